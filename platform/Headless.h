@@ -1,0 +1,39 @@
+// The headless hooks as a C++ API for tests in one process: the same behaviour as
+// BRAMWOLD_HEADLESS=1 and BRAMWOLD_EVENTS=<file>, plus a clock the test moves.
+#pragma once
+
+#include "platform/Windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Message boxes and dialogs are logged ("message box: <caption>: <text>", UTF-8)
+// and answered with their default button instead of being shown.
+void SetHeadless(bool headless);
+// The lines logged so far (also written to standard error).
+const std::vector<std::string>& MessageBoxLog();
+void ClearMessageBoxLog();
+
+// timeGetTime, GetTickCount and Sleep follow a clock the test sets and moves
+// (Sleep advances it instead of blocking).
+void UseTestClock(bool on, DWORD startMs = 0);
+void SetTestClock(DWORD ms);
+void AdvanceTestClock(DWORD ms);
+
+// Feeds one events-file line now ("key down LCtrl", "mouse ldown 10 20",
+// "text 한", "shot out.png"); the time field is left out. False for a bad line.
+bool InjectEvent(const std::string& line);
+// Loads an events file whose lines are fed when their times come.
+bool LoadEventsFile(const std::string& path);
+
+// The last picture given to Present565 (800x600 RGB565; black before any).
+const std::vector<uint16_t>& LastPresentedPicture();
+bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes);
+
+// Forgets windows, queued messages, timers, key and mouse state between tests.
+void ResetForTest();
+
+}  // namespace platform
