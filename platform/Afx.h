@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::core {
+struct Access;
+}
+
 class CObject {
 public:
     virtual ~CObject() = default;
@@ -80,25 +84,30 @@ protected:
     virtual void OnPaint() {}
     virtual void OnMove(int x, int y) {}
     virtual void OnSize(UINT type, int cx, int cy) {}
-    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return FALSE; }
+    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);  // the base: the default (arrow)
     virtual void OnActivateApp(BOOL active, DWORD threadId) {}
     virtual void OnTimer(uintptr_t id) {}
-    virtual void OnSysCommand(UINT id, LPARAM lParam);
+    virtual void OnSysCommand(UINT id, LPARAM lParam);  // the base does the default (SC_CLOSE closes)
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam) { return FALSE; }
-    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {}
-    virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {}
-    virtual void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {}
-    virtual void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {}
-    virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {}
-    virtual void OnMouseMove(UINT flags, POINT pt) {}
-    virtual void OnLButtonDown(UINT flags, POINT pt) {}
-    virtual void OnLButtonUp(UINT flags, POINT pt) {}
-    virtual void OnLButtonDblClk(UINT flags, POINT pt) {}
-    virtual void OnRButtonDown(UINT flags, POINT pt) {}
-    virtual void OnRButtonUp(UINT flags, POINT pt) {}
-    virtual void OnRButtonDblClk(UINT flags, POINT pt) {}
+    // The base key and mouse handlers do the default processing (Default()), as
+    // MFC's do: Alt+F4 becomes SC_CLOSE, a push button's click becomes WM_COMMAND.
+    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnMouseMove(UINT flags, POINT pt);
+    virtual void OnLButtonDown(UINT flags, POINT pt);
+    virtual void OnLButtonUp(UINT flags, POINT pt);
+    virtual void OnLButtonDblClk(UINT flags, POINT pt);
+    virtual void OnRButtonDown(UINT flags, POINT pt);
+    virtual void OnRButtonUp(UINT flags, POINT pt);
+    virtual void OnRButtonDblClk(UINT flags, POINT pt);
 
     const MSG* m_pCurrentMsg = nullptr;
+
+private:
+    friend struct platform::core::Access;
 };
 
 class CDocument : public CObject {
@@ -134,6 +143,7 @@ public:
 
 protected:
     int OnCreate(CREATESTRUCT* cs) override;  // creates the view as a child filling the frame
+    void OnSize(UINT type, int cx, int cy) override;  // the view keeps filling the frame
     void PostNcDestroy() override;            // frames delete themselves
 };
 
@@ -223,6 +233,10 @@ public:
 protected:
     virtual void DoDataExchange(void* pDX) {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The modal loop over a dialog window that exists already (DoModal and
+    // message boxes); the application's PreTranslateMessage sees the messages
+    // when appSeesMessages is set, as in MFC's own dialog loop.
+    intptr_t RunModal(bool appSeesMessages);
 
 private:
     bool m_bEnded = false;

@@ -9,6 +9,7 @@
 #include <functional>
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace platform {
 
@@ -45,6 +46,9 @@ bool IsHeadless();
 void Present565(const uint16_t* pixels, int pitchBytes, int width = 800, int height = 600);
 // The window that shows presented pictures, created on first use (the view's frame).
 void SetPresentWindow(HWND hWnd);
+// The SDL window of the game (null while headless or before the frame is shown),
+// for modules that need it (the IME's text input rectangle).
+SDL_Window* GameSdlWindow();
 
 // Posts from another thread (SDL_mixer's callback) wake the pump.
 void WakePump();

@@ -33,6 +33,10 @@ bool LoadEventsFile(const std::string& path);
 const std::vector<uint16_t>& LastPresentedPicture();
 bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes);
 
+// Which program's dialog templates apply where two programs share an id
+// ("zarn" or "veltrop"; by default chosen from the program's file name).
+void SetResourceProgram(const char* name);
+
 // Forgets windows, queued messages, timers, key and mouse state between tests.
 void ResetForTest();
 

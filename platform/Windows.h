@@ -152,12 +152,22 @@ struct CREATESTRUCT {
 // Mouse key state in wParam of mouse messages.
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+
+// WM_SETCURSOR hit-test code, WM_SIZE type, push-button notification.
+#define HTCLIENT 1
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define BN_CLICKED 0
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 
 // ---- Virtual keys -----------------------------------------------------------------
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
 #define VK_BACK 0x08
 #define VK_TAB 0x09
+#define VK_CLEAR 0x0C
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
@@ -177,7 +187,11 @@ struct CREATESTRUCT {
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
+#define VK_SNAPSHOT 0x2C
 #define VK_DELETE 0x2E
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
 #define VK_NUMPAD0 0x60
 #define VK_MULTIPLY 0x6A
 #define VK_ADD 0x6B
@@ -196,6 +210,8 @@ struct CREATESTRUCT {
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
 #define VK_LSHIFT 0xA0
 #define VK_RSHIFT 0xA1
 #define VK_LCONTROL 0xA2
@@ -347,6 +363,7 @@ DWORD GetFileAttributes(LPCSTR path);
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define DRIVE_UNKNOWN 0
+#define DRIVE_NO_ROOT_DIR 1
 #define DRIVE_FIXED 3
 #define DRIVE_CDROM 5
 UINT GetDriveType(LPCSTR rootPath);

@@ -1,0 +1,453 @@
+// The process's one message queue, its windows and timers. Windows' retrieval
+// order is kept: posted messages first (FIFO), then WM_QUIT, then input, then
+// WM_TIMER, which is only made when nothing else is waiting.
+#include "platform/Backend.h"
+#include "platform/Core.h"
+#include "platform/Headless.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform::core {
+namespace {
+
+// Handles are never reused, so a stale handle stays invalid.
+uintptr_t g_nextHandle = 0x1000;
+// Kept for the whole life of the process: window objects may be destroyed by
+// static destructors after everything else here.
+std::map<uintptr_t, std::unique_ptr<Window>>& Windows() {
+    static auto* windows = new std::map<uintptr_t, std::unique_ptr<Window>>;
+    return *windows;
+}
+std::unordered_set<const CWnd*>& Objects() {
+    static auto* objects = new std::unordered_set<const CWnd*>;
+    return *objects;
+}
+
+// Shared with other threads (PostMessage): the queue and the set of live handles.
+std::mutex g_queueMutex;
+std::condition_variable g_queueWake;
+uint64_t g_wakeCount = 0;
+std::deque<MSG> g_posted;
+std::deque<MSG> g_input;
+std::unordered_set<uintptr_t>& Live() {
+    static auto* live = new std::unordered_set<uintptr_t>;
+    return *live;
+}
+bool g_quit = false;
+int g_quitCode = 0;
+
+struct Timer {
+    HWND hWnd;
+    uintptr_t id;
+    UINT elapse;
+    TIMERPROC proc;
+    DWORD last;
+};
+std::vector<Timer> g_timers;
+uintptr_t g_nextThreadTimer = 0x7000;
+
+HWND g_focus = nullptr;
+// Posts from other threads must wake a pump that waits in SDL.
+const std::thread::id g_mainThread = std::this_thread::get_id();
+std::set<std::string> g_classes;
+std::vector<IPumpSource*> g_sources;
+bool g_polling = false;
+
+uintptr_t Key(HWND h) { return reinterpret_cast<uintptr_t>(h); }
+
+
+bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+
+bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
+    if (!InRange(m.message, lo, hi)) return false;
+    if (!filter) return true;
+    return m.hwnd == filter || IsDescendant(m.hwnd, filter);
+}
+
+void Stamp(MSG& m) {
+    m.time = Now();
+    m.pt = CursorPos();
+}
+
+// Takes the first matching message of a queue; messages of windows that are
+// gone meanwhile are dropped. Called with g_queueMutex held.
+bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    for (auto it = q.begin(); it != q.end();) {
+        if (it->hwnd && !Live().count(Key(it->hwnd))) {
+            it = q.erase(it);
+            continue;
+        }
+        if (Matches(*it, filter, lo, hi)) {
+            *out = *it;
+            if (remove) q.erase(it);
+            return true;
+        }
+        ++it;
+    }
+    return false;
+}
+
+bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (TakeFrom(g_posted, out, filter, lo, hi, remove)) return true;
+        if (g_quit && InRange(WM_QUIT, lo, hi)) {
+            *out = MSG{};
+            out->message = WM_QUIT;
+            out->wParam = static_cast<WPARAM>(g_quitCode);
+            Stamp(*out);
+            if (remove) g_quit = false;
+            return true;
+        }
+        if (TakeFrom(g_input, out, filter, lo, hi, remove)) {
+            if (remove) NoteRetrieved(*out);
+            return true;
+        }
+    }
+    if (!InRange(WM_TIMER, lo, hi)) return false;
+    DWORD now = Now();
+    for (Timer& t : g_timers) {
+        if (now - t.last < t.elapse) continue;
+        if (filter && t.hWnd != filter && !IsDescendant(t.hWnd, filter)) continue;
+        *out = MSG{};
+        out->hwnd = t.hWnd;
+        out->message = WM_TIMER;
+        out->wParam = t.id;
+        out->lParam = reinterpret_cast<LPARAM>(t.proc);
+        Stamp(*out);
+        if (remove) t.last = now;
+        return true;
+    }
+    return false;
+}
+
+// How long the pump may wait before a timer is due.
+DWORD NextTimerWait(DWORD cap) {
+    DWORD now = Now();
+    DWORD wait = cap;
+    for (const Timer& t : g_timers) {
+        DWORD passed = now - t.last;
+        DWORD left = passed >= t.elapse ? 0 : t.elapse - passed;
+        wait = std::min(wait, left);
+    }
+    return wait;
+}
+
+
+}  // namespace
+
+Window* Find(HWND hWnd) {
+    if (!hWnd) return nullptr;
+    auto it = Windows().find(Key(hWnd));
+    return it == Windows().end() ? nullptr : it->second.get();
+}
+
+Window& NewWindow(CWnd* wnd, HWND parent, Kind kind) {
+    auto rec = std::make_unique<Window>();
+    rec->handle = reinterpret_cast<HWND>(g_nextHandle);
+    g_nextHandle += 4;
+    rec->wnd = wnd;
+    rec->parent = parent;
+    rec->kind = kind;
+    Window& w = *rec;
+    Windows()[Key(w.handle)] = std::move(rec);
+    if (Window* p = Find(parent)) p->children.push_back(w.handle);
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        Live().insert(Key(w.handle));
+    }
+    if (wnd) wnd->m_hWnd = w.handle;
+    return w;
+}
+
+void ForgetWindow(HWND hWnd) {
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        Live().erase(Key(hWnd));
+    }
+    if (g_focus == hWnd) g_focus = nullptr;
+    Windows().erase(Key(hWnd));
+}
+
+void RegisterObject(const CWnd* w) { Objects().insert(w); }
+void UnregisterObject(const CWnd* w) { Objects().erase(w); }
+bool IsLiveObject(const CWnd* w) { return Objects().count(w) != 0; }
+
+LRESULT Deliver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(hWnd);
+    if (!w || !w->wnd) return 0;
+    CWnd* obj = w->wnd;
+    MSG current{hWnd, msg, wParam, lParam, Now(), CursorPos()};
+    const MSG* saved = Access::Current(obj);
+    Access::SetCurrent(obj, &current);
+    LRESULT result = 0;
+    try {
+        result = obj->WindowProc(msg, wParam, lParam);
+    } catch (CException* e) {
+        // A handler's exception ends that message only, as MFC's window procedure does.
+        e->ReportError(MB_ICONEXCLAMATION);
+        e->Delete();
+        result = msg == WM_CREATE ? -1 : 0;
+    }
+    if (IsLiveObject(obj)) Access::SetCurrent(obj, saved);
+    return result;
+}
+
+RECT ScreenRect(HWND hWnd) {
+    RECT r{};
+    Window* w = Find(hWnd);
+    if (!w) return r;
+    r = w->rect;
+    for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
+        r.left += p->rect.left;
+        r.right += p->rect.left;
+        r.top += p->rect.top;
+        r.bottom += p->rect.top;
+    }
+    return r;
+}
+
+HWND TopLevel(HWND hWnd) {
+    Window* w = Find(hWnd);
+    while (w && w->parent && Find(w->parent)) w = Find(w->parent);
+    return w ? w->handle : nullptr;
+}
+
+bool IsDescendant(HWND child, HWND ancestor) {
+    Window* w = Find(child);
+    while (w) {
+        if (w->parent == ancestor) return ancestor != nullptr;
+        w = Find(w->parent);
+    }
+    return false;
+}
+
+void ForEachWindow(const std::function<void(Window&)>& fn) {
+    std::vector<HWND> handles;
+    for (auto& [k, w] : Windows()) handles.push_back(w->handle);
+    for (HWND h : handles)
+        if (Window* w = Find(h)) fn(*w);
+}
+
+void PostInput(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!hWnd) return;
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (!Live().count(Key(hWnd))) return;
+        // Windows keeps only the newest mouse move when the program is behind.
+        if (msg == WM_MOUSEMOVE && !g_input.empty() && g_input.back().message == WM_MOUSEMOVE &&
+            g_input.back().hwnd == hWnd) {
+            g_input.back().wParam = wParam;
+            g_input.back().lParam = lParam;
+            return;
+        }
+        MSG m{hWnd, msg, wParam, lParam, 0, {}};
+        Stamp(m);
+        g_input.push_back(m);
+    }
+}
+
+void KillTimersOf(HWND hWnd) {
+    g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(), [&](const Timer& t) { return t.hWnd == hWnd; }),
+                   g_timers.end());
+}
+
+void PollInput() {
+    if (g_polling) return;
+    g_polling = true;
+    FeedDueEvents();
+    std::vector<IPumpSource*> sources = g_sources;
+    for (IPumpSource* s : sources)
+        if (std::find(g_sources.begin(), g_sources.end(), s) != g_sources.end()) s->Poll();
+    PollSdl();
+    g_polling = false;
+}
+
+// Waits for a post from another thread, at most ms (the SDL wait is in Sdl.cpp).
+void WaitForPost(DWORD ms) {
+    std::unique_lock<std::mutex> lock(g_queueMutex);
+    uint64_t seen = g_wakeCount;
+    if (!g_posted.empty() || !g_input.empty() || g_quit) return;
+    g_queueWake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return g_wakeCount != seen; });
+}
+
+void ResetMessages() {
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        g_posted.clear();
+        g_input.clear();
+        Live().clear();
+        g_quit = false;
+        g_quitCode = 0;
+    }
+    // Objects are not deleted here: tests own them.
+    for (auto& [k, w] : Windows()) {
+        if (w->wnd && IsLiveObject(w->wnd)) w->wnd->m_hWnd = nullptr;
+        if (w->ownedWnd) w->ownedWnd->m_hWnd = nullptr;
+    }
+    Windows().clear();
+    g_timers.clear();
+    g_focus = nullptr;
+    g_classes.clear();
+}
+
+// Windows asks the window under the mouse for its cursor as it hands out each
+// mouse message.
+void AfterRetrieve(const MSG& m) {
+    if (m.message >= WM_MOUSEMOVE && m.message <= WM_RBUTTONDBLCLK && Find(m.hwnd))
+        Deliver(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(HTCLIENT, m.message));
+}
+
+}  // namespace platform::core
+
+using namespace platform::core;
+
+// ---- Win32 ---------------------------------------------------------------------
+
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (hWnd && !Live().count(Key(hWnd))) return FALSE;
+        MSG m{hWnd, msg, wParam, lParam, Now(), {}};
+        g_posted.push_back(m);
+        ++g_wakeCount;
+    }
+    g_queueWake.notify_all();
+    if (std::this_thread::get_id() != g_mainThread) platform::WakePump();
+    return TRUE;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!Find(hWnd)) return 0;
+    return Deliver(hWnd, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int nExitCode) {
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        g_quit = true;
+        g_quitCode = nExitCode;
+        ++g_wakeCount;
+    }
+    g_queueWake.notify_all();
+}
+
+BOOL PeekMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+    PollInput();
+    MSG m{};
+    if (!Retrieve(&m, hWnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
+    if (removeMsg & PM_REMOVE) AfterRetrieve(m);
+    if (pMsg) *pMsg = m;
+    return TRUE;
+}
+
+BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
+    MSG m{};
+    for (;;) {
+        PollInput();
+        if (Retrieve(&m, hWnd, filterMin, filterMax, true)) {
+            AfterRetrieve(m);
+            break;
+        }
+        // A short wait keeps an idle loop from spinning; posts and input end it early.
+        WaitInput(NextTimerWait(5));
+    }
+    if (pMsg) *pMsg = m;
+    return m.message != WM_QUIT;
+}
+
+LRESULT DispatchMessage(const MSG* pMsg) {
+    if (!pMsg) return 0;
+    if (pMsg->message == WM_TIMER && pMsg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(pMsg->lParam);
+        if (!pMsg->hwnd || Find(pMsg->hwnd)) proc(pMsg->hwnd, WM_TIMER, pMsg->wParam, pMsg->time);
+        return 0;
+    }
+    if (!pMsg->hwnd) return 0;
+    if (!Find(pMsg->hwnd)) return 0;
+    return Deliver(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);
+}
+
+BOOL IsWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    Window* w = Find(hWnd);
+    if (!w) return FALSE;
+    BOOL was = w->visible ? TRUE : FALSE;
+    w->visible = nCmdShow != SW_HIDE;
+    if (w->visible && !w->parent) NoteTopLevelShown(hWnd);
+    MarkPanelsDirty();
+    return was;
+}
+
+BOOL UpdateWindow(HWND hWnd) { return Find(hWnd) ? TRUE : FALSE; }
+
+HWND GetFocus() { return Find(g_focus) ? g_focus : nullptr; }
+
+HWND SetFocus(HWND hWnd) {
+    HWND old = GetFocus();
+    if (hWnd && !Find(hWnd)) return nullptr;
+    if (old == hWnd) return old;
+    g_focus = hWnd;
+    if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && g_focus == hWnd) SendMessage(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+uintptr_t SetTimer(HWND hWnd, uintptr_t nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+    if (hWnd && !Find(hWnd)) return 0;
+    if (uElapse < 10) uElapse = 10;  // Windows' smallest period
+    if (!hWnd) {
+        auto it = std::find_if(g_timers.begin(), g_timers.end(),
+                               [&](const Timer& t) { return !t.hWnd && t.id == nIDEvent && nIDEvent; });
+        if (it == g_timers.end()) {
+            nIDEvent = ++g_nextThreadTimer;
+            g_timers.push_back(Timer{nullptr, nIDEvent, uElapse, lpTimerFunc, Now()});
+        } else {
+            *it = Timer{nullptr, nIDEvent, uElapse, lpTimerFunc, Now()};
+        }
+        return nIDEvent;
+    }
+    for (Timer& t : g_timers)
+        if (t.hWnd == hWnd && t.id == nIDEvent) {
+            t = Timer{hWnd, nIDEvent, uElapse, lpTimerFunc, Now()};
+            return nIDEvent ? nIDEvent : 1;
+        }
+    g_timers.push_back(Timer{hWnd, nIDEvent, uElapse, lpTimerFunc, Now()});
+    return nIDEvent ? nIDEvent : 1;
+}
+
+BOOL KillTimer(HWND hWnd, uintptr_t nIDEvent) {
+    auto it = std::find_if(g_timers.begin(), g_timers.end(),
+                           [&](const Timer& t) { return t.hWnd == hWnd && t.id == nIDEvent; });
+    if (it == g_timers.end()) return FALSE;
+    g_timers.erase(it);
+    return TRUE;
+}
+
+BOOL RegisterClass(const WNDCLASS* wc) {
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName) return FALSE;
+    return g_classes.insert(wc->lpszClassName).second ? TRUE : FALSE;
+}
+
+namespace platform {
+
+void AddPumpSource(IPumpSource* source) {
+    if (source && std::find(core::g_sources.begin(), core::g_sources.end(), source) == core::g_sources.end())
+        core::g_sources.push_back(source);
+}
+
+void RemovePumpSource(IPumpSource* source) {
+    core::g_sources.erase(std::remove(core::g_sources.begin(), core::g_sources.end(), source), core::g_sources.end());
+}
+
+}  // namespace platform

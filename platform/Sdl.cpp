@@ -1,0 +1,344 @@
+// The SDL side: start-up (dummy drivers when headless), the game window that
+// shows presented 800x600 RGB565 pictures scaled to the screen, the panel
+// window of a dialog that has no game window under it, and SDL's events.
+#include "platform/Backend.h"
+#include "platform/Core.h"
+#include "platform/Headless.h"
+#include "platform/Text.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::core {
+namespace {
+
+int g_headless = -1;  // -1: not yet read from the environment
+std::vector<uint16_t> g_last(kScreenWidth * kScreenHeight, 0);
+HWND g_presentWindow = nullptr;
+Uint32 g_wakeEvent = 0;
+int g_panelsDirty = 0;
+int g_panelsShown = -1;
+bool g_cursorVisible = true;
+bool g_grab = false;
+
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    void Destroy() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        *this = SdlWindow{};
+    }
+    Uint32 Id() const { return window ? SDL_GetWindowID(window) : 0; }
+};
+
+SdlWindow g_game;
+SdlWindow g_panel;
+POINT g_panelOrigin{};
+HWND g_panelOwner = nullptr;
+
+bool Desktop() { return !platform::IsHeadless(); }
+
+bool MakeRenderer(SdlWindow& w, int width, int height) {
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer) return false;
+    SDL_RenderSetLogicalSize(w.renderer, width, height);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.width = width;
+    w.height = height;
+    return w.texture != nullptr;
+}
+
+void Show(SdlWindow& w, const uint16_t* pixels, int pitchPixels) {
+    if (!w.texture) return;
+    SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+}
+
+void ApplyCursor() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_ShowCursor(g_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    if (g_game.window) SDL_SetWindowGrab(g_game.window, g_grab ? SDL_TRUE : SDL_FALSE);
+}
+
+}  // namespace
+
+bool HasGameWindow() { return g_game.window != nullptr; }
+
+void EnsureGameWindow() {
+    if (g_game.window || !Desktop() || !platform::EnsureSdlVideo()) return;
+    const char* windowed = getenv("BRAMWOLD_WINDOWED");
+    bool inWindow = windowed && *windowed == '1';
+    Uint32 flags = inWindow ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    g_game.window = SDL_CreateWindow(AppName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                     kScreenHeight, flags);
+    if (!g_game.window) {
+        fprintf(stderr, "cannot open the game window: %s\n", SDL_GetError());
+        return;
+    }
+    if (!MakeRenderer(g_game, kScreenWidth, kScreenHeight)) {
+        fprintf(stderr, "cannot draw in the game window: %s\n", SDL_GetError());
+        g_game.Destroy();
+        return;
+    }
+    if (g_panel.window) g_panel.Destroy();
+    ApplyCursor();
+    Show(g_game, g_last.data(), kScreenWidth);
+}
+
+HWND PresentTopLevel() { return TopLevel(g_presentWindow); }
+
+void NoteTopLevelShown(HWND hWnd) {
+    Window* w = Find(hWnd);
+    if (!w || w->kind != Kind::Frame) return;
+    // A popup frame without a size takes the whole screen, as the full-screen
+    // display mode makes it on Windows.
+    if (w->rect.right - w->rect.left <= 0 || w->rect.bottom - w->rect.top <= 0)
+        if (w->wnd) w->wnd->MoveWindow(0, 0, kScreenWidth, kScreenHeight);
+    if (!g_presentWindow) g_presentWindow = hWnd;
+    if (!GetFocus()) ::SetFocus(hWnd);
+    EnsureGameWindow();
+}
+
+void MarkPanelsDirty() { ++g_panelsDirty; }
+
+std::vector<uint16_t> ComposeScreen() {
+    std::vector<uint16_t> screen = g_last;
+    for (HWND h : Modals())
+        if (Find(h)) DrawPanel(h, screen.data(), kScreenWidth, kScreenWidth, kScreenHeight);
+    return screen;
+}
+
+void HidePanelWindow() {
+    if (g_panel.window) g_panel.Destroy();
+    g_panelOwner = nullptr;
+}
+
+void ShowPanels() {
+    if (g_panelsShown == g_panelsDirty) return;
+    g_panelsShown = g_panelsDirty;
+    if (!Desktop()) return;
+    HWND top = TopModal();
+    if (!top) {
+        HidePanelWindow();
+        if (g_game.window) Show(g_game, g_last.data(), kScreenWidth);
+        return;
+    }
+    std::vector<uint16_t> screen = ComposeScreen();
+    if (g_game.window) {
+        Show(g_game, screen.data(), kScreenWidth);
+        return;
+    }
+    // No game window: the panel gets a window of its own.
+    if (!platform::EnsureSdlVideo()) return;
+    RECT r = ScreenRect(top);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    if (g_panel.window && (g_panelOwner != top || g_panel.width != w || g_panel.height != h)) g_panel.Destroy();
+    if (!g_panel.window) {
+        Window* tw = Find(top);
+        std::string title = Cp949ToUtf8(tw ? tw->text : "");
+        g_panel.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+        if (!g_panel.window || !MakeRenderer(g_panel, w, h)) {
+            g_panel.Destroy();
+            return;
+        }
+        g_panelOwner = top;
+    }
+    g_panelOrigin = POINT{r.left, r.top};
+    std::vector<uint16_t> part(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sx = r.left + x, sy = r.top + y;
+            part[static_cast<size_t>(y) * w + x] =
+                sx >= 0 && sy >= 0 && sx < kScreenWidth && sy < kScreenHeight ? screen[sy * kScreenWidth + sx] : 0;
+        }
+    Show(g_panel, part.data(), w);
+}
+
+bool SdlToScreen(uint32_t windowId, int x, int y, POINT* out) {
+    if (g_panel.window && windowId == g_panel.Id()) {
+        *out = POINT{x + g_panelOrigin.x, y + g_panelOrigin.y};
+        return true;
+    }
+    if (windowId == 0 || (g_game.window && windowId == g_game.Id())) {
+        *out = POINT{std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+        return true;
+    }
+    return false;
+}
+
+void HandleWindowEvent(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        // The window manager's close button is the system menu's Close.
+        if (g_panel.window && e.window.windowID == g_panel.Id()) {
+            if (HWND top = TopModal()) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else {
+            HWND target = PresentTopLevel();
+            if (!Find(target) && AfxGetMainWnd()) target = AfxGetMainWnd()->m_hWnd;
+            if (HWND top = TopModal()) target = top;
+            if (Find(target)) PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        BOOL active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        std::vector<HWND> tops;
+        ForEachWindow([&](Window& w) {
+            if (!w.parent) tops.push_back(w.handle);
+        });
+        for (HWND h : tops) SendMessage(h, WM_ACTIVATEAPP, static_cast<WPARAM>(active), 0);
+        break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        g_panelsShown = -1;
+        if (TopModal()) ShowPanels();
+        else if (g_game.window) Show(g_game, g_last.data(), kScreenWidth);
+        break;
+    default: break;
+    }
+}
+
+void PollSdl() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleSdlEvent(e);
+}
+
+void WaitInput(DWORD ms) {
+    if (ms == 0) return;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) HandleSdlEvent(e);
+        return;
+    }
+    WaitForPost(ms);
+}
+
+void WarpMouse(int x, int y) {
+    if (!g_game.window || !g_game.renderer) return;
+    int wx = x, wy = y;
+    SDL_RenderLogicalToWindow(g_game.renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    SDL_WarpMouseInWindow(g_game.window, wx, wy);
+}
+
+void ApplyCursorVisibility(bool visible) {
+    g_cursorVisible = visible;
+    ApplyCursor();
+}
+
+void ApplyMouseGrab(bool grab) {
+    g_grab = grab;
+    ApplyCursor();
+}
+
+void StartProgram() {
+    if (platform::IsHeadless()) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    if (const char* events = getenv("BRAMWOLD_EVENTS"); events && *events) platform::LoadEventsFile(events);
+}
+
+}  // namespace platform::core
+
+namespace platform {
+
+bool IsHeadless() {
+    if (core::g_headless < 0) {
+        const char* e = getenv("BRAMWOLD_HEADLESS");
+        core::g_headless = e && *e == '1' ? 1 : 0;
+    }
+    return core::g_headless == 1;
+}
+
+void SetHeadless(bool headless) { core::g_headless = headless ? 1 : 0; }
+
+bool EnsureSdlVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (IsHeadless()) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Ctrl+C and kill keep their usual meaning: no SDL_QUIT from signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_DisableScreenSaver();
+    if (!core::g_wakeEvent) {
+        Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1)) core::g_wakeEvent = type;
+    }
+    return true;
+}
+
+bool EnsureSdlAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    if (IsHeadless()) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
+    if (!pixels || pitchBytes <= 0) return;
+    int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
+    for (int y = 0; y < h; ++y)
+        memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
+               reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+               static_cast<size_t>(std::max(w, 0)) * 2);
+    if (!core::Desktop()) return;
+    core::EnsureGameWindow();
+    if (core::TopModal()) {
+        core::g_panelsShown = -1;
+        core::ShowPanels();
+    } else {
+        core::Show(core::g_game, core::g_last.data(), core::kScreenWidth);
+    }
+}
+
+void SetPresentWindow(HWND hWnd) { core::g_presentWindow = hWnd; }
+
+void WakePump() {
+    if (core::g_wakeEvent && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event e{};
+        e.type = core::g_wakeEvent;
+        SDL_PushEvent(&e);
+    }
+}
+
+const std::vector<uint16_t>& LastPresentedPicture() { return core::g_last; }
+
+SDL_Window* GameSdlWindow() { return core::g_game.window; }
+
+}  // namespace platform
+
+namespace platform::core {
+
+void ResetSdlForTest() {
+    std::fill(g_last.begin(), g_last.end(), 0);
+    g_presentWindow = nullptr;
+    g_panelsShown = -1;
+    HidePanelWindow();
+    g_game.Destroy();
+    g_cursorVisible = true;
+    g_grab = false;
+}
+
+}  // namespace platform::core
