@@ -1,0 +1,122 @@
+// Member lookup in a full archive, and building a 100 MB archive measured against
+// a plain copy of 100 MB in the same run (the builder should reach at least 80 %
+// of the copy's bytes per second).
+#include "client/media/ResFile.h"
+#include "updater/archive/ResFileMgr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMembers = 3000;
+constexpr size_t kBuildBytes = 100u << 20;
+constexpr size_t kMemberBytes = 256u << 10;
+
+std::string TempDir()
+{
+    char tmpl[] = "/tmp/bench-archive-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+void RemoveDir(const std::string& dir)
+{
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) std::perror("rm");
+}
+
+std::string MemberName(int i) { return "member_" + std::to_string(i * 7919 % 100000) + ".slr"; }
+
+void BM_FindResEntry(benchmark::State& state)
+{
+    std::string dir = TempDir();
+    {
+        CResFileMgr mgr;
+        std::string path = dir + "/Bramwold.dat";
+        mgr.CreateArchive(path.c_str());
+        for (int i = 0; i < kMembers; ++i) mgr.AddEntry("x", MemberName(i).c_str(), 1, 0, 0);
+        mgr.FinishArchive();
+    }
+    char cwd[4096];
+    std::string old = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (chdir(dir.c_str()) != 0) state.SkipWithError("chdir");
+    ResetResArchiveForTest();
+    if (OpenResArchive() != 0) state.SkipWithError("archive not opened");
+
+    // Looked up as loaders do: with a folder and in another case.
+    std::vector<std::string> names;
+    for (int i = 0; i < kMembers; ++i) {
+        std::string n = "data\\" + MemberName((i * 31) % kMembers);
+        n[5] = 'M';
+        names.push_back(n);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FindResEntry(names[i].c_str()));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+    ResetResArchiveForTest();
+    if (chdir(old.c_str()) != 0) std::perror("chdir");
+    RemoveDir(dir);
+}
+BENCHMARK(BM_FindResEntry);
+
+void BM_BuildArchive(benchmark::State& state)
+{
+    std::string dir = TempDir();
+    std::string path = dir + "/new.dat";
+    std::vector<uint8_t> data(kMemberBytes);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131);
+    const int count = int(kBuildBytes / kMemberBytes);
+    for (auto _ : state) {
+        CResFileMgr mgr;
+        bool ok = mgr.CreateArchive(path.c_str());
+        for (int i = 0; ok && i < count; ++i) ok = mgr.AddEntry(data.data(), MemberName(i).c_str(), int(data.size()), 0, 0);
+        ok = ok && mgr.FinishArchive() && mgr.AppendChecksum(path.c_str());
+        if (!ok) state.SkipWithError("build failed");
+        state.PauseTiming();
+        std::remove(path.c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuildBytes));
+    RemoveDir(dir);
+}
+BENCHMARK(BM_BuildArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    std::string dir = TempDir();
+    std::string src = dir + "/src.bin", dst = dir + "/dst.bin";
+    std::vector<uint8_t> block(1u << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 131);
+    if (FILE* f = std::fopen(src.c_str(), "wb")) {
+        for (size_t n = 0; n < kBuildBytes; n += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        FILE* in = std::fopen(src.c_str(), "rb");
+        FILE* out = std::fopen(dst.c_str(), "wb");
+        if (!in || !out) state.SkipWithError("open failed");
+        size_t got;
+        while (in && out && (got = std::fread(block.data(), 1, block.size(), in)) > 0) std::fwrite(block.data(), 1, got, out);
+        if (in) std::fclose(in);
+        if (out) std::fclose(out);
+        state.PauseTiming();
+        std::remove(dst.c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuildBytes));
+    RemoveDir(dir);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+#include "tools/mksample/SampleMembers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void Put16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// A row of up to four numbers with one separator between them and CR LF after them.
+std::string Row(const int (&v)[4], char separator)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        if (i) s += separator;
+        s += std::to_string(v[i]);
+    }
+    return s + "\r\n";
+}
+
+}  // namespace
+
+// Placeholder words for the chat filter: plain ASCII (valid CP949), at most 11 bytes.
+Bytes InsultWords()
+{
+    std::string s;
+    for (int i = 1; i <= 82; ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "filterw%02d", i);
+        s += word;
+        s += "\r\n";
+    }
+    return FromText(s);
+}
+
+// Level r, then the experience that raising a quality to r + 1 costs in each of
+// the three price columns.
+Bytes ExpUpTable()
+{
+    std::string s = "# level cost1 cost2 cost3\r\n";
+    for (int r = 0; r <= 100; ++r) {
+        const int row[4] = {r, 100 + 20 * r * r, 120 + 25 * r * r, 150 + 30 * r * r};
+        s += Row(row, ' ');
+    }
+    return FromText(s);
+}
+
+// Grade, row number, the skill value from which the grade holds, and a spare 0;
+// the last row reaches the table's cap.
+Bytes GradeTable(int kind)
+{
+    static const int kCaps[3] = {5852, 3852, 2890};
+    const int cap = kCaps[kind - 1];
+    std::string s = "# grade table " + std::to_string(kind) + "\r\n# grade\trow\tvalue\tspare\r\n";
+    for (int i = 0; i < 79; ++i) {
+        const int threshold = int(std::lround(cap * std::pow(i / 78.0, 1.5)));
+        const int row[4] = {i * 12 / 79, i + 1, threshold, 0};
+        // The first table uses tabs, the second blanks, the third both.
+        const char sep = kind == 1 ? '\t' : kind == 2 ? ' ' : (i % 2 ? '\t' : ' ');
+        s += Row(row, sep);
+    }
+    return FromText(s);
+}
+
+// A 16 x 16 picture of 8 bits with a 256-colour table (file header, 40-byte header).
+Bytes SmallBmp()
+{
+    const int w = 16, h = 16, colours = 256;
+    const uint32_t bitsAt = 14 + 40 + colours * 4;
+    const uint32_t size = bitsAt + w * h;
+    Bytes b;
+    Put16(b, 0x4D42);
+    Put32(b, size);
+    Put32(b, 0);
+    Put32(b, bitsAt);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    Put16(b, 1);
+    Put16(b, 8);
+    Put32(b, 0);      // uncompressed
+    Put32(b, w * h);  // image size
+    Put32(b, 2835);   // 72 dpi
+    Put32(b, 2835);
+    Put32(b, colours);
+    Put32(b, 0);
+    for (int i = 0; i < colours; ++i) {
+        b.push_back(uint8_t(255 - i));  // blue
+        b.push_back(uint8_t(i / 2));    // green
+        b.push_back(uint8_t(i));        // red
+        b.push_back(0);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.push_back(uint8_t((x + y) * 8));
+    return b;
+}
+
+// 800 x 600 pixels of 16 bits (5-6-5), row after row: a dusk sky over a dark band,
+// enough for the loading screen to show something.
+Bytes TitleGradient()
+{
+    const int w = 800, h = 600;
+    Bytes b;
+    b.reserve(size_t(w) * h * 2);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int r, g, bl;
+            if (y < 420) {
+                r = 20 + 200 * y / 420;
+                g = 30 + 90 * y / 420 + 20 * x / w;
+                bl = 120 - 60 * y / 420;
+            } else {
+                r = 30 - 20 * (y - 420) / 180;
+                g = 25;
+                bl = 40;
+            }
+            Put16(b, uint32_t((r >> 3) << 11 | (g >> 2) << 5 | (bl >> 3)));
+        }
+    }
+    return b;
+}
+
+std::vector<SampleMember> SampleMembers()
+{
+    return {
+        {"insult.txt", InsultWords},
+        {"EXP_UP.txt", ExpUpTable},
+        {"case1.txt", [] { return GradeTable(1); }},
+        {"case2.txt", [] { return GradeTable(2); }},
+        {"case3.txt", [] { return GradeTable(3); }},
+        {"hsk.bmp", SmallBmp},
+        {"login.slr", TitleGradient},
+    };
+}
+
+}  // namespace sample

@@ -1,0 +1,156 @@
+// mksample DIR [--client PATH]
+// Writes a sample game folder: "Bramwold.dat" with the sample members, the
+// "version" file and the client as "Zarn.exe" (by default the zarn program
+// beside this one). Every file is written under a temporary name and renamed
+// into place, so an interrupted run never leaves a half-written file.
+#include "tools/mksample/SampleMembers.h"
+#include "updater/archive/ResFileMgr.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stamp of a member as the sample patch data would list it: a hash of its bytes.
+uint32_t Fnv1a(const sample::Bytes& b)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t c : b) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+bool Commit(const fs::path& temp, const fs::path& target)
+{
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::fprintf(stderr, "mksample: cannot rename %s: %s\n", temp.c_str(), ec.message().c_str());
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool WriteArchive(const fs::path& dir)
+{
+    const fs::path target = dir / "Bramwold.dat";
+    const fs::path temp = dir / "Bramwold.dat.mksample-tmp";
+    CResFileMgr mgr;
+    if (!mgr.CreateArchive(temp.c_str())) {
+        std::fprintf(stderr, "mksample: cannot create %s\n", temp.c_str());
+        return false;
+    }
+    std::set<std::string> seen;
+    bool ok = true;
+    for (const sample::SampleMember& m : sample::SampleMembers()) {
+        std::string folded = m.name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (!seen.insert(folded).second) {
+            std::fprintf(stderr, "mksample: member %s is listed twice\n", m.name.c_str());
+            ok = false;
+            break;
+        }
+        const sample::Bytes data = m.make();
+        if (!mgr.AddEntry(data.data(), m.name.c_str(), int(data.size()), Fnv1a(data), 0)) {
+            std::fprintf(stderr, "mksample: cannot add member %s\n", m.name.c_str());
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && mgr.FinishArchive() && mgr.AppendChecksum(temp.c_str());
+    if (!ok) {
+        mgr.Close();
+        std::error_code ec;
+        fs::remove(temp, ec);
+        std::fprintf(stderr, "mksample: writing the archive failed\n");
+        return false;
+    }
+    return Commit(temp, target);
+}
+
+// Four numbers for "Bramwold.exe", four for "Zarn.exe".
+bool WriteVersion(const fs::path& dir)
+{
+    const fs::path temp = dir / "version.mksample-tmp";
+    FILE* f = std::fopen(temp.c_str(), "w");
+    if (f == nullptr) {
+        std::fprintf(stderr, "mksample: cannot create %s\n", temp.c_str());
+        return false;
+    }
+    bool ok = std::fputs("1 0 0 0\n1 0 0 0\n", f) >= 0;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        return false;
+    }
+    return Commit(temp, dir / "version");
+}
+
+bool CopyClient(const fs::path& client, const fs::path& dir)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(client, ec)) {
+        std::printf("mksample: no client at %s; Zarn.exe not written\n", client.c_str());
+        return true;
+    }
+    const fs::path temp = dir / "Zarn.exe.mksample-tmp";
+    fs::copy_file(client, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec, ec);
+    if (ec) {
+        std::fprintf(stderr, "mksample: cannot copy %s: %s\n", client.c_str(), ec.message().c_str());
+        fs::remove(temp, ec);
+        return false;
+    }
+    return Commit(temp, dir / "Zarn.exe");
+}
+
+fs::path DefaultClient()
+{
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("zarn") : self.parent_path() / "zarn";
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: mksample DIR [--client PATH]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path dir, client = DefaultClient();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--client") {
+            if (++i >= argc) return Usage();
+            client = argv[i];
+        } else if (dir.empty() && !arg.empty() && arg[0] != '-') {
+            dir = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (dir.empty()) return Usage();
+
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "mksample: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    if (!WriteArchive(dir) || !WriteVersion(dir) || !CopyClient(client, dir)) return 1;
+    std::printf("mksample: wrote %s\n", dir.c_str());
+    return 0;
+}

@@ -1,0 +1,122 @@
+// The resource archive "Bramwold.dat" on the updater's side: reading an installed
+// archive (to copy members that did not change) and building a new one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int kResHeaderSize = 23;
+constexpr int kResRecordSize = 60;
+constexpr int kResMaxEntries = 3000;
+constexpr int kResNameField = 31;
+constexpr int kResMaxNameLength = 30;
+
+// One index record, as laid out in 60 bytes.
+struct ResIndexRecord {
+    uint8_t bFlag = 1;
+    char szName[kResNameField] = {};
+    uint16_t wEntry = 0;
+    int32_t nOffset = 0;
+    int32_t nSize = 0;
+    int32_t nSize2 = 0;
+    int32_t nPos = 0;
+    uint32_t dwStamp1 = 0;
+    uint32_t dwStamp2 = 0;
+};
+
+// The archive's name order: A-Z folded to a-z, bytes compared as unsigned values.
+int CompareResNames(const char* a, const char* b);
+
+// A 60-byte record to and from its bytes. Parsing fails when the name is not
+// NUL-terminated within its field.
+bool ParseResRecord(const uint8_t* bytes, size_t length, ResIndexRecord& out);
+void WriteResRecord(const ResIndexRecord& record, uint8_t* bytes);
+
+// XOR and wrap-around SUM of the little-endian 32-bit words of a byte stream; a
+// last partial word has zero high bytes.
+class CResChecksum {
+public:
+    void Add(const uint8_t* data, size_t length);
+    // Includes a pending partial word.
+    uint32_t Xor() const;
+    uint32_t Sum() const;
+
+private:
+    uint32_t m_xor = 0;
+    uint32_t m_sum = 0;
+    uint8_t m_tail[4] = {};
+    size_t m_tailLength = 0;
+};
+
+class CResFileMgr;
+
+// A member of an installed archive, read through its archive manager.
+class CResFileHandle {
+public:
+    explicit CResFileHandle(CResFileMgr* mgr) : m_pMgr(mgr) {}
+    virtual ~CResFileHandle();
+
+    bool Open(const char* name);
+    // 1 when the whole block was read, else 0.
+    int Read(void* buffer, int count);
+    void Close();
+
+    int m_hEntry = -1;
+    CResFileMgr* m_pMgr;  // refers to
+};
+
+class CResFileMgr {
+public:
+    CResFileMgr() = default;
+    ~CResFileMgr();
+    CResFileMgr(const CResFileMgr&) = delete;
+    CResFileMgr& operator=(const CResFileMgr&) = delete;
+
+    // ---- Reading an installed archive ----
+    int Open(const char* path);
+    int FindEntry(const char* name);
+    int ReadEntry(void* buffer, int elementSize, int count, int entry);
+    int CloseEntry(int entry);
+    void Close();
+    std::unique_ptr<CResFileHandle> OpenHandle();
+
+    // ---- Building a new archive ----
+    int CreateArchive(const char* path);
+    int AddEntry(const void* data, const char* name, int size, uint32_t stamp1, uint32_t stamp2);
+    int CopyEntry(CResFileHandle* source, const char* name, int size, uint32_t stamp1, uint32_t stamp2);
+    int SortIndex();
+    int FinishArchive();
+    int AppendChecksum(const char* path);
+
+    int GetCount() const { return m_nCount; }
+    // The record at an index position (reader: as loaded; builder: as added), or null.
+    const ResIndexRecord* GetRecord(int i) const;
+    bool IsOpen() const { return m_bOpen != 0; }
+
+private:
+    bool WriteBytes(const void* data, size_t length);
+    void ResetFile();
+
+    FILE* m_pFile = nullptr;
+    std::vector<ResIndexRecord> m_aIndex;
+    int m_nCount = 0;
+    int32_t m_nIndexPos = 0;
+    int m_bOpen = 0;
+    bool m_bBuilding = false;
+    // Write position of the archive being built (data end); 64-bit so that the 2^31 limit is checked exactly.
+    int64_t m_nWritePos = 0;
+    // Any failed write spoils the archive being built: later writes and FinishArchive refuse.
+    bool m_bWriteFailed = false;
+    std::vector<char> m_ioBuffer;
+    // Words of everything written while building, so that the trailer of the archive just
+    // finished needs no second pass over the file.
+    CResChecksum m_written;
+    std::string m_finishedPath;
+    long m_nFinishedSize = -1;
+    uint32_t m_dwFinishedXor = 0;
+    uint32_t m_dwFinishedSum = 0;
+};
