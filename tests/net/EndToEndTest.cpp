@@ -1,0 +1,239 @@
+// The real client, headless, against the real local game server: the client
+// connects, takes a scripted stream one message per frame, and quits with the
+// right message box on each failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kBin = BRAMWOLD_BIN_DIR;
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // the child's standard output
+    int err = -1;  // the child's standard error
+};
+
+Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir)
+{
+    Child c;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return c;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&fa, outPipe[0]);
+    posix_spawn_file_actions_addclose(&fa, errPipe[0]);
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e)
+        envs.emplace_back(*e);
+    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : envs)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&c.pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    c.out = outPipe[0];
+    c.err = errPipe[0];
+    return c;
+}
+
+// Reads both pipes until the child ends or the guard runs out (then it is killed).
+bool Finish(Child& c, std::string* out, std::string* err, int guardMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+            return false;
+        }
+        pollfd p[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
+        poll(p, 2, 100);
+        char buf[4096];
+        if (outOpen && (p[0].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = read(c.out, buf, sizeof buf);
+            if (n <= 0)
+                outOpen = false;
+            else if (out)
+                out->append(buf, static_cast<size_t>(n));
+        }
+        if (errOpen && (p[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = read(c.err, buf, sizeof buf);
+            if (n <= 0)
+                errOpen = false;
+            else if (err)
+                err->append(buf, static_cast<size_t>(n));
+        }
+    }
+    waitpid(c.pid, nullptr, 0);
+    close(c.out);
+    close(c.err);
+    return true;
+}
+
+std::string ReadLine(int fd, int guardMs)
+{
+    std::string line;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char ch;
+        if (read(fd, &ch, 1) != 1)
+            break;
+        if (ch == '\n')
+            return line;
+        line.push_back(ch);
+    }
+    return line;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    // One sample folder serves every case.
+    static void SetUpTestSuite()
+    {
+        if (!Exists(kBin + "/zarn") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+            return;
+        char tmpl[] = "/tmp/bramwold-net-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        Child mk = Spawn({kBin + "/mksample", tmpl}, {}, "");
+        if (mk.pid > 0 && Finish(mk, nullptr, nullptr, 60000) && Exists(std::string(tmpl) + "/Bramwold.dat"))
+            s_dir = tmpl;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_dir.empty())
+            std::system(("rm -rf '" + s_dir + "'").c_str());
+        s_dir.clear();
+    }
+    void SetUp() override
+    {
+        if (!Exists(kBin + "/zarn") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
+        ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
+        dir = s_dir;
+    }
+
+    // Runs the server with the script and the client against it; the client's
+    // standard error comes back.
+    std::string Run(const std::string& script, const std::string& serverOverride = "")
+    {
+        std::string scriptPath = dir + "/script.txt";
+        std::ofstream(scriptPath) << script;
+        Child server = Spawn({kBin + "/gameserver", "--script", scriptPath}, {}, "");
+        EXPECT_GT(server.pid, 0);
+        std::string port = ReadLine(server.out, 10000);
+        EXPECT_FALSE(port.empty()) << "the server tells its port";
+        std::string address = serverOverride.empty() ? "127.0.0.1:" + port : serverOverride;
+        Child client = Spawn({kBin + "/zarn"},
+                             {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                              "BRAMWOLD_TRACE=1", "ZARN_SERVER=" + address},
+                             dir);
+        std::string err;
+        EXPECT_TRUE(Finish(client, nullptr, &err, 60000)) << "the client ends by itself";
+        std::string serverErr;
+        kill(server.pid, SIGTERM);
+        Finish(server, nullptr, &serverErr, 10000);
+        serverLog = serverErr;
+        return err;
+    }
+
+    static bool HasBox(const std::string& err, const std::string& text)
+    {
+        size_t at = 0;
+        while ((at = err.find("message box: ", at)) != std::string::npos) {
+            size_t end = err.find('\n', at);
+            if (err.substr(at, end - at).find(text) != std::string::npos)
+                return true;
+            at = end;
+        }
+        return false;
+    }
+
+    static std::string s_dir;
+    std::string dir;
+    std::string serverLog;
+};
+std::string EndToEnd::s_dir;
+
+TEST_F(EndToEnd, ScriptedStreamIsDispatchedThenAnInvalidByteQuitsWithMessage40)
+{
+    // A version, a join reply, ten characters gone, a log-in refusal, then a byte
+    // that no message starts with; split into small pieces on the way.
+    std::string script = "accept\nsend 01 95 00\nsplit 3 02 07 00";
+    for (int i = 0; i < 10; ++i)
+        script += " 06 0" + std::to_string(i) + " 00";
+    script += " 78 01 00\nsend 05\nwait-close\n";
+    std::string err = Run(script);
+    EXPECT_TRUE(HasBox(err, "회선 상태가 원활하지 않습니다. 다시 접속하십시요.")) << err;
+    // Every message before the bad byte was dispatched, in order.
+    size_t at = 0;
+    std::vector<int> commands;
+    while ((at = err.find(" receive command ", at)) != std::string::npos) {
+        at += 17;
+        commands.push_back(std::atoi(err.c_str() + at));
+    }
+    std::vector<int> expected = {1, 2, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 120};
+    EXPECT_EQ(commands, expected) << err;
+}
+
+TEST_F(EndToEnd, WrongVersionQuitsWithMessage6)
+{
+    std::string err = Run("accept\nsend 01 96 00\nwait-close\n");
+    EXPECT_TRUE(HasBox(err, "현재 귀하의 버전은 서버와 같지 않습니다.")) << err;
+}
+
+TEST_F(EndToEnd, LostConnectionQuitsWithMessage9)
+{
+    std::string err = Run("accept\nsend 01 95 00\nstall 200\nclose\nstall 500\n");
+    EXPECT_TRUE(HasBox(err, "접속이 끊어졌습니다. 다시 접속하십시오.")) << err;
+}
+
+TEST_F(EndToEnd, ConnectionThatCannotStartShowsMessage43)
+{
+    // A multicast address: the connect fails at once.
+    std::string err = Run("exit\n", "224.0.0.1:7787");
+    EXPECT_TRUE(HasBox(err, "서버 점검 중이거나, 회선 상태가 불량하여 접속하실 수 없습니다.")) << err;
+}
+
+}  // namespace
