@@ -1,0 +1,157 @@
+// An update that downloads 100 MB of archive members over loopback and builds
+// the new archive, against the same bytes sent over a plain socket plus a copy
+// of a file of that size: the cost of the updater's road over the bare transfer.
+#include "platform/Headless.h"
+#include "tools/patchserver/PatchServer.h"
+#include "updater/Wyx_Wnd.h"
+#include "updater/archive/ResFileMgr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMembers = 100;
+constexpr int kMemberSize = 1 << 20;
+constexpr int64_t kTotal = (int64_t)kMembers * kMemberSize;
+
+fs::path Scratch(const char* name) {
+    fs::path p = fs::temp_directory_path() / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+patchserver::Content MakeContent() {
+    patchserver::Content content;
+    content.programs[0] = {"Bramwold.exe", 0x01000001, {}};
+    content.programs[1] = {"Zarn.exe", 0x01000001, {}};
+    for (int i = 0; i < kMembers; ++i) {
+        patchserver::Member m;
+        m.name = "member" + std::to_string(i) + ".bin";
+        m.data.resize(kMemberSize);
+        for (int k = 0; k < kMemberSize; ++k) m.data[(size_t)k] = (uint8_t)(k * 7 + i);
+        m.size = kMemberSize;
+        m.stamp1 = m.stamp2 = 2;
+        content.members.push_back(std::move(m));
+    }
+    return content;
+}
+
+// The installation before the update: the program files and an archive whose
+// members all need replacing.
+void MakeInstallation(const fs::path& dir) {
+    WriteText(dir / "version", "1 0 0 1\n1 0 0 1\n");
+    WriteText(dir / "Bramwold.exe", "program\n");
+    WriteText(dir / "Zarn.exe", "#!/bin/sh\n");
+    fs::permissions(dir / "Zarn.exe", fs::perms::owner_all);
+    CResFileMgr builder;
+    builder.CreateArchive((dir / "Bramwold.dat").c_str());
+    builder.AddEntry("old", "member0.bin", 3, 1, 1);
+    builder.FinishArchive();
+}
+
+void BM_UpdateOfMembers(benchmark::State& state) {
+    platform::SetHeadless(true);
+    patchserver::Server server(MakeContent(), patchserver::ListDamage::None);
+    if (!server.Listen(0)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    std::thread serving([&] { server.Run(); });
+    ::setenv("VELTROP_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
+    fs::path dir = Scratch("veltrop_bench_update");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        MakeInstallation(dir);
+        platform::ResetForTest();
+        state.ResumeTiming();
+        CUpdateDlg dialog;
+        dialog.SetFolder((dir.string() + "/").c_str());
+        dialog.DoModal();
+        state.PauseTiming();
+        if (fs::file_size(dir / "Bramwold.dat") < (uintmax_t)kTotal) state.SkipWithError("the update did not finish");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kTotal);
+    server.Stop();
+    serving.join();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_UpdateOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same bytes over a plain loopback connection into memory, then a file of
+// that size copied, as building the archive reads and writes it once.
+void BM_PlainTransferAndCopy(benchmark::State& state) {
+    std::vector<uint8_t> payload((size_t)kTotal);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = (uint8_t)(i * 7);
+    fs::path dir = Scratch("veltrop_bench_plain");
+    {
+        std::ofstream out(dir / "source.bin", std::ios::binary);
+        out.write((const char*)payload.data(), (std::streamsize)payload.size());
+    }
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, (sockaddr*)&a, sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, (sockaddr*)&a, &len);
+    std::vector<uint8_t> received((size_t)kTotal);
+    for (auto _ : state) {
+        std::thread sender([&] {
+            int fd = ::accept(listener, nullptr, nullptr);
+            size_t at = 0;
+            while (at < payload.size()) {
+                ssize_t n = ::send(fd, payload.data() + at, payload.size() - at, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += (size_t)n;
+            }
+            ::close(fd);
+        });
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(fd, (sockaddr*)&a, sizeof a);
+        size_t at = 0;
+        while (at < received.size()) {
+            ssize_t n = ::recv(fd, received.data() + at, received.size() - at, 0);
+            if (n <= 0) break;
+            at += (size_t)n;
+        }
+        ::close(fd);
+        sender.join();
+        fs::remove(dir / "copy.bin");
+        fs::copy_file(dir / "source.bin", dir / "copy.bin");
+        benchmark::DoNotOptimize(received.data());
+    }
+    ::close(listener);
+    state.SetBytesProcessed(state.iterations() * kTotal);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_PlainTransferAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
