@@ -1,5 +1,7 @@
 #include "client/media/ImeView.h"
 
+#include "platform/Gdi.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -67,11 +69,6 @@ private:
 }  // namespace
 
 // ---- Drawing --------------------------------------------------------------------------
-// The candidate windows are painted with GDI where the platform offers it.
-#if __has_include("platform/Gdi.h")
-#include "platform/Gdi.h"
-#define IMEVIEW_HAS_GDI 1
-#endif
 
 namespace {
 
@@ -95,7 +92,6 @@ std::vector<CandidateRow> PageRows(const CANDIDATELIST* list) {
 }
 
 void MeasureHangulCell(HWND hWnd, int* cellWidth, int* lineHeight) {
-#ifdef IMEVIEW_HAS_GDI
     HDC dc = GetDC(hWnd);
     if (!dc) return;
     SIZE size{};
@@ -105,33 +101,20 @@ void MeasureHangulCell(HWND hWnd, int* cellWidth, int* lineHeight) {
         *lineHeight = size.cy;
     }
     ReleaseDC(hWnd, dc);
-#else
-    (void)hWnd;
-    (void)cellWidth;
-    (void)lineHeight;
-#endif
 }
 
 void CCandidateWnd::OnPaint() {
-#ifdef IMEVIEW_HAS_GDI
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
     if (const CANDIDATELIST* list = m_pView->FindCandidateList(m_hWnd)) m_pView->DrawCandidates(m_hWnd, dc, list);
     EndPaint(m_hWnd, &ps);
-#endif
 }
 
 void PaintNow(CImeView* view, HWND hWnd, const CANDIDATELIST* list) {
-#ifdef IMEVIEW_HAS_GDI
     HDC dc = GetDC(hWnd);
     if (!dc) return;
     view->DrawCandidates(hWnd, dc, list);
     ReleaseDC(hWnd, dc);
-#else
-    (void)view;
-    (void)hWnd;
-    (void)list;
-#endif
 }
 
 }  // namespace
@@ -147,7 +130,6 @@ std::vector<std::string> CImeView::CandidatePageText(const CANDIDATELIST* list, 
 }
 
 void CImeView::DrawCandidates(HWND hWnd, HDC dc, const CANDIDATELIST* list) {
-#ifdef IMEVIEW_HAS_GDI
     if (!dc || !list) return;
     RECT client{};
     ::GetClientRect(hWnd, &client);
@@ -169,14 +151,6 @@ void CImeView::DrawCandidates(HWND hWnd, HDC dc, const CANDIDATELIST* list) {
     }
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
-#else
-    (void)hWnd;
-    (void)dc;
-    (void)list;
-    (void)kListBack;
-    (void)kSelectedBack;
-    (void)kSelectedText;
-#endif
 }
 
 // ---- Candidate window class -------------------------------------------------------------
@@ -187,9 +161,7 @@ BOOL RegisterCandidateClass(HINSTANCE hInstance) {
     wc.cbWndExtra = 4;
     wc.hInstance = hInstance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-#ifdef IMEVIEW_HAS_GDI
     wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-#endif
     wc.lpszClassName = kCandidateClass;
     return RegisterClass(&wc) ? 1 : 0;
 }
@@ -217,14 +189,10 @@ void CImeView::OnDestroy() {
 
 void CImeView::InitIme() {
     HFONT font = (HFONT)SendMessage(WM_GETFONT);
-#ifdef IMEVIEW_HAS_GDI
     if (font) {
         LOGFONT lf{};
         if (GetObject(font, sizeof lf, &lf)) SetCompositionFont(&lf);
     }
-#else
-    (void)font;
-#endif
     m_hKL = GetKeyboardLayout(0);
     m_dwProperty = ImmGetProperty(m_hKL, IGP_PROPERTY);
     DestroyAllCandidates();

@@ -11,10 +11,7 @@
 #include "client/ui/LoginLayer.h"
 #include "client/world/ObjLayer.h"
 
-#if __has_include("client/ingame/ChatLine.h")
 #include "client/ingame/ChatLine.h"
-#define BRAMWOLD_HAS_CHAT_LINE 1
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -166,9 +163,7 @@ void DispatchCommand(int command, CObjLayer* obj, CLoginLayer* login)
         return;
     case 8:
         Route(command, "CChatLine::OnChatPacket");
-#ifdef BRAMWOLD_HAS_CHAT_LINE
         g_ChatLine.OnChatPacket();
-#endif
         return;
     case 150:
         Read(6);

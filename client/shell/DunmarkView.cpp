@@ -28,14 +28,6 @@
 #include <exception>
 #include <vector>
 
-// LOCAL STUB: the request guards and the login cursor flag belong to the account
-// screens, the money flag to the money transfers; they live here until their own
-// files hold them (then this block goes).
-int g_bLoginPending = 0;
-int g_bSignUpPending = 0;
-int g_bLoginCursor = 0;
-int g_bMoneyOnCursor = 0;
-
 CDunmarkView* g_pView = nullptr;
 DWORD g_dwNextFrameTime = 0;
 int g_nFrameCount = 0;

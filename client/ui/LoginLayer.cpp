@@ -4,6 +4,10 @@ CLoginLayer::CLoginLayer(CGameScreen* screen) : m_pScreen(screen) {}
 
 CLoginLayer::~CLoginLayer() = default;
 
+int g_bLoginPending = 0;
+int g_bSignUpPending = 0;
+int g_bLoginCursor = 0;
+
 int CLoginLayer::Draw()
 {
     return m_nLoginState == kLoginInGame ? 0 : 1;

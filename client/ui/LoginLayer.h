@@ -8,6 +8,12 @@
 
 class CGameScreen;
 
+// The account requests' guards while an answer is awaited, and the flag that
+// shows the login screen's cursor.
+extern int g_bLoginPending;
+extern int g_bSignUpPending;
+extern int g_bLoginCursor;
+
 // Login states.
 constexpr int kLoginAccountScreens = -1;
 constexpr int kLoginEntering = 1000;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+int g_bMoneyOnCursor = 0;
+
 namespace {
 // Places in the saved own record and the account record the senders read.
 constexpr int kRecordClassCode = 56;

@@ -20,6 +20,9 @@ constexpr int kGroupBlockSize = 134;
 constexpr int kGroupEntrySize = 22;
 constexpr int kGroupEntries = 6;
 
+// Money taken onto the cursor for a transfer, while the request is out.
+extern int g_bMoneyOnCursor;
+
 class CObjLayer : public CLayer {
 public:
     CObjLayer(CGameScreen* screen, CBgLayer* bgLayer);

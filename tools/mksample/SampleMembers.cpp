@@ -1,5 +1,7 @@
 #include "tools/mksample/SampleMembers.h"
 
+#include "tools/sounddata/SoundWriters.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -76,39 +78,6 @@ Bytes GradeTable(int kind)
     return FromText(s);
 }
 
-// A 16 x 16 picture of 8 bits with a 256-colour table (file header, 40-byte header).
-Bytes SmallBmp()
-{
-    const int w = 16, h = 16, colours = 256;
-    const uint32_t bitsAt = 14 + 40 + colours * 4;
-    const uint32_t size = bitsAt + w * h;
-    Bytes b;
-    Put16(b, 0x4D42);
-    Put32(b, size);
-    Put32(b, 0);
-    Put32(b, bitsAt);
-    Put32(b, 40);
-    Put32(b, w);
-    Put32(b, h);
-    Put16(b, 1);
-    Put16(b, 8);
-    Put32(b, 0);      // uncompressed
-    Put32(b, w * h);  // image size
-    Put32(b, 2835);   // 72 dpi
-    Put32(b, 2835);
-    Put32(b, colours);
-    Put32(b, 0);
-    for (int i = 0; i < colours; ++i) {
-        b.push_back(uint8_t(255 - i));  // blue
-        b.push_back(uint8_t(i / 2));    // green
-        b.push_back(uint8_t(i));        // red
-        b.push_back(0);
-    }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.push_back(uint8_t((x + y) * 8));
-    return b;
-}
-
 // 800 x 600 pixels of 16 bits (5-6-5), row after row: a dusk sky over a dark band,
 // enough for the loading screen to show something.
 Bytes TitleGradient()
@@ -136,15 +105,20 @@ Bytes TitleGradient()
 
 std::vector<SampleMember> SampleMembers()
 {
-    return {
+    std::vector<SampleMember> members = {
         {"insult.txt", InsultWords},
         {"EXP_UP.txt", ExpUpTable},
         {"case1.txt", [] { return GradeTable(1); }},
         {"case2.txt", [] { return GradeTable(2); }},
         {"case3.txt", [] { return GradeTable(3); }},
-        {"hsk.bmp", SmallBmp},
+        {"hsk.bmp", sounddata::MakeHskBmp},
         {"login.slr", TitleGradient},
     };
+    for (const std::string& name : sounddata::SoundEffectNames())
+        members.push_back({name, [name] { return sounddata::MakeSoundEffectWav(name); }});
+    for (const std::string& name : sounddata::MusicNames())
+        members.push_back({name, [name] { return sounddata::MakeMidiFile(name); }});
+    return members;
 }
 
 }  // namespace sample

@@ -22,8 +22,7 @@ std::vector<SampleMember> SampleMembers();
 Bytes InsultWords();
 Bytes ExpUpTable();
 Bytes GradeTable(int kind);
-// Placeholders for the pictures that start-up opens.
-Bytes SmallBmp();
+// A placeholder title picture until the sprite writers give one.
 Bytes TitleGradient();
 
 }  // namespace sample
