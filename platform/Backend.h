@@ -19,6 +19,10 @@ class IPumpSource {
 public:
     virtual ~IPumpSource() = default;
     virtual void Poll() = 0;
+    // True while the source has something that may become ready at any moment
+    // (open sockets): the pump then waits 1 ms at a time instead of 5, so a
+    // request/reply exchange is not held up by the idle wait.
+    virtual bool IsBusy() const { return false; }
 };
 void AddPumpSource(IPumpSource* source);
 void RemovePumpSource(IPumpSource* source);

@@ -359,7 +359,9 @@ BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
             break;
         }
         // A short wait keeps an idle loop from spinning; posts and input end it early.
-        WaitInput(NextTimerWait(5));
+        bool busy = std::any_of(g_sources.begin(), g_sources.end(),
+                                [](const platform::IPumpSource* s) { return s->IsBusy(); });
+        WaitInput(NextTimerWait(busy ? 1 : 5));
     }
     if (pMsg) *pMsg = m;
     return m.message != WM_QUIT;

@@ -211,6 +211,7 @@ void PollSocket(SOCKET s, SockState& st)
 
 class CSocketPump : public platform::IPumpSource {
 public:
+    bool IsBusy() const override { return !g_sockets.empty(); }
     void Poll() override
     {
         PollLookups();
@@ -477,7 +478,7 @@ int shutdown(SOCKET s, int how)
     return posix::Shutdown(Fd(s), how) == 0 ? 0 : SOCKET_ERROR;
 }
 
-int ioctlsocket(SOCKET s, long cmd, uint32_t* argp)
+int ioctlsocket(SOCKET s, long cmd, unsigned long* argp)
 {
     if (!Started() || !Find(s))
         return SOCKET_ERROR;

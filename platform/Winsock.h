@@ -150,7 +150,7 @@ int recv(SOCKET s, char* buf, int len, int flags);
 int sendto(SOCKET s, const char* buf, int len, int flags, const struct sockaddr* to, int toLength);
 int recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromLength);
 int shutdown(SOCKET s, int how);
-int ioctlsocket(SOCKET s, long cmd, uint32_t* argp);
+int ioctlsocket(SOCKET s, long cmd, unsigned long* argp);
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
 int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
 int getsockname(SOCKET s, struct sockaddr* name, int* nameLength);

@@ -1,6 +1,6 @@
 #include "updater/SafeFile.h"
 
-#include "updater/LocalPlatformStub.h"
+#include "platform/Files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +30,7 @@ bool CSafeFile::Write(const void* data, size_t length) {
 
 bool CSafeFile::Finish() {
     if (!m_pFile) return false;
-    bool ok = !m_bFailed && std::fflush(m_pFile) == 0 && VeltropSyncFile(m_pFile);
+    bool ok = !m_bFailed && std::fflush(m_pFile) == 0 && platform::SyncFile(m_pFile);
     ok = std::fclose(m_pFile) == 0 && ok;
     m_pFile = nullptr;
     return ok;
@@ -46,9 +46,9 @@ bool WriteFileDurably(const std::string& path, const std::string& content) {
     return file.CreateExclusive(path) && file.Write(content.data(), content.size()) && file.Finish();
 }
 
-bool FlushFileToDisk(const std::string& path) { return VeltropSyncPath(path.c_str()); }
+bool FlushFileToDisk(const std::string& path) { return platform::SyncPath(path.c_str()); }
 
-bool FlushFolderToDisk(const std::string& folder) { return VeltropSyncPath(folder.empty() ? "." : folder.c_str()); }
+bool FlushFolderToDisk(const std::string& folder) { return platform::SyncPath(folder.empty() ? "." : folder.c_str()); }
 
 bool ReplaceFileAtomically(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;

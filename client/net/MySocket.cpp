@@ -82,7 +82,7 @@ int CMySocket::Close()
             // The quit routines queue their last requests just before the window
             // closes: hand them to the system, then end the stream after them.
             if (!m_SendQueue.IsEmpty()) {
-                uint32_t blocking = 0;
+                unsigned long blocking = 0;
                 ::ioctlsocket(s, FIONBIO, &blocking);
                 DWORD timeout = kCloseFlushMs;
                 ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
@@ -95,7 +95,7 @@ int CMySocket::Close()
             }
             ::shutdown(s, SD_SEND);
         }
-        uint32_t nonBlocking = 1;
+        unsigned long nonBlocking = 1;
         ::ioctlsocket(s, FIONBIO, &nonBlocking);
         // Unread bytes at close would make the system reset the connection and
         // drop what was just flushed.
