@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleMembers.h"
 
 #include "tools/sounddata/SoundWriters.h"
+#include "tools/writers/SampleWriters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,17 +12,6 @@ namespace sample {
 namespace {
 
 Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 // A row of up to four numbers with one separator between them and CR LF after them.
 std::string Row(const int (&v)[4], char separator)
@@ -78,31 +68,6 @@ Bytes GradeTable(int kind)
     return FromText(s);
 }
 
-// 800 x 600 pixels of 16 bits (5-6-5), row after row: a dusk sky over a dark band,
-// enough for the loading screen to show something.
-Bytes TitleGradient()
-{
-    const int w = 800, h = 600;
-    Bytes b;
-    b.reserve(size_t(w) * h * 2);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int r, g, bl;
-            if (y < 420) {
-                r = 20 + 200 * y / 420;
-                g = 30 + 90 * y / 420 + 20 * x / w;
-                bl = 120 - 60 * y / 420;
-            } else {
-                r = 30 - 20 * (y - 420) / 180;
-                g = 25;
-                bl = 40;
-            }
-            Put16(b, uint32_t((r >> 3) << 11 | (g >> 2) << 5 | (bl >> 3)));
-        }
-    }
-    return b;
-}
-
 std::vector<SampleMember> SampleMembers()
 {
     std::vector<SampleMember> members = {
@@ -112,7 +77,9 @@ std::vector<SampleMember> SampleMembers()
         {"case2.txt", [] { return GradeTable(2); }},
         {"case3.txt", [] { return GradeTable(3); }},
         {"hsk.bmp", sounddata::MakeHskBmp},
-        {"login.slr", TitleGradient},
+        {"login.slr", writers::MakeLoginSlr},
+        {"mouseimage.eff", writers::MakeMouseImageEff},
+        {"mouseimage2.eff", writers::MakeMouseImage2Eff},
     };
     for (const std::string& name : sounddata::SoundEffectNames())
         members.push_back({name, [name] { return sounddata::MakeSoundEffectWav(name); }});

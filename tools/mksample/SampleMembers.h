@@ -22,7 +22,5 @@ std::vector<SampleMember> SampleMembers();
 Bytes InsultWords();
 Bytes ExpUpTable();
 Bytes GradeTable(int kind);
-// A placeholder title picture until the sprite writers give one.
-Bytes TitleGradient();
 
 }  // namespace sample

@@ -1,0 +1,64 @@
+// Puts one fuzz input into a one-member resource archive in a private folder
+// and opens it, so the loaders read it exactly as they read game data.
+#pragma once
+
+#include "client/media/ResFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fuzz {
+
+inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Makes "name" (at most 30 characters) the archive's only member.
+inline bool UseMember(const char* name, const uint8_t* data, size_t size)
+{
+    static std::string folder;
+    if (folder.empty()) {
+        char tmpl[] = "/tmp/bramwold-fuzz-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return false;
+        folder = tmpl;
+        std::atexit([] {
+            std::remove((folder + "/Bramwold.dat").c_str());
+            rmdir(folder.c_str());
+        });
+    }
+    std::vector<uint8_t> b(23, 0);
+    const char magic[] = "Resource:)";
+    for (int i = 0; i < 11; ++i) b[size_t(i)] = uint8_t(magic[i]);
+    b.insert(b.end(), data, data + size);
+    const size_t indexPos = b.size();
+    const char index[] = "Index:P";
+    b.insert(b.end(), index, index + 8);
+    std::vector<uint8_t> rec(60, 0);
+    rec[0] = 1;
+    for (size_t i = 0; name[i] && i < 30; ++i) rec[1 + i] = uint8_t(name[i]);
+    Put32(rec, 36, 23);
+    Put32(rec, 40, uint32_t(size));
+    Put32(rec, 44, uint32_t(size));
+    b.insert(b.end(), rec.begin(), rec.end());
+    b.push_back(0xFF);
+    Put32(b, 11, 1);
+    Put32(b, 15, uint32_t(indexPos));
+    FILE* f = std::fopen((folder + "/Bramwold.dat").c_str(), "wb");
+    if (f == nullptr) return false;
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    // The reader opens "Bramwold.dat" in the current folder and keeps it open;
+    // the fuzzer's own relative paths need the old folder back at once.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr || chdir(folder.c_str()) != 0) return false;
+    ResetResArchiveForTest();
+    const bool open = OpenResArchive() == 0;
+    return chdir(cwd) == 0 && open;
+}
+
+}  // namespace fuzz
