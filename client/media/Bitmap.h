@@ -1,0 +1,83 @@
+// Pixels that textures are made from: the interface both sides share, a BMP
+// header reader and the converter into a texture format's 16-bit layout.
+#pragma once
+
+#include "platform/Windows.h"
+
+#include <cstddef>
+#include <memory>
+
+class CBitmapBase {
+public:
+    virtual const BYTE* GetData() const = 0;
+    virtual int GetBytesPerPixel() const = 0;
+    virtual int GetPitch() const = 0;
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+
+protected:
+    ~CBitmapBase() = default;
+};
+
+struct BmpPaletteEntry {
+    BYTE r, g, b, reserved;
+};
+
+class CBitmapData : public CBitmapBase {
+public:
+    // Reads the header of a BMP file image of size bytes; a file that is not
+    // "BM" or too short to hold the headers leaves the bitmap as it was.
+    void Parse(const BYTE* fileImage, size_t size);
+
+    const BYTE* GetData() const override { return m_pData.get(); }
+    int GetBytesPerPixel() const override { return m_nBytesPerPixel; }
+    int GetPitch() const override { return m_nPitch; }
+    int GetWidth() const override { return m_nWidth; }
+    int GetHeight() const override { return m_nHeight; }
+    const BmpPaletteEntry* GetPalette() const { return m_aPalette; }
+
+    int m_nWidth = 0, m_nHeight = 0;
+    int m_nBytesPerPixel = 0;
+    int m_nPitch = 0;
+    std::unique_ptr<BYTE[]> m_pData;
+    const BYTE* m_pFile = nullptr;
+    const BYTE* m_pInfoHeader = nullptr;
+    BmpPaletteEntry m_aPalette[256] = {};
+};
+
+class CPixelConverter : public CBitmapBase {
+public:
+    CPixelConverter(int sourceLayout, int width, int height, int sourcePitch, const WORD* source16, int alphaPitch,
+                    const BYTE* alphaBytes, DWORD redMask, DWORD greenMask, DWORD blueMask, DWORD alphaMask,
+                    bool colourKey);
+    // An empty buffer of the size, for SetPixel and Fill.
+    CPixelConverter(int width, int height, DWORD redMask, DWORD greenMask, DWORD blueMask, DWORD alphaMask,
+                    bool colourKey);
+
+    void SetChannelMasks(DWORD redMask, DWORD greenMask, DWORD blueMask, DWORD alphaMask);
+    void Convert16(int sourceLayout, int sourcePitch, const WORD* source16, int alphaPitch, const BYTE* alphaBytes);
+    void ConvertRgb24(const CBitmapBase& bitmap, bool bottomUp);
+    void ConvertRgb24Masked(const CBitmapBase& bitmap, bool bottomUp, const CBitmapData& mask);
+    WORD SetPixel(int x, int y, int r, int g, int b, bool topDown);
+    void Fill(int r, int g, int b);
+    WORD Pack(int r, int g, int b) const;
+
+    const BYTE* GetData() const override { return reinterpret_cast<const BYTE*>(m_pPixels.get()); }
+    int GetBytesPerPixel() const override { return 2; }
+    int GetPitch() const override { return m_nPitch; }
+    int GetWidth() const override { return m_nWidth; }
+    int GetHeight() const override { return m_nHeight; }
+    WORD PixelAt(int x, int y) const { return m_pPixels[static_cast<size_t>(y) * (m_nPitch / 2) + x]; }
+
+private:
+    WORD* Row(int y) { return m_pPixels.get() + static_cast<size_t>(y) * (m_nPitch / 2); }
+
+    int m_nWidth, m_nHeight;
+    int m_nPitch;
+    std::unique_ptr<WORD[]> m_pPixels;
+    // Blue, green, red.
+    int m_anDropped[3] = {};
+    int m_anShift[3] = {};
+    WORD m_wAlphaBits = 0;
+    bool m_bColourKey;
+};

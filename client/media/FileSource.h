@@ -1,0 +1,73 @@
+// Whole-file access by path for the display side, and the file sources that
+// textures and meshes are read through by name.
+#pragma once
+
+#include "platform/Windows.h"
+
+#include <cstddef>
+#include <memory>
+
+class ZFile {
+public:
+    explicit ZFile(HWND owner) : m_hOwner(owner) {}
+    virtual ~ZFile() = default;
+    virtual bool Exists(const char* path);
+    // Modes: 101 open, 102 save; no file dialog is available, so false.
+    virtual bool FileDialog(char* buffer, int mode, const char* filter);
+    // 0 after a message box when the file cannot be opened or is empty.
+    virtual size_t GetSize(const char* path);
+    // Reads up to n bytes from the start into the buffer; returns the file's
+    // size, or 0 after a message box.
+    virtual size_t Read(const char* path, void* buffer, size_t n);
+    // Replaces the file through a temporary file, so a failed write keeps the old one.
+    virtual bool Write(const char* path, const void* buffer, size_t n);
+    HWND GetOwner() const { return m_hOwner; }
+
+private:
+    HWND m_hOwner;
+};
+
+class CFileSource {
+public:
+    virtual bool Exists(const char* name) = 0;
+    virtual size_t GetSize(const char* name) = 0;
+    virtual size_t Read(const char* name, void* buffer, size_t n) = 0;
+
+protected:
+    ~CFileSource() = default;
+};
+
+// Keeps only the last part of a name: folder + "\name.ext".
+class ZFileSorvel final : public CFileSource {
+public:
+    ZFileSorvel(HWND owner, const char* folder);
+    bool Exists(const char* name) override;
+    size_t GetSize(const char* name) override;
+    size_t Read(const char* name, void* buffer, size_t n) override;
+    // False (after the message box) for a name without a backslash or a path
+    // longer than 255 characters; the operation then does nothing.
+    bool MakeFilePath(const char* name);
+    const char* GetPath() const { return m_szPath; }
+
+private:
+    char m_szFolder[256] = {};
+    std::unique_ptr<ZFile> m_pFile;
+    char m_szPath[256] = {};
+};
+
+// Appends the name unchanged: the name brings its own leading backslash.
+class ZFileFolder final : public CFileSource {
+public:
+    ZFileFolder(HWND owner, const char* folder);
+    bool Exists(const char* name) override;
+    size_t GetSize(const char* name) override;
+    size_t Read(const char* name, void* buffer, size_t n) override;
+
+private:
+    bool Join(const char* name, char (&path)[256]) const;
+    char m_szFolder[256] = {};
+    std::unique_ptr<ZFile> m_pFile;
+};
+
+// The game's file source over the current directory (nothing reads it yet).
+extern CFileSource* g_pFileSource;

@@ -1,0 +1,63 @@
+// The software rasterizer behind the 3D device: screen-space triangles onto a
+// 16-bit 5-6-5 target with one texture stage, alpha test, Z test and the blend
+// factors. Pre-transformed vertices come straight from DrawPrimitive; a
+// transform-and-light stage in front of it can feed the same triangles.
+#pragma once
+
+#include "platform/D3D.h"
+
+#include <cstdint>
+
+namespace platform::raster {
+
+struct Target {
+    uint16_t* color = nullptr;
+    int colorPitch = 0;  // bytes
+    uint16_t* depth = nullptr;  // null: no Z-buffer
+    int depthPitch = 0;  // bytes
+    int width = 0, height = 0;
+    // Drawing stays inside this rectangle (right and bottom exclusive); it is
+    // the viewport cut to the target.
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+
+// Texels as 0xAARRGGBB, rows of width texels.
+struct Texture {
+    const uint32_t* argb = nullptr;
+    int width = 0, height = 0;
+};
+
+struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;  // 0xAARRGGBB
+    float u, v;
+};
+
+struct State {
+    bool blend = false;
+    int srcBlend = D3DBLEND_ONE;
+    int destBlend = D3DBLEND_ZERO;
+    bool alphaTest = false;
+    int alphaFunc = D3DCMP_ALWAYS;
+    int alphaRef = 0;
+    bool zEnable = false;
+    bool zWrite = true;
+    int zFunc = D3DCMP_LESSEQUAL;
+    int cull = D3DCULL_CCW;
+};
+
+// One triangle. Pixel centres lie at (i + 0.5, j + 0.5) and the top-left rule
+// decides pixels on edges, so a quad whose corners are whole pixels covers
+// exactly its pixels and texel (i, j) of a texture mapped 0..1 over it lands on
+// its pixel (i, j). Triangles that wind counter-clockwise on the screen are
+// culled under D3DCULL_CCW. Returns the pixels written.
+long DrawTriangle(const Target& target, const State& state, const Texture* texture, const Vertex& a,
+                  const Vertex& b, const Vertex& c);
+
+// The blend of one 8-bit channel as the device computes it (tests check it).
+int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);
+// 5-6-5 to 8 bits per channel and back.
+void Unpack565(uint16_t pixel, int* r, int* g, int* b);
+uint16_t Pack565(int r, int g, int b);
+
+}  // namespace platform::raster
