@@ -32,7 +32,6 @@ constexpr int kWsSockDgram = 2;
 constexpr int kWsSockRaw = 3;
 
 constexpr int kWsaEintr = 10004;
-constexpr int kWsaEbadf = 10009;
 constexpr int kWsaEacces = 10013;
 constexpr int kWsaEfault = 10014;
 constexpr int kWsaEinval = 10022;

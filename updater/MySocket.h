@@ -67,6 +67,10 @@ public:
     size_t GetReceiveQueueBytes() const { return m_RecvQueue.GetByteCount(); }
 
 protected:
+    // The window's own Create and WM_CLOSE handler stay reachable beside the
+    // socket's operations of the same names.
+    using CWnd::Create;
+    using CWnd::OnClose;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
 

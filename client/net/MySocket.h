@@ -88,6 +88,10 @@ public:
     virtual int OnOutOfBandData(int error);
 
 protected:
+    // The window's own Create and WM_CLOSE handler stay reachable beside the
+    // socket's operations of the same names.
+    using CWnd::Create;
+    using CWnd::OnClose;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
 
