@@ -36,7 +36,7 @@ protected:
     unsigned m_nRefs = 1;
 };
 
-D3DDEVICEDESC MakeDesc(const DeviceSpec& d, bool hardware)
+D3DDEVICEDESC MakeDesc(const MachineDevice& d, bool hardware)
 {
     D3DDEVICEDESC desc{};
     desc.dwSize = kD3dDeviceDescSize;
@@ -53,12 +53,12 @@ D3DDEVICEDESC MakeDesc(const DeviceSpec& d, bool hardware)
     return desc;
 }
 
-const DeviceSpec* FindDevice(int driver, const GUID& guid)
+const MachineDevice* FindDevice(int driver, const GUID& guid)
 {
     const auto& drivers = CurrentMachine().drivers;
     if (driver < 0 || driver >= static_cast<int>(drivers.size()))
         return nullptr;
-    for (const DeviceSpec& d : drivers[driver].devices)
+    for (const MachineDevice& d : drivers[driver].devices)
         if (d.guid == guid)
             return &d;
     return nullptr;
@@ -177,7 +177,7 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
 
 class Device final : public RefCounted<IDirect3DDevice3> {
 public:
-    Device(int driver, const DeviceSpec& spec, Surface* target) : m_nDriver(driver), m_spec(spec), m_pTarget(target)
+    Device(int driver, const MachineDevice& spec, Surface* target) : m_nDriver(driver), m_spec(spec), m_pTarget(target)
     {
         target->AddRef();
         m_states.fill(0);
@@ -370,10 +370,10 @@ public:
         if (vertexFormat != D3DFVF_TLVERTEX || type != D3DPT_TRIANGLELIST)
             return DDERR_UNSUPPORTED;
         const auto* tl = static_cast<const D3DTLVERTEX*>(vertices);
-        std::vector<raster::Vertex> screen(count);
+        m_screen.resize(count);
         for (DWORD i = 0; i < count; ++i)
-            screen[i] = {tl[i].sx, tl[i].sy, tl[i].sz, tl[i].rhw, tl[i].color, tl[i].specular, tl[i].tu, tl[i].tv};
-        DrawScreenTriangles(screen.data(), count);
+            m_screen[i] = {tl[i].sx, tl[i].sy, tl[i].sz, tl[i].rhw, tl[i].color, tl[i].specular, tl[i].tu, tl[i].tv};
+        DrawScreenTriangles(m_screen.data(), count);
         return DD_OK;
     }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, void* vertices, DWORD, WORD* indices, DWORD,
@@ -388,7 +388,7 @@ public:
     }
 
 private:
-    void DrawScreenTriangles(const raster::Vertex* v, DWORD count)
+    void DrawScreenTriangles(raster::Vertex* v, DWORD count)
     {
         raster::Target target;
         target.color = m_pTarget->Pixels();
@@ -424,18 +424,36 @@ private:
         raster::Texture texture;
         raster::Texture* tex = nullptr;
         if (Surface* s = TextureSurface(m_pTexture)) {
-            texture = {s->Argb(), s->Width(), s->Height()};
+            // One diffuse colour for the whole list (every quad): the texels are
+            // multiplied by it once and kept, not again for every pixel.
+            bool oneColor = true;
+            for (DWORD i = 1; i < count && oneColor; ++i)
+                oneColor = v[i].diffuse == v[0].diffuse;
+            if (count && oneColor && (v[0].diffuse & 0x00FFFFFFu) != 0x00FFFFFFu) {
+                texture = {s->ArgbModulated(v[0].diffuse), s->Width(), s->Height()};
+                for (DWORD i = 0; i < count; ++i)
+                    v[i].diffuse |= 0x00FFFFFFu;
+            } else {
+                texture = {s->Argb(), s->Width(), s->Height()};
+            }
             tex = &texture;
         }
-        for (DWORD i = 0; i + 2 < count; i += 3) {
+        for (DWORD i = 0; i + 2 < count;) {
+            long written = 0;
+            if (i + 5 < count && raster::DrawQuad(target, state, tex, v + i, &written)) {
+                g_triangles += 2;
+                i += 6;
+                continue;
+            }
             raster::DrawTriangle(target, state, tex, v[i], v[i + 1], v[i + 2]);
             ++g_triangles;
+            i += 3;
         }
         m_pTarget->Touch();
     }
 
     int m_nDriver;
-    DeviceSpec m_spec;
+    MachineDevice m_spec;
     Surface* m_pTarget;
     std::array<DWORD, kD3dRenderStateCount> m_states{};
     std::array<DWORD, 8> m_lightStates{};
@@ -444,6 +462,8 @@ private:
     std::vector<Viewport*> m_viewports;
     Viewport* m_pViewport = nullptr;
     bool m_bInScene = false;
+    // Screen vertices of the primitive being drawn (kept to save an allocation a draw).
+    std::vector<raster::Vertex> m_screen;
 };
 
 class Direct3D final : public RefCounted<IDirect3D3> {
@@ -458,8 +478,8 @@ public:
         const auto& drivers = CurrentMachine().drivers;
         if (m_nDriver < 0 || m_nDriver >= static_cast<int>(drivers.size()))
             return DDERR_GENERIC;
-        std::vector<DeviceSpec> devices = drivers[m_nDriver].devices;
-        for (DeviceSpec& d : devices) {
+        std::vector<MachineDevice> devices = drivers[m_nDriver].devices;
+        for (MachineDevice& d : devices) {
             D3DDEVICEDESC hw = MakeDesc(d, true), hel = MakeDesc(d, false);
             std::string description = d.description, name = d.name;
             if (callback(&d.guid, description.data(), name.data(), &hw, &hel, context) == D3DENUMRET_CANCEL)
@@ -471,7 +491,7 @@ public:
     {
         if (!search || !result || !(search->dwFlags & D3DFDS_GUID))
             return DDERR_INVALIDPARAMS;
-        const DeviceSpec* d = platform::ddraw::FindDevice(m_nDriver, search->guid);
+        const MachineDevice* d = platform::ddraw::FindDevice(m_nDriver, search->guid);
         if (!d)
             return DDERR_NOTFOUND;
         result->guid = d->guid;
@@ -485,7 +505,7 @@ public:
         if (!out || !target)
             return DDERR_INVALIDPARAMS;
         *out = nullptr;
-        const DeviceSpec* d = platform::ddraw::FindDevice(m_nDriver, guid);
+        const MachineDevice* d = platform::ddraw::FindDevice(m_nDriver, guid);
         if (!d)
             return DDERR_NOTFOUND;
         *out = new Device(m_nDriver, *d, AsSurface(target));

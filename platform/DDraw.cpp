@@ -127,7 +127,7 @@ DDPIXELFORMAT FormatZ16()
 Machine DefaultMachine()
 {
     Machine m;
-    DriverSpec primary;
+    MachineDriver primary;
     primary.hasGuid = false;
     primary.guid = {};
     primary.description = "Primary Display Driver";
@@ -136,11 +136,11 @@ Machine DefaultMachine()
     primary.hasDirect3D = true;
     primary.modes = {{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}, {640, 480, 32}, {800, 600, 32},
                      {1024, 768, 32}};
-    DeviceSpec software{IID_IDirect3DRGBDevice, "RGB Emulation", "Software renderer", 0, D3DCOLOR_RGB,
+    MachineDevice software{IID_IDirect3DRGBDevice, "RGB Emulation", "Software renderer", 0, D3DCOLOR_RGB,
                         DDBD_16 | DDBD_24 | DDBD_32, D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 |
                                                          D3DPTEXTURECAPS_ALPHA,
                         D3DPRASTERCAPS_ZTEST};
-    DeviceSpec hardware{IID_IDirect3DHALDevice, "Direct3D HAL", "Memory rasterizer", D3DCOLOR_RGB, 0,
+    MachineDevice hardware{IID_IDirect3DHALDevice, "Direct3D HAL", "Memory rasterizer", D3DCOLOR_RGB, 0,
                         DDBD_16 | DDBD_32, D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHA,
                         D3DPRASTERCAPS_ZTEST};
     primary.devices = {software, hardware};
@@ -416,7 +416,11 @@ void Surface::Present()
 {
     ++S().presents;
     int w = std::min(m_nWidth, 800), h = std::min(m_nHeight, 600);
-    platform::Present565(m_pixels.data(), m_nPitch, w, h);
+    static std::vector<uint16_t> composed;
+    if (platform::ComposeWindowPictures(m_pixels.data(), m_nPitch, w, h, &composed))
+        platform::Present565(composed.data(), w * 2, w, h);
+    else
+        platform::Present565(m_pixels.data(), m_nPitch, w, h);
 }
 
 HRESULT Surface::GetDC(HDC* dc)
@@ -555,8 +559,33 @@ const uint32_t* Surface::Argb()
                 out[xx] = lut[in[xx]];
         }
         m_bArgbDirty = false;
+        m_bModulatedValid = false;
     }
     return m_argb.data();
+}
+
+const uint32_t* Surface::ArgbModulated(uint32_t diffuse)
+{
+    const uint32_t* plain = Argb();
+    if (m_bModulatedValid && m_modulatedColor == diffuse)
+        return m_modulated.data();
+    uint8_t table[3][256];
+    const int channel[3] = {static_cast<int>((diffuse >> 16) & 0xFF), static_cast<int>((diffuse >> 8) & 0xFF),
+                            static_cast<int>(diffuse & 0xFF)};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 256; ++c) {
+            int x = c * channel[k] + 128;
+            table[k][c] = static_cast<uint8_t>((x + (x >> 8)) >> 8);
+        }
+    m_modulated.resize(m_argb.size());
+    for (size_t i = 0; i < m_argb.size(); ++i) {
+        uint32_t c = plain[i];
+        m_modulated[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(table[0][(c >> 16) & 0xFF]) << 16) |
+                         (static_cast<uint32_t>(table[1][(c >> 8) & 0xFF]) << 8) | table[2][c & 0xFF];
+    }
+    m_modulatedColor = diffuse;
+    m_bModulatedValid = true;
+    return m_modulated.data();
 }
 
 // ---- Clipper --------------------------------------------------------------------------------
@@ -674,10 +703,10 @@ public:
 
     HRESULT EnumDisplayModes(DWORD, DDSURFACEDESC2*, void* context, LPDDENUMMODESCALLBACK2 callback) override
     {
-        const DriverSpec* d = Driver();
+        const MachineDriver* d = Driver();
         if (!d || !callback)
             return DDERR_INVALIDPARAMS;
-        for (const ModeSpec& mode : d->modes) {
+        for (const MachineMode& mode : d->modes) {
             DDSURFACEDESC2 desc{};
             desc.dwSize = kDdSurfaceDescSize;
             desc.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_REFRESHRATE;
@@ -694,7 +723,7 @@ public:
 
     HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) override
     {
-        const DriverSpec* d = Driver();
+        const MachineDriver* d = Driver();
         if (!d)
             return DDERR_GENERIC;
         if (driverCaps) {
@@ -735,10 +764,10 @@ public:
 
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) override
     {
-        const DriverSpec* d = Driver();
+        const MachineDriver* d = Driver();
         if (!d)
             return DDERR_GENERIC;
-        for (const ModeSpec& mode : d->modes) {
+        for (const MachineMode& mode : d->modes) {
             if (mode.width == static_cast<int>(width) && mode.height == static_cast<int>(height) &&
                 mode.bpp == static_cast<int>(bpp)) {
                 m_nWidth = mode.width;
@@ -758,7 +787,7 @@ public:
         return DD_OK;
     }
 
-    const DriverSpec* Driver() const
+    const MachineDriver* Driver() const
     {
         const auto& drivers = S().machine.drivers;
         return m_nDriver >= 0 && m_nDriver < static_cast<int>(drivers.size()) ? &drivers[m_nDriver] : nullptr;
@@ -824,8 +853,8 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, void* context, DWOR
     if (!callback)
         return DDERR_INVALIDPARAMS;
     // The list may change under a callback that injects a machine: walk a copy.
-    std::vector<DriverSpec> drivers = CurrentMachine().drivers;
-    for (DriverSpec& d : drivers) {
+    std::vector<MachineDriver> drivers = CurrentMachine().drivers;
+    for (MachineDriver& d : drivers) {
         std::string description = d.description, name = d.name;
         if (!callback(d.hasGuid ? &d.guid : nullptr, description.data(), name.data(), context, nullptr))
             break;
@@ -837,8 +866,8 @@ HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, void* context)
 {
     if (!callback)
         return DDERR_INVALIDPARAMS;
-    std::vector<DriverSpec> drivers = CurrentMachine().drivers;
-    for (DriverSpec& d : drivers) {
+    std::vector<MachineDriver> drivers = CurrentMachine().drivers;
+    for (MachineDriver& d : drivers) {
         std::string description = d.description, name = d.name;
         if (!callback(d.hasGuid ? &d.guid : nullptr, description.data(), name.data(), context))
             break;

@@ -239,10 +239,10 @@ void* GetProcAddress(HINSTANCE module, LPCSTR name);
 // ---- The machine the stand-in shows, for tests --------------------------------------------
 namespace platform::ddraw {
 
-struct ModeSpec {
+struct MachineMode {
     int width, height, bpp;
 };
-struct DeviceSpec {
+struct MachineDevice {
     GUID guid;
     std::string name;
     std::string description;
@@ -252,18 +252,18 @@ struct DeviceSpec {
     DWORD textureCaps;          // D3DPTEXTURECAPS_ flags
     DWORD rasterCaps;           // D3DPRASTERCAPS_ flags
 };
-struct DriverSpec {
+struct MachineDriver {
     bool hasGuid;  // false: the primary display driver
     GUID guid;
     std::string description;
     std::string name;
     DWORD caps2;  // DDCAPS2_ flags
     bool hasDirect3D;
-    std::vector<ModeSpec> modes;
-    std::vector<DeviceSpec> devices;
+    std::vector<MachineMode> modes;
+    std::vector<MachineDevice> devices;
 };
 struct Machine {
-    std::vector<DriverSpec> drivers;
+    std::vector<MachineDriver> drivers;
     int desktopDepth;
     // 16-bit texture formats offered by every device, in order.
     std::vector<DDPIXELFORMAT> textureFormats;

@@ -51,6 +51,9 @@ public:
     void Touch() { m_bArgbDirty = true; }
     // The pixels decoded to 0xAARRGGBB, rebuilt after every change (textures).
     const uint32_t* Argb();
+    // The same, each colour channel multiplied by the one of a diffuse colour
+    // (0xAARRGGBB, alpha untouched); kept for the last colour asked.
+    const uint32_t* ArgbModulated(uint32_t diffuse);
 
 private:
     void Present();
@@ -71,6 +74,9 @@ private:
     Texture2* m_pTexture = nullptr;
     std::vector<uint32_t> m_argb;
     bool m_bArgbDirty = true;
+    std::vector<uint32_t> m_modulated;
+    uint32_t m_modulatedColor = 0;
+    bool m_bModulatedValid = false;
 };
 
 // The 16-bit formats the stand-in knows.

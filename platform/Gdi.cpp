@@ -27,11 +27,15 @@ namespace {
 
 // ---- Fonts --------------------------------------------------------------------------------
 
+// A glyph as runs of set pixels, row by row.
 struct Glyph {
+    struct Run {
+        int16_t y, x, length;  // relative to the bitmap's top-left corner
+    };
     int left = 0, top = 0;  // offset of the bitmap from the pen on the baseline
     int width = 0, height = 0;
     int advance = 0;
-    std::vector<uint8_t> coverage;
+    std::vector<Run> runs;
 };
 
 // One font file at one pixel size.
@@ -104,18 +108,33 @@ Glyph FontFace::Load(uint32_t codepoint)
 {
     Glyph g;
 #if BRAMWOLD_HAVE_FREETYPE
-    if (m_face && FT_Load_Char(m_face, codepoint, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0 &&
-        FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+    // Hinted one-bit glyphs: crisp at these small sizes, as the system's own
+    // bitmap fonts were, and exact colours on the 16-bit picture.
+    if (m_face && FT_Load_Char(m_face, codepoint, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0 &&
+        FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_MONO) == 0) {
         FT_GlyphSlot slot = m_face->glyph;
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
         g.width = static_cast<int>(slot->bitmap.width);
         g.height = static_cast<int>(slot->bitmap.rows);
-        g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-        for (int y = 0; y < g.height; ++y)
-            std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width,
-                        slot->bitmap.buffer + static_cast<ptrdiff_t>(y) * slot->bitmap.pitch, g.width);
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* in = slot->bitmap.buffer + static_cast<ptrdiff_t>(y) * slot->bitmap.pitch;
+            auto set = [&](int x) {
+                return slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (in[x >> 3] & (0x80 >> (x & 7))) != 0
+                                                                     : in[x] >= 128;
+            };
+            for (int x = 0; x < g.width;) {
+                if (!set(x)) {
+                    ++x;
+                    continue;
+                }
+                int start = x;
+                while (x < g.width && set(x))
+                    ++x;
+                g.runs.push_back({static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x - start)});
+            }
+        }
         return g;
     }
 #endif
@@ -290,6 +309,7 @@ struct DcObject {
     COLORREF back = 0xFFFFFF;
     int bkMode = OPAQUE;
     HWND window = nullptr;
+    bool* painted = nullptr;  // a window's canvas: set once something is drawn on it
 };
 
 std::unordered_set<DcObject*>& LiveDcs()
@@ -320,6 +340,8 @@ inline uint16_t To565(COLORREF c)
 
 void FillClipped(DcObject* d, RECT r, uint16_t value)
 {
+    if (d->painted)
+        *d->painted = true;
     RECT bounds{0, 0, d->width, d->height};
     if (!d->pixels || !IntersectRect(&r, &r, &bounds))
         return;
@@ -394,30 +416,18 @@ SIZE Measure(FontFace* face, const char* text, int length)
 
 void DrawGlyph(DcObject* d, const Glyph& g, int penX, int baseline, uint16_t color, const RECT& clip)
 {
-    int x0 = penX + g.left, y0 = baseline - g.top;
-    int cl = std::max<int>(clip.left, x0), cr = std::min<int>(clip.right, x0 + g.width);
-    int ct = std::max<int>(clip.top, y0), cb = std::min<int>(clip.bottom, y0 + g.height);
-    if (cl >= cr || ct >= cb)
+    const int x0 = penX + g.left, y0 = baseline - g.top;
+    if (x0 >= clip.right || x0 + g.width <= clip.left || y0 >= clip.bottom || y0 + g.height <= clip.top)
         return;
-    int rc = (color >> 11) & 0x1F, gc = (color >> 5) & 0x3F, bc = color & 0x1F;
-    for (int y = ct; y < cb; ++y) {
-        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - y0) * g.width + (cl - x0);
+    for (const Glyph::Run& run : g.runs) {
+        int y = y0 + run.y;
+        if (y < clip.top || y >= clip.bottom)
+            continue;
+        int from = std::max<int>(x0 + run.x, clip.left), to = std::min<int>(x0 + run.x + run.length, clip.right);
+        if (from >= to)
+            continue;
         uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(d->pixels) + static_cast<ptrdiff_t>(y) * d->pitch);
-        for (int x = cl; x < cr; ++x, ++cov) {
-            int a = *cov;
-            if (!a)
-                continue;
-            if (a == 255) {
-                row[x] = color;
-                continue;
-            }
-            uint16_t p = row[x];
-            int rp = (p >> 11) & 0x1F, gp = (p >> 5) & 0x3F, bp = p & 0x1F;
-            rp += ((rc - rp) * a + 127) / 255;
-            gp += ((gc - gp) * a + 127) / 255;
-            bp += ((bc - bp) * a + 127) / 255;
-            row[x] = static_cast<uint16_t>((rp << 11) | (gp << 5) | bp);
-        }
+        std::fill(row + from, row + to, color);
     }
 }
 
@@ -439,6 +449,8 @@ void DrawString(DcObject* d, int x, int y, const char* text, int length, const R
         return;
     if (!d->pixels)
         return;
+    if (d->painted)
+        *d->painted = true;
     if (d->bkMode == OPAQUE) {
         SIZE size = Measure(face, text, length);
         RECT cell{x, y, x + size.cx, y + size.cy};
@@ -457,15 +469,18 @@ void DrawString(DcObject* d, int x, int y, const char* text, int length, const R
 
 // ---- Windows' own pictures ------------------------------------------------------------------
 
-struct WindowPicture {
+struct WindowCanvas {
     std::vector<uint16_t> pixels;
     int width = 0, height = 0;
     DcObject* dc = nullptr;
+    // Only what a window painted itself is laid over the picture; a context
+    // taken to measure text leaves the window's picture alone.
+    bool painted = false;
 };
 
-std::unordered_map<HWND, WindowPicture>& WindowPictures()
+std::unordered_map<HWND, WindowCanvas>& WindowPictures()
 {
-    static std::unordered_map<HWND, WindowPicture> pictures;
+    static std::unordered_map<HWND, WindowCanvas> pictures;
     return pictures;
 }
 
@@ -492,7 +507,7 @@ HDC GetDC(HWND hWnd)
     if (!GetClientRect(hWnd, &client))
         return nullptr;
     int w = std::clamp<int>(client.right - client.left, 0, 4096), h = std::clamp<int>(client.bottom - client.top, 0, 4096);
-    WindowPicture& pic = WindowPictures()[hWnd];
+    WindowCanvas& pic = WindowPictures()[hWnd];
     if (pic.width != w || pic.height != h) {
         pic.pixels.assign(static_cast<size_t>(w) * h, 0);
         pic.width = w;
@@ -507,6 +522,7 @@ HDC GetDC(HWND hWnd)
     pic.dc->height = h;
     pic.dc->pitch = w * 2;
     pic.dc->window = hWnd;
+    pic.dc->painted = &pic.painted;
     ResetDc(pic.dc);
     return reinterpret_cast<HDC>(pic.dc);
 }
@@ -820,6 +836,48 @@ int DefaultFontPixelSize() { return StockFont(DEFAULT_GUI_FONT)->face->Pixels();
 void SetTextRecorder(std::function<void(const char* text, int x, int y, COLORREF color)> recorder)
 {
     TextRecorder() = std::move(recorder);
+}
+
+bool ComposeWindowPictures(const uint16_t* frame, int pitchBytes, int width, int height, std::vector<uint16_t>* out)
+{
+    auto& pictures = WindowPictures();
+    bool any = false;
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (!IsWindow(it->first)) {
+            if (it->second.dc) {
+                LiveDcs().erase(it->second.dc);
+                delete it->second.dc;
+            }
+            it = pictures.erase(it);
+            continue;
+        }
+        CWnd* wnd = CWnd::FromHandle(it->first);
+        if (wnd && wnd->IsWindowVisible() && it->second.painted && !it->second.pixels.empty()) {
+            if (!any) {
+                out->resize(static_cast<size_t>(width) * height);
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(out->data() + static_cast<size_t>(y) * width,
+                                reinterpret_cast<const uint8_t*>(frame) + static_cast<ptrdiff_t>(y) * pitchBytes,
+                                static_cast<size_t>(width) * 2);
+                any = true;
+            }
+            RECT at{};
+            wnd->GetWindowRect(&at);
+            const WindowCanvas& pic = it->second;
+            for (int y = 0; y < pic.height; ++y) {
+                int ty = at.top + y;
+                if (ty < 0 || ty >= height)
+                    continue;
+                int from = std::max<int>(0, -at.left), to = std::min<int>(pic.width, width - at.left);
+                if (from < to)
+                    std::memcpy(out->data() + static_cast<size_t>(ty) * width + at.left + from,
+                                pic.pixels.data() + static_cast<size_t>(y) * pic.width + from,
+                                static_cast<size_t>(to - from) * 2);
+            }
+        }
+        ++it;
+    }
+    return any;
 }
 
 const uint16_t* WindowPicture(HWND hWnd, int* width, int* height)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // ---- Constants ---------------------------------------------------------------------
 #define TRANSPARENT 1
@@ -136,6 +137,10 @@ void DeleteSurfaceDC(HDC dc);
 
 // Every text drawn (CP949 bytes, cell position, text colour), for tests; null stops it.
 void SetTextRecorder(std::function<void(const char* text, int x, int y, COLORREF color)> recorder);
+// The frame with the pictures of visible windows that paint through their own
+// device contexts (the IME's candidate lists) laid over it at their places;
+// false, with out untouched, when there are none.
+bool ComposeWindowPictures(const uint16_t* frame, int pitchBytes, int width, int height, std::vector<uint16_t>* out);
 // What a window's device context last drew (its client size), or null.
 const uint16_t* WindowPicture(HWND hWnd, int* width, int* height);
 

@@ -54,6 +54,11 @@ struct State {
 long DrawTriangle(const Target& target, const State& state, const Texture* texture, const Vertex& a,
                   const Vertex& b, const Vertex& c);
 
+// Six vertices that make two triangles of one upright rectangle with one
+// texture mapping (a quad) are drawn as the rectangle, with the same pixels the
+// two triangles give. False, with nothing drawn, for anything else.
+bool DrawQuad(const Target& target, const State& state, const Texture* texture, const Vertex* six, long* written);
+
 // The blend of one 8-bit channel as the device computes it (tests check it).
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);
 // 5-6-5 to 8 bits per channel and back.

@@ -7,6 +7,7 @@
 // after it belongs to that character whatever its value.
 inline bool IsLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
 inline bool IsLeadByte(char byte) { return IsLeadByte(static_cast<uint8_t>(byte)); }
+inline bool IsLeadByte(int byte) { return IsLeadByte(static_cast<uint8_t>(byte)); }
 
 // The byte length of the text's longest prefix of whole characters that has at
 // most maxBytes bytes: a cut there never splits a double-byte character.

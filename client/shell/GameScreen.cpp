@@ -222,8 +222,10 @@ void CGameScreen::ReleaseDC(HDC dc)
 {
     if (m_nLockState != kDcHeld)
         return;
+    // The one context handed out is the one given back, whatever the caller passes.
+    (void)dc;
     if (IDirectDrawSurface4* work = m_pDisplay ? m_pDisplay->GetSurface(m_hWorkSurface) : nullptr)
-        work->ReleaseDC(dc ? dc : m_hDC);
+        work->ReleaseDC(m_hDC);
     m_hDC = nullptr;
     m_nLockState = kFree;
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-using platform::ddraw::DeviceSpec;
-using platform::ddraw::DriverSpec;
+using platform::ddraw::MachineDevice;
+using platform::ddraw::MachineDriver;
 using platform::ddraw::Machine;
 
 namespace {
@@ -16,13 +16,13 @@ namespace {
 const GUID kSecondGuid = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 const GUID kOtherHal = {0x44444444, 0x5555, 0x6666, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-DeviceSpec Hal(const GUID& guid = IID_IDirect3DHALDevice, const char* name = "Direct3D HAL")
+MachineDevice Hal(const GUID& guid = IID_IDirect3DHALDevice, const char* name = "Direct3D HAL")
 {
     return {guid, name, "hal", D3DCOLOR_RGB, 0, DDBD_16 | DDBD_32, D3DPTEXTURECAPS_POW2, 0};
 }
-DeviceSpec Software() { return {IID_IDirect3DRGBDevice, "RGB Emulation", "rgb", 0, D3DCOLOR_RGB, DDBD_16 | DDBD_32, 0, 0}; }
+MachineDevice Software() { return {IID_IDirect3DRGBDevice, "RGB Emulation", "rgb", 0, D3DCOLOR_RGB, DDBD_16 | DDBD_32, 0, 0}; }
 
-Machine OneDriver(std::vector<platform::ddraw::ModeSpec> modes, std::vector<DeviceSpec> devices, int desktop = 32)
+Machine OneDriver(std::vector<platform::ddraw::MachineMode> modes, std::vector<MachineDevice> devices, int desktop = 32)
 {
     Machine m = platform::ddraw::DefaultMachine();
     m.drivers.resize(1);
@@ -79,7 +79,7 @@ TEST_F(DeviceSelectionTest, CurrentModeIs800x600x16WhenListedElseTheFirstAccepte
 
 TEST_F(DeviceSelectionTest, ModesOfDepthsTheDeviceCannotRenderAreSkipped)
 {
-    DeviceSpec only16 = Hal();
+    MachineDevice only16 = Hal();
     only16.renderDepths = DDBD_16;
     platform::ddraw::SetMachine(OneDriver({{800, 600, 32}, {800, 600, 16}, {800, 600, 24}}, {only16}));
     g_DeviceEnum.EnumerateDevices(AcceptAnyDevice);
@@ -92,7 +92,7 @@ TEST_F(DeviceSelectionTest, ModesOfDepthsTheDeviceCannotRenderAreSkipped)
 TEST_F(DeviceSelectionTest, SecondaryDriverWithOnlyAnEmulationDeviceIsNotListed)
 {
     Machine m = platform::ddraw::DefaultMachine();
-    DriverSpec second = m.drivers[0];
+    MachineDriver second = m.drivers[0];
     second.hasGuid = true;
     second.guid = kSecondGuid;
     second.description = "Second";
@@ -107,7 +107,7 @@ TEST_F(DeviceSelectionTest, SecondaryDriverWithOnlyAnEmulationDeviceIsNotListed)
 TEST_F(DeviceSelectionTest, FullScreenOnlyAcceleratorOnASecondDriverIsChosen)
 {
     Machine m = platform::ddraw::DefaultMachine();
-    DriverSpec second = m.drivers[0];
+    MachineDriver second = m.drivers[0];
     second.hasGuid = true;
     second.guid = kSecondGuid;
     second.description = "Accelerator";

@@ -257,6 +257,28 @@ TEST_F(GameScreenTest, FrameworkFailureShowsItsErrorBeforeQuitting)
     EXPECT_EQ(g_bQuitPosted, 1);
 }
 
+TEST_F(GameScreenTest, PopupsPaintedWithGdiShowOverThePicture)
+{
+    CGameScreen& screen = Screen();
+    screen.SetOverlayHook([] {});
+    CWnd popup;
+    ASSERT_TRUE(popup.CreateEx(0, "Popup", "list", WS_POPUP | WS_VISIBLE, RECT{100, 100, 150, 120}, &m_window, 0));
+    HDC dc = GetDC(popup.GetSafeHwnd());
+    ASSERT_NE(dc, nullptr);
+    RECT all{0, 0, 50, 20};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    ReleaseDC(popup.GetSafeHwnd(), dc);
+    screen.Draw();
+    EXPECT_EQ(platform::LastPresentedPicture()[105 * 800 + 110], 0xF800);
+    EXPECT_EQ(platform::LastPresentedPicture()[125 * 800 + 110], 0);
+    popup.ShowWindow(SW_HIDE);
+    screen.Draw();
+    EXPECT_EQ(platform::LastPresentedPicture()[105 * 800 + 110], 0);
+    popup.DestroyWindow();
+}
+
 TEST_F(GameScreenTest, RegistryKeepsTheWindowPlace)
 {
     setenv("BRAMWOLD_REGISTRY", (::testing::TempDir() + "registry.txt").c_str(), 1);

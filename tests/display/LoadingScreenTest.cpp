@@ -26,6 +26,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        (void)chdir("/");
         std::string cmd = "rm -rf '" + s_dir + "'";
         (void)std::system(cmd.c_str());
     }
@@ -130,6 +131,7 @@ TEST_F(LoadingScreenTest, WorksOnASurfaceWiderThanThePicture)
     m_view->m_pScreen.reset();
     platform::ddraw::SetWidePitch(1664);
     m_view->m_pScreen = std::make_unique<CGameScreen>(&m_window, "Software\\Pelmora\\Zarn");
+    m_view->ShowLoadProgress(0);
     m_view->ShowLoadProgress(40);
     EXPECT_TRUE(PictureOutsideTheBand());
     int left = 0, right = 0;
