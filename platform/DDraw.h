@@ -6,8 +6,7 @@
 #pragma once
 
 #include "platform/Windows.h"
-// HRESULT, GUID and IUnknown are shared with the DirectSound stand-in.
-#include "platform/DSound.h"
+#include "platform/Com.h"
 
 #include <cstdint>
 #include <functional>

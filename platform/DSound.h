@@ -4,27 +4,20 @@
 // still succeeds and nothing is heard.
 #pragma once
 
+#include "platform/Com.h"
 #include "platform/Windows.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-typedef LONG HRESULT;
-
-#define S_OK ((HRESULT)0)
 #define DS_OK ((HRESULT)0)
-#define E_NOINTERFACE ((HRESULT)0x80004002L)
-#define E_FAIL ((HRESULT)0x80004005L)
 #define DSERR_GENERIC E_FAIL
 #define DSERR_INVALIDPARAM ((HRESULT)0x80070057L)
 #define DSERR_OUTOFMEMORY ((HRESULT)0x8007000EL)
 #define DSERR_BADFORMAT ((HRESULT)0x88780064L)
 #define DSERR_NODRIVER ((HRESULT)0x88780078L)
 #define DSERR_BUFFERLOST ((HRESULT)0x88780096L)
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-
 #define WAVE_FORMAT_PCM 1
 
 struct WAVEFORMATEX {
@@ -74,26 +67,9 @@ struct DSBUFFERDESC {
 #define DS3D_IMMEDIATE 0x00000000
 #define DS3D_DEFERRED 0x00000001
 
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-typedef const GUID& REFIID;
-bool operator==(const GUID& a, const GUID& b);
 extern const GUID IID_IDirectSound3DListener;
 extern const GUID IID_IDirectSound3DBuffer;
 
-class IUnknown {
-public:
-    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
-    virtual DWORD AddRef() = 0;
-    virtual DWORD Release() = 0;
-
-protected:
-    virtual ~IUnknown() = default;
-};
 
 class IDirectSoundBuffer : public IUnknown {
 public:
