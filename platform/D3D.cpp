@@ -177,7 +177,7 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
 
 class Device final : public RefCounted<IDirect3DDevice3> {
 public:
-    Device(int driver, const MachineDevice& spec, Surface* target) : m_nDriver(driver), m_spec(spec), m_pTarget(target)
+    Device(int driver, const MachineDevice& device, Surface* target) : m_nDriver(driver), m_device(device), m_pTarget(target)
     {
         target->AddRef();
         m_states.fill(0);
@@ -211,9 +211,9 @@ public:
     HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation) override
     {
         if (hardware)
-            *hardware = MakeDesc(m_spec, true);
+            *hardware = MakeDesc(m_device, true);
         if (emulation)
-            *emulation = MakeDesc(m_spec, false);
+            *emulation = MakeDesc(m_device, false);
         return DD_OK;
     }
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override
@@ -453,7 +453,7 @@ private:
     }
 
     int m_nDriver;
-    MachineDevice m_spec;
+    MachineDevice m_device;
     Surface* m_pTarget;
     std::array<DWORD, kD3dRenderStateCount> m_states{};
     std::array<DWORD, 8> m_lightStates{};

@@ -16,7 +16,9 @@ void U32(Bytes& b, uint32_t v) {
     U16(b, v);
     U16(b, v >> 16);
 }
-void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void Tag(Bytes& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
 void BE16(Bytes& b, uint32_t v) {
     U8(b, v >> 8);
     U8(b, v);
