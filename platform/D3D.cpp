@@ -298,14 +298,14 @@ public:
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        if (state < 0 || state >= kD3dRenderStateCount)
+        if (static_cast<unsigned>(state) >= static_cast<unsigned>(kD3dRenderStateCount))
             return DDERR_INVALIDPARAMS;
         m_states[state] = value;
         return DD_OK;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
     {
-        if (state < 0 || state >= kD3dRenderStateCount || !value)
+        if (static_cast<unsigned>(state) >= static_cast<unsigned>(kD3dRenderStateCount) || !value)
             return DDERR_INVALIDPARAMS;
         *value = m_states[state];
         return DD_OK;
