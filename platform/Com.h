@@ -30,3 +30,27 @@ public:
 protected:
     virtual ~IUnknown() = default;
 };
+
+// An interface implemented by an object that deletes itself at its last
+// Release. QueryInterface knows no other interface unless a class overrides it.
+template <class Base>
+class RefCounted : public Base {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    DWORD AddRef() override { return ++m_nRefs; }
+    DWORD Release() override
+    {
+        DWORD left = --m_nRefs;
+        if (!left)
+            delete this;
+        return left;
+    }
+
+protected:
+    unsigned m_nRefs = 1;
+};

@@ -14,28 +14,6 @@ namespace {
 
 long g_triangles = 0;
 
-template <class Base>
-class RefCounted : public Base {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    DWORD AddRef() override { return ++m_nRefs; }
-    DWORD Release() override
-    {
-        DWORD left = --m_nRefs;
-        if (!left)
-            delete this;
-        return left;
-    }
-
-protected:
-    unsigned m_nRefs = 1;
-};
-
 D3DDEVICEDESC MakeDesc(const MachineDevice& d, bool hardware)
 {
     D3DDEVICEDESC desc{};

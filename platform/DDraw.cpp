@@ -592,22 +592,8 @@ const uint32_t* Surface::ArgbModulated(uint32_t diffuse)
 
 namespace {
 
-class Clipper final : public IDirectDrawClipper {
+class Clipper final : public RefCounted<IDirectDrawClipper> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    DWORD AddRef() override { return ++m_nRefs; }
-    DWORD Release() override
-    {
-        DWORD left = --m_nRefs;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT SetHWnd(DWORD, HWND window) override
     {
         m_hWnd = window;
@@ -615,13 +601,12 @@ public:
     }
 
 private:
-    unsigned m_nRefs = 1;
     HWND m_hWnd = nullptr;
 };
 
 // ---- DirectDraw object ------------------------------------------------------------------------
 
-class DirectDraw final : public IDirectDraw4 {
+class DirectDraw final : public RefCounted<IDirectDraw4> {
 public:
     explicit DirectDraw(int driver) : m_nDriver(driver) {}
 
@@ -643,14 +628,6 @@ public:
             return DD_OK;
         }
         return E_NOINTERFACE;
-    }
-    DWORD AddRef() override { return ++m_nRefs; }
-    DWORD Release() override
-    {
-        DWORD left = --m_nRefs;
-        if (!left)
-            delete this;
-        return left;
     }
 
     HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface4** out, IUnknown*) override
@@ -794,7 +771,6 @@ public:
     }
 
     int m_nDriver;
-    unsigned m_nRefs = 1;
     DWORD m_dwCoop = 0;
     bool m_bModeSet = false;
     int m_nWidth = 0, m_nHeight = 0, m_nBpp = 0;

@@ -229,6 +229,19 @@ public:
 
 CSocketPump g_pump;
 
+// Writes an IPv4 address (network order) into the caller's sockaddr, as
+// accept, recvfrom and getsockname hand it back.
+void PutAddress(sockaddr* out, int* outLength, uint32_t address, uint16_t port)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = port;
+    std::memcpy(out, &sa, sizeof sa);
+    *outLength = sizeof sa;
+}
+
+
 thread_local hostent t_hostent;
 thread_local std::vector<char> t_hostBuffer;
 thread_local char t_ntoa[16];
@@ -369,14 +382,8 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrLength)
     int fd = posix::Accept(Fd(s), &a, &p);
     if (fd < 0)
         return INVALID_SOCKET;
-    if (addr && addrLength && *addrLength >= static_cast<int>(sizeof(sockaddr_in))) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = a;
-        sa.sin_port = p;
-        std::memcpy(addr, &sa, sizeof sa);
-        *addrLength = sizeof sa;
-    }
+    if (addr && addrLength && *addrLength >= static_cast<int>(sizeof(sockaddr_in)))
+        PutAddress(addr, addrLength, a, p);
     SOCKET n = static_cast<SOCKET>(fd);
     SockState ns;
     ns.conn = ConnState::Connected;
@@ -460,14 +467,8 @@ int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromL
     long n = posix::RecvFrom(Fd(s), buf, static_cast<size_t>(len), &a, &p);
     if (n < 0)
         return SOCKET_ERROR;
-    if (from && fromLength && *fromLength >= static_cast<int>(sizeof(sockaddr_in))) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = a;
-        sa.sin_port = p;
-        std::memcpy(from, &sa, sizeof sa);
-        *fromLength = sizeof sa;
-    }
+    if (from && fromLength && *fromLength >= static_cast<int>(sizeof(sockaddr_in)))
+        PutAddress(from, fromLength, a, p);
     return static_cast<int>(n);
 }
 
@@ -547,12 +548,7 @@ int getsockname(SOCKET s, sockaddr* name, int* nameLength)
     uint16_t p = 0;
     if (posix::GetName(Fd(s), &a, &p) != 0)
         return SOCKET_ERROR;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = a;
-    sa.sin_port = p;
-    std::memcpy(name, &sa, sizeof sa);
-    *nameLength = sizeof sa;
+    PutAddress(name, nameLength, a, p);
     return 0;
 }
 

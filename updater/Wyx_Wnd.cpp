@@ -374,36 +374,25 @@ void CUpdateDlg::TakeInfoReply() {
     }
 }
 
-void CUpdateDlg::OnBramwoldInfo(const InfoReply& reply) {
-    if (reply.size < 0) {
-        Fail(kTextBramwoldInfo);
-        return;
-    }
-    if (reply.first != m_adwStamp[0]) {
-        m_adwNewStamp[0] = reply.first;
-        m_abChanged[0] = true;
-        m_anSize[0] = reply.size;
-        m_nDownloadBytes += reply.size;
-        m_nTotalBytes += reply.size;
-    }
-    SetState(kStateIdle);
-    PostMessage(WM_UPDATE_ASK_ZARN_INFO);
-}
+void CUpdateDlg::OnBramwoldInfo(const InfoReply& reply) { OnProgramInfo(0, reply, kTextBramwoldInfo, WM_UPDATE_ASK_ZARN_INFO); }
 
-void CUpdateDlg::OnZarnInfo(const InfoReply& reply) {
+void CUpdateDlg::OnZarnInfo(const InfoReply& reply) { OnProgramInfo(1, reply, kTextZarnInfo, WM_UPDATE_ASK_LIST_INFO); }
+
+// A program file's info reply: a new stamp marks the file for download.
+void CUpdateDlg::OnProgramInfo(int program, const InfoReply& reply, const char* failText, UINT nextStep) {
     if (reply.size < 0) {
-        Fail(kTextZarnInfo);
+        Fail(failText);
         return;
     }
-    if (reply.first != m_adwStamp[1]) {
-        m_adwNewStamp[1] = reply.first;
-        m_abChanged[1] = true;
-        m_anSize[1] = reply.size;
+    if (reply.first != m_adwStamp[program]) {
+        m_adwNewStamp[program] = reply.first;
+        m_abChanged[program] = true;
+        m_anSize[program] = reply.size;
         m_nDownloadBytes += reply.size;
         m_nTotalBytes += reply.size;
     }
     SetState(kStateIdle);
-    PostMessage(WM_UPDATE_ASK_LIST_INFO);
+    PostMessage(nextStep);
 }
 
 void CUpdateDlg::OnListInfo(const InfoReply& reply) {

@@ -103,6 +103,7 @@ private:
     void TakeInfoReply();
     void OnBramwoldInfo(const InfoReply& reply);
     void OnZarnInfo(const InfoReply& reply);
+    void OnProgramInfo(int program, const InfoReply& reply, const char* failText, UINT nextStep);
     void OnListInfo(const InfoReply& reply);
     void TakeList();
     void OnListComplete();
