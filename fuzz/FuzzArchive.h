@@ -2,7 +2,7 @@
 // and opens it, so the loaders read it exactly as they read game data.
 #pragma once
 
-#include "client/media/ResFile.h"
+#include "client/res/ResFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // ".eff" files: colour (and, by the first byte, alpha from the same bytes),
 // then quads for a full table and the frames freed.
-#include "client/media/EffectFrame.h"
-#include "client/media/EffectFrameQuad.h"
+#include "client/gfx/EffectFrame.h"
+#include "client/gfx/EffectFrameQuad.h"
 #include "fuzz/FuzzArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

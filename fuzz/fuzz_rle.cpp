@@ -1,5 +1,5 @@
 // Run-length images straight from the input: validated, then drawn clipped.
-#include "client/media/Blit.h"
+#include "client/gfx/Blit.h"
 
 #include <cstring>
 #include <vector>

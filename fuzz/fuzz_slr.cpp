@@ -1,5 +1,5 @@
 // ".slr" files: load, then draw and hit-test every frame.
-#include "client/media/SlrSprite.h"
+#include "client/gfx/SlrSprite.h"
 #include "fuzz/FuzzArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

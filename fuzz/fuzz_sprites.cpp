@@ -1,5 +1,5 @@
 // Sprite sets: the first byte picks the reader, the rest is the member.
-#include "client/media/SpritesEx.h"
+#include "client/gfx/SpritesEx.h"
 #include "fuzz/FuzzArchive.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Member lookup in a full archive, and building a 100 MB archive measured against
 // a plain copy of 100 MB in the same run (the builder should reach at least 80 %
 // of the copy's bytes per second).
-#include "client/media/ResFile.h"
+#include "client/res/ResFile.h"
 #include "updater/archive/ResFileMgr.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The run-length blitter against SDL's RLE-accelerated colour-keyed blit and
 // memcpy, and the blits of one full world frame.
-#include "client/media/Blit.h"
+#include "client/gfx/Blit.h"
 #include "tools/writers/SampleWriters.h"
 
 #include <SDL.h>

@@ -4,9 +4,9 @@
 #include "platform/Afx.h"
 #include "platform/Gdi.h"
 #include "platform/Headless.h"
-#include "client/media/TexQuad.h"
-#include "client/media/TextLayer.h"
-#include "client/shell/GameScreen.h"
+#include "client/gfx/TexQuad.h"
+#include "client/text/TextLayer.h"
+#include "client/gfx/GameScreen.h"
 
 #include <benchmark/benchmark.h>
 

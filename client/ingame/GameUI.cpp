@@ -1,6 +1,6 @@
 #include "client/ingame/GameUI.h"
 
-#include "client/media/Blit.h"
+#include "client/gfx/Blit.h"
 #include "client/shell/Dunmark.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Windows.h"
-#include "client/world/Layer.h"
+#include "client/gfx/Layer.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // object layer is off the screen's layer group.
 #pragma once
 
-#include "client/world/Layer.h"
+#include "client/gfx/Layer.h"
 
 class CGameScreen;
 class CGameUI;

@@ -1,7 +1,7 @@
 #include "client/shell/Dunmark.h"
 
-#include "client/media/ImeView.h"
-#include "client/media/MidiMusic.h"
+#include "client/text/ImeView.h"
+#include "client/sound/MidiMusic.h"
 #include "client/net/MySocket.h"
 #include "client/shell/DunmarkDoc.h"
 #include "client/shell/DunmarkView.h"

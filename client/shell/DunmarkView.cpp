@@ -2,18 +2,18 @@
 
 #include "client/ingame/GameUI.h"
 #include "client/ingame/UiOnlyLayer.h"
-#include "client/media/Dib.h"
-#include "client/media/Display.h"
-#include "client/media/KeyComb.h"
-#include "client/media/MidiMusic.h"
-#include "client/media/Mixer.h"
-#include "client/media/ResFile.h"
-#include "client/media/SoundManager.h"
-#include "client/media/TextLayer.h"
+#include "client/res/Dib.h"
+#include "client/gfx/Display.h"
+#include "client/text/KeyComb.h"
+#include "client/sound/MidiMusic.h"
+#include "client/sound/Mixer.h"
+#include "client/res/ResFile.h"
+#include "client/sound/SoundManager.h"
+#include "client/text/TextLayer.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/shell/Dunmark.h"
-#include "client/shell/GameScreen.h"
+#include "client/gfx/GameScreen.h"
 #include "client/shell/InputState.h"
 #include "client/skills/EffectManager.h"
 #include "client/ui/CommandQueue.h"
@@ -34,7 +34,6 @@ int g_nFrameCount = 0;
 int g_bSkipDraw = 0;
 int g_anKeyDown[128];
 int g_nLastKey = 0;
-char g_szImeComp[4];
 int g_bLoginKeysBlocked = 0;
 uint16_t g_awLoadingPicture[800 * 600];
 int g_bOnline = 1;
@@ -144,6 +143,8 @@ CDunmarkView::CDunmarkView()
     m_pDib = std::make_unique<CDib>("data\\hsk.bmp");
     g_pView = this;
     m_nConnected = 0;
+    // The key combinations and the text layer read the keys this view records.
+    SetKeyTable(g_anKeyDown, &g_nLastKey);
 }
 
 CDunmarkView::~CDunmarkView()
@@ -182,12 +183,26 @@ void CDunmarkView::CreateTextAndWorld()
 {
     s_pTextLayer = std::make_unique<CTextLayer>(m_pScreen.get());
     g_pTextLayer = s_pTextLayer.get();
+    g_pfnInGame = [] { return g_bInGame != 0; };
+    g_pfnPasswordFocused = [] {
+        CLoginLayer* login = g_pView ? g_pView->GetLoginLayer() : nullptr;
+        return login && login->GetFocusedPasswordField() != 0;
+    };
     s_pKeyCombs = std::make_unique<CKeyComb>();
     g_pKeyCombs = s_pKeyCombs.get();
     AddKeyComb(kKeyCombCut, {kScanCtrl, kScanX, 0});
     s_pWorldMgr = std::make_unique<CWorldMgr>(this);
     g_pWorldMgr = s_pWorldMgr.get();
     g_MidiMusic.SetMusicVolume(CGameUI::GetMusicVolume());
+}
+
+void CDunmarkView::DrawScreenOverlays()
+{
+    if (m_pObjLayer)
+        if (CEffectManager* effects = m_pObjLayer->GetEffectManager())
+            effects->UpdateEffects();
+    if (m_pLoginLayer)
+        m_pLoginLayer->DrawMouseCursor();
 }
 
 void CDunmarkView::DeleteTextAndWorld()
@@ -214,6 +229,8 @@ bool CDunmarkView::InitGame()
 {
     m_pScreen = std::make_unique<CGameScreen>(GetParent(), "Software\\Pelmora\\Zarn");
     CGameScreen* screen = m_pScreen.get();
+    screen->SetOverlayHook([this] { DrawScreenOverlays(); });
+    screen->SetFailureHook([] { QuitGame(); });
     CreateTextAndWorld();
     ShowLoadProgress(0);
     CreateGameUI(screen);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/Afx.h"
-#include "client/media/ImeView.h"
-#include "client/media/WinTimer.h"
+#include "client/text/ImeView.h"
+#include "client/text/WinTimer.h"
 #include "client/shell/FrameState.h"
 
 #include <cstdint>
@@ -66,6 +66,8 @@ public:
     // False when the game cannot run (a layer could not be built).
     bool InitGame();
     void CreateTextAndWorld();
+    // The game screen's 3D overlays: the object layer's effects, then the mouse cursor.
+    void DrawScreenOverlays();
     void DeleteTextAndWorld();
     void ShowLoadProgress(int percent);
     void RunGameFrame();

@@ -15,8 +15,6 @@ extern int g_bSkipDraw;
 extern int g_anKeyDown[128];
 // Scan code of the last key-down; 0 after a key-up and after each frame that ran.
 extern int g_nLastKey;
-// The current IME composition: one double-byte character and its NUL.
-extern char g_szImeComp[4];
 // Set by the login layer while typed characters must not reach the text input.
 extern int g_bLoginKeysBlocked;
 // The loading screen's picture, 800 x 600 16-bit pixels.

@@ -1,6 +1,6 @@
 #include "client/shell/MainFrm.h"
 
-#include "client/media/ResFile.h"
+#include "client/res/ResFile.h"
 #include "client/net/MySocket.h"
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
 // The five text tables read from the archive at start-up.
 #include "client/shell/Dunmark.h"
 
-#include "client/media/ResFile.h"
+#include "client/res/ResFile.h"
 
 #include <cstring>
 #include <functional>

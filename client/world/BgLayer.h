@@ -2,7 +2,7 @@
 // not built yet; until it is, the layer draws nothing.
 #pragma once
 
-#include "client/world/Layer.h"
+#include "client/gfx/Layer.h"
 
 class CGameScreen;
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/Windows.h"
-#include "client/world/Layer.h"
+#include "client/gfx/Layer.h"
 
 #include <cstdint>
 

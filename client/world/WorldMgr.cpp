@@ -1,7 +1,7 @@
 #include "client/world/WorldMgr.h"
 
 #include "client/shell/DunmarkView.h"
-#include "client/shell/GameScreen.h"
+#include "client/gfx/GameScreen.h"
 #include "client/skills/EffectManager.h"
 #include "client/world/BgLayer.h"
 #include "client/world/ObjLayer.h"

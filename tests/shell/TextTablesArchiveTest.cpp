@@ -1,4 +1,4 @@
-#include "client/media/ResFile.h"
+#include "client/res/ResFile.h"
 #include "client/shell/Dunmark.h"
 
 #include <gtest/gtest.h>

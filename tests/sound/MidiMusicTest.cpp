@@ -1,13 +1,13 @@
 // The music player: the MCI command strings it sends, the looping through the
 // completion notice, the volume through the mixer and where its files live.
-#include "client/media/MidiMusic.h"
+#include "client/sound/MidiMusic.h"
 
-#include "client/media/Mixer.h"
+#include "client/sound/Mixer.h"
 #include "platform/Afx.h"
 #include "platform/DSound.h"
 #include "platform/Mci.h"
 
-#include "ArchiveFixture.h"
+#include "tests/res/ArchiveFixture.h"
 #include "tools/sounddata/SoundWriters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The unused channel functions: slot rotation and the channel's pan and volume.
-#include "client/media/SoundChannel.h"
+#include "client/sound/SoundChannel.h"
 
-#include "client/media/CdAudio.h"
+#include "client/sound/CdAudio.h"
 #include "platform/DSound.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The sound manager over the recording backend: what is played, with which
 // volume, from which cache slot, and what is refused.
-#include "client/media/SoundManager.h"
+#include "client/sound/SoundManager.h"
 
-#include "ArchiveFixture.h"
+#include "tests/res/ArchiveFixture.h"
 #include "tools/sounddata/SoundWriters.h"
 
 #include <gtest/gtest.h>

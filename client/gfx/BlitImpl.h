@@ -1,0 +1,244 @@
+// The drawing loops the 16-bit blitters share. Images reaching them have been
+// validated at load, so the loops only follow the clip computation.
+#pragma once
+
+#include "client/gfx/Blit.h"
+#include "client/gfx/RenderFramework.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace blit {
+
+inline uint16_t Rd16(const BYTE* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline int32_t Rd32(const BYTE* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint16_t Ld(const BYTE* p) { return Rd16(p); }
+inline void St(BYTE* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+inline uint16_t Half(uint16_t s, uint16_t d)
+{
+    return uint16_t(((s >> 1) & kHalfMask) + ((d >> 1) & kHalfMask));
+}
+inline uint16_t Darken(uint16_t d) { return uint16_t(((d >> 1) & kHalfMask) + kShadowBias); }
+
+// Copies a run with fixed-size moves: short runs are the common case, and a
+// library call per run costs more than the copy itself. The moves overlap
+// inside the run, never outside it.
+inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
+{
+    if (bytes >= 32) {
+        while (bytes > 32) {
+            std::memcpy(d, s, 32);
+            d += 32;
+            s += 32;
+            bytes -= 32;
+        }
+        // The last 32 bytes of the run, partly copied already.
+        BYTE last[32];
+        std::memcpy(last, s + bytes - 32, 32);
+        std::memcpy(d + bytes - 32, last, 32);
+    } else if (bytes >= 16) {
+        BYTE head[16], tail[16];
+        std::memcpy(head, s, 16);
+        std::memcpy(tail, s + bytes - 16, 16);
+        std::memcpy(d, head, 16);
+        std::memcpy(d + bytes - 16, tail, 16);
+    } else if (bytes >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + bytes - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + bytes - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + bytes - 4, &b, 4);
+    } else if (bytes >= 2) {
+        std::memcpy(d, s, 2);
+    }
+}
+
+// Each operation combines n source pixels into n destination pixels.
+struct OpCopy {
+    static void Run(BYTE* d, const BYTE* s, int n) { CopyRun(d, s, size_t(n) * 2); }
+};
+struct OpShadow {
+    static void Run(BYTE* d, const BYTE* s, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const uint16_t sp = Ld(s + 2 * i);
+            St(d + 2 * i, sp == kShadowKey ? Darken(Ld(d + 2 * i)) : sp);
+        }
+    }
+};
+struct OpHalf {
+    static void Run(BYTE* d, const BYTE* s, int n)
+    {
+        for (int i = 0; i < n; ++i) St(d + 2 * i, Half(Ld(s + 2 * i), Ld(d + 2 * i)));
+    }
+};
+struct OpTranslucent {
+    static void Run(BYTE* d, const BYTE* s, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const uint16_t sp = Ld(s + 2 * i), dp = Ld(d + 2 * i);
+            St(d + 2 * i, sp == kShadowKey ? Darken(dp) : Half(sp, dp));
+        }
+    }
+};
+// Brightens each 5-6-5 channel of the destination by the source's channel:
+// d * range / (range - s), capped at the channel's maximum.
+struct OpTinted {
+    static uint32_t Channel(uint32_t d, uint32_t s, uint32_t range)
+    {
+        const uint32_t v = (d * range) / (range - s);
+        return std::min(v, range - 1);
+    }
+    static void Run(BYTE* d, const BYTE* s, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const uint16_t sp = Ld(s + 2 * i), dp = Ld(d + 2 * i);
+            const uint32_t b = Channel(dp & 31, sp & 31, 32);
+            const uint32_t g = Channel((dp >> 5) & 63, (sp >> 5) & 63, 64);
+            const uint32_t r = Channel(dp >> 11, sp >> 11, 32);
+            St(d + 2 * i, uint16_t((r << 11) | (g << 5) | b));
+        }
+    }
+};
+
+// Common set-up: clip the image at (x, y) and find its first visible destination pixel.
+inline bool SetupBlit(int x, int y, int32_t w, int32_t h, WORD* pixels, int pitch, BYTE*& dst)
+{
+    const CBlitClipRect& r = g_BlitClipRect;
+    CBlitClip& c = g_BlitClip;
+    c.SetSpriteSize(w, h);
+    c.SetClipSize(r.right - r.left, r.bottom - r.top);
+    c.SetPos(x - r.left, y - r.top);
+    c.Compute();
+    if (c.visW <= 0 || c.visH <= 0) return false;
+    dst = reinterpret_cast<BYTE*>(pixels) + ptrdiff_t(c.destY + r.top) * pitch + ptrdiff_t(c.destX + r.left) * 2;
+    return true;
+}
+
+// Follows one row's segment chain without touching its pixels.
+inline const BYTE* SkipRleRow(const BYTE* p)
+{
+    for (;;) {
+        const uint32_t count = Rd16(p + 2);
+        p += 4 + size_t(count) * 2;
+        const uint16_t more = Rd16(p);
+        p += 2;
+        if (more == 0) return p;
+    }
+}
+
+// Draws `rows` rows after the first `skipRows`, source columns x0 .. x0 + w - 1.
+template <class Op>
+inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    const BYTE* p = image + 8;
+    for (int i = 0; i < skipRows; ++i) p = SkipRleRow(p);
+    if (x0 == 0 && w >= Rd32(image)) {
+        // Nothing cut at the sides: every run is drawn whole.
+        for (int r = 0; r < rows; ++r, dst += pitch) {
+            BYTE* d = dst;
+            for (;;) {
+                const size_t skip = Rd16(p), count = Rd16(p + 2);
+                d += skip * 2;
+                Op::Run(d, p + 4, int(count));
+                d += count * 2;
+                p += 4 + count * 2;
+                const uint16_t more = Rd16(p);
+                p += 2;
+                if (more == 0) break;
+            }
+        }
+        return;
+    }
+    const int x1 = x0 + w;
+    for (int r = 0; r < rows; ++r, dst += pitch) {
+        int col = 0;
+        for (;;) {
+            const int skip = Rd16(p), count = Rd16(p + 2);
+            const BYTE* px = p + 4;
+            p = px + size_t(count) * 2;
+            const uint16_t more = Rd16(p);
+            p += 2;
+            col += skip;
+            if (col >= x1) {
+                if (more) p = SkipRleRow(p);
+                break;
+            }
+            const int end = col + count;
+            if (end > x0) {
+                const int a = std::max(col, x0), b = std::min(end, x1);
+                Op::Run(dst + ptrdiff_t(a - x0) * 2, px + ptrdiff_t(a - col) * 2, b - a);
+            }
+            col = end;
+            if (more == 0) break;
+            if (col >= x1) {
+                p = SkipRleRow(p);
+                break;
+            }
+        }
+    }
+}
+
+template <class Op>
+inline void RleBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch)
+{
+    BYTE* dst;
+    if (!SetupBlit(x, y, Rd32(image), Rd32(image + 4), pixels, pitch, dst)) return;
+    const CBlitClip& c = g_BlitClip;
+    RleRows<Op>(image, dst, pitch, c.skipY, c.visH, c.skipX, c.visW);
+}
+
+template <bool kHalf>
+inline void StripRow(BYTE* d, const BYTE* s, int n, uint16_t key1, uint16_t key2)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint16_t sp = Ld(s + 2 * i);
+        if (sp == key1 || sp == key2) continue;
+        if constexpr (kHalf) {
+            const uint16_t once = Half(sp, Ld(d + 2 * i));
+            St(d + 2 * i, Half(sp, once));
+        } else {
+            St(d + 2 * i, sp);
+        }
+    }
+}
+
+template <bool kHalf>
+inline void StripBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch, int rowWidth, int lastRows)
+{
+    const int32_t w = Rd32(image), h = Rd32(image + 4);
+    BYTE* dst;
+    if (!SetupBlit(x, y, w, h, pixels, pitch, dst)) return;
+    const CBlitClip& c = g_BlitClip;
+    const int32_t rowW = (rowWidth == 0 || rowWidth == kStripLastRowsOnly) ? w : rowWidth;
+    const ptrdiff_t stride = StripStride(rowW);
+    int firstRow = c.skipY, rows = c.visH;
+    if (lastRows != 0 || rowWidth == kStripLastRowsOnly) {
+        // More last rows than the image has, or than the clip shows, draw what fits.
+        rows = std::clamp(lastRows, 0, std::min(h, c.visH));
+        firstRow = h - rows;
+    }
+    const bool is565 = g_nPixelFormat == 565;
+    const uint16_t key1 = is565 ? 0xF81F : 0x7C1F, key2 = is565 ? 0x07E0 : 0x03E0;
+    const BYTE* src = image + 8 + firstRow * stride + ptrdiff_t(c.skipX) * 2;
+    for (int r = 0; r < rows; ++r, src += stride, dst += pitch) StripRow<kHalf>(dst, src, c.visW, key1, key2);
+}
+
+}  // namespace blit

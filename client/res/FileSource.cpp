@@ -1,0 +1,156 @@
+#include "client/res/FileSource.h"
+
+#include "platform/Text.h"
+#include "client/res/MemWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+CFileSource* g_pFileSource = nullptr;
+
+namespace {
+
+// The size of an open file, or -1.
+long SizeOf(FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    long size = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
+FILE* OpenRead(const char* path) { return path ? std::fopen(platform::ToHostPath(path).c_str(), "rb") : nullptr; }
+
+bool CopyText(char (&out)[256], const char* in)
+{
+    size_t n = in ? std::strlen(in) : 0;
+    if (n > 255)
+        return false;
+    std::memcpy(out, in ? in : "", n);
+    out[n] = 0;
+    return true;
+}
+
+}  // namespace
+
+bool ZFile::Exists(const char* path)
+{
+    FILE* f = OpenRead(path);
+    if (!f)
+        return false;
+    bool ok = SizeOf(f) >= 0;
+    std::fclose(f);
+    return ok;
+}
+
+bool ZFile::FileDialog(char*, int, const char*) { return false; }
+
+size_t ZFile::GetSize(const char* path)
+{
+    FILE* f = OpenRead(path);
+    long size = f ? SizeOf(f) : -1;
+    if (f)
+        std::fclose(f);
+    if (size < 0) {
+        MessageBox(m_hOwner, path ? path : "", "not oepn", MB_OK);
+        return 0;
+    }
+    if (size == 0) {
+        MessageBox(m_hOwner, path, "File is Zero.", MB_OK);
+        return 0;
+    }
+    return static_cast<size_t>(size);
+}
+
+size_t ZFile::Read(const char* path, void* buffer, size_t n)
+{
+    FILE* f = OpenRead(path);
+    long size = f ? SizeOf(f) : -1;
+    if (size < 0) {
+        if (f)
+            std::fclose(f);
+        MessageBox(m_hOwner, path ? path : "", "not oepn", MB_OK);
+        return 0;
+    }
+    size_t want = n < static_cast<size_t>(size) ? n : static_cast<size_t>(size);
+    bool ok = want == 0 || (buffer && std::fread(buffer, 1, want, f) == want);
+    std::fclose(f);
+    if (!ok) {
+        MessageBox(m_hOwner, path, "reading error", MB_OK);
+        return 0;
+    }
+    return static_cast<size_t>(size);
+}
+
+bool ZFile::Write(const char* path, const void* buffer, size_t n) { return WriteFileReplacing(path, buffer, n); }
+
+ZFileSorvel::ZFileSorvel(HWND owner, const char* folder) : m_pFile(std::make_unique<ZFile>(owner))
+{
+    CopyText(m_szFolder, folder);
+}
+
+bool ZFileSorvel::MakeFilePath(const char* name)
+{
+    size_t n = name ? std::strlen(name) : 0;
+    size_t slash = 0;
+    for (size_t i = n; i-- > 1;) {
+        if (name[i] == '\\') {
+            slash = i;
+            break;
+        }
+    }
+    char path[256];
+    size_t folder = std::strlen(m_szFolder);
+    if (!slash || folder + (n - slash) > 255) {
+        MessageBox(nullptr, "in ZFileSorvel::MakeFilePath()", "ERROR", MB_OK);
+        return false;
+    }
+    std::memcpy(path, m_szFolder, folder);
+    std::memcpy(path + folder, name + slash, n - slash);
+    path[folder + (n - slash)] = 0;
+    std::memcpy(m_szPath, path, sizeof(path));
+    return true;
+}
+
+bool ZFileSorvel::Exists(const char* name) { return MakeFilePath(name) && m_pFile->Exists(m_szPath); }
+size_t ZFileSorvel::GetSize(const char* name) { return MakeFilePath(name) ? m_pFile->GetSize(m_szPath) : 0; }
+size_t ZFileSorvel::Read(const char* name, void* buffer, size_t n)
+{
+    return MakeFilePath(name) ? m_pFile->Read(m_szPath, buffer, n) : 0;
+}
+
+ZFileFolder::ZFileFolder(HWND owner, const char* folder) : m_pFile(std::make_unique<ZFile>(owner))
+{
+    CopyText(m_szFolder, folder);
+}
+
+bool ZFileFolder::Join(const char* name, char (&path)[256]) const
+{
+    size_t a = std::strlen(m_szFolder), b = name ? std::strlen(name) : 0;
+    if (a + b > 255)
+        return false;
+    std::memcpy(path, m_szFolder, a);
+    std::memcpy(path + a, name ? name : "", b);
+    path[a + b] = 0;
+    return true;
+}
+
+bool ZFileFolder::Exists(const char* name)
+{
+    char path[256];
+    return Join(name, path) && m_pFile->Exists(path);
+}
+
+size_t ZFileFolder::GetSize(const char* name)
+{
+    char path[256];
+    return Join(name, path) ? m_pFile->GetSize(path) : 0;
+}
+
+size_t ZFileFolder::Read(const char* name, void* buffer, size_t n)
+{
+    char path[256];
+    return Join(name, path) ? m_pFile->Read(path, buffer, n) : 0;
+}
