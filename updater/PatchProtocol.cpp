@@ -43,8 +43,9 @@ bool ParsePatchList(const uint8_t* bytes, size_t size, int32_t count, std::vecto
     std::vector<ResIndexRecord> list((size_t)count);
     for (size_t i = 0; i < list.size(); ++i) {
         ResIndexRecord& r = list[i];
-        if (!ParseResRecord(bytes + i * kListRecordSize, kListRecordSize, r) || r.szName[0] == 0 ||
-            strnlen(r.szName, kResNameField) > (size_t)kResMaxNameLength || r.nSize < 0)
+        // A name the archive cannot find again would only fail the finished archive's check.
+        if (!ParseResRecord(bytes + i * kListRecordSize, kListRecordSize, r) || !IsResMemberName(r.szName) ||
+            r.nSize < 0)
             return false;
     }
     // Two names the archive cannot tell apart would make one member unreachable.

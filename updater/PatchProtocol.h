@@ -39,9 +39,10 @@ InfoReply ParseInfoReply(const uint8_t (&bytes)[kInfoReplySize]);
 // The announced list shape is usable: 0 <= count <= 3000 and count records fit
 // in the announced size.
 bool IsListShapeValid(int32_t count, int32_t size);
-// Reads `count` records out of the list and checks them: every name 1 to 30
-// bytes, NUL-terminated, unique under the archive's name order; no negative
-// size. False (and nothing in `out`) for a list that breaks any rule.
+// Reads `count` records out of the list and checks them: every name
+// NUL-terminated, one the archive can hold and find (IsResMemberName), unique
+// under the archive's name order; no negative size. False (and nothing in
+// `out`) for a list that breaks any rule.
 bool ParsePatchList(const uint8_t* bytes, size_t size, int32_t count, std::vector<ResIndexRecord>& out);
 
 // Which listed members are kept from the installed archive and which are

@@ -10,6 +10,8 @@ BOOL CUpdaterApp::InitInstance() {
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
+    // Whoever started the updater learns that no game followed it.
+    if (dialog.ClientFailed()) m_nExitCode = 1;
     return FALSE;
 }
 

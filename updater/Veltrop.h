@@ -5,6 +5,7 @@
 
 class CUpdaterApp : public CWinApp {
 public:
-    // Runs the update dialog; FALSE always, so the program ends with the dialog.
+    // Runs the update dialog; FALSE always, so the program ends with the dialog,
+    // with status 1 when the update was installed but the game client did not start.
     BOOL InitInstance() override;
 };

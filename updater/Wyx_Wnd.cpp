@@ -30,8 +30,10 @@ constexpr const char* kTextCopyMember = "AppendRsc Error!";
 constexpr const char* kTextCancelled = "파일 업데이트 작업이 취소 되었습니다.";
 // A file could not be written, flushed or put in place.
 constexpr const char* kTextInstallFailed = "파일을 업데이트 할 수 없습니다.";
-// A downloaded program is not on the trust list.
+// A downloaded program is not on the trust list, or is announced empty.
 constexpr const char* kTextUntrusted = "새로운 실행 파일을 확인할 수 없습니다.";
+// The game client could not be started after the update.
+constexpr const char* kTextClientNotStarted = "Zarn.exe 파일을 실행할 수 없습니다.";
 
 constexpr const char* kStatusConnecting = "파일 업데이트 서버와 연결중 입니다.";
 constexpr const char* kStatusInfo = "파일 업데이트 서버에서 새로운 파일에대한 정보를 받는 중 입니다.";
@@ -259,7 +261,12 @@ void CUpdateDlg::ApplyUpdate() {
         if (result == CInstaller::Result::Installed) {
             std::string client = m_pInstaller->TargetPath(CInstaller::ZarnExe);
             const char* args = AfxGetApp() ? AfxGetApp()->m_lpCmdLine : "";
-            ShellExecute(m_hWnd, "open", client.c_str(), args, nullptr, SW_SHOWNORMAL);
+            HINSTANCE started = ShellExecute(m_hWnd, "open", client.c_str(), args, nullptr, SW_SHOWNORMAL);
+            // ShellExecute answers 32 or less when the program did not start.
+            if (reinterpret_cast<uintptr_t>(started) <= 32) {
+                m_bClientFailed = true;
+                MessageBox(K(kTextClientNotStarted), nullptr, MB_OK | MB_ICONWARNING);
+            }
         } else {
             // Temporary files named by a journal are the next start's to finish.
             if (result == CInstaller::Result::Untouched) m_pInstaller->RemoveTemps();
@@ -385,6 +392,12 @@ void CUpdateDlg::OnProgramInfo(int program, const InfoReply& reply, const char* 
         return;
     }
     if (reply.first != m_adwStamp[program]) {
+        // An empty file is no program: installed, it would replace a working one
+        // by one that cannot start.
+        if (reply.size == 0) {
+            Fail(kTextUntrusted);
+            return;
+        }
         m_adwNewStamp[program] = reply.first;
         m_abChanged[program] = true;
         m_anSize[program] = reply.size;
@@ -595,8 +608,8 @@ void CUpdateDlg::TakeMember() {
         m_nDownloadPos += want;
         m_nMissingBytes -= want;
         m_nReceivedBytes += want;
+        UpdateProgress();
     }
-    UpdateProgress();
     if (HasSurplus()) {
         Fail(kTextConnectionLost);
         return;

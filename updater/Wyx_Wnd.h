@@ -68,6 +68,9 @@ public:
     void SetFolder(const char* folder) { m_Path.InitFolder(folder); }
     int GetState() const { return m_nState; }
     int GetProgressPos() const { return m_Progress.GetPos(); }
+    int64_t GetReceivedBytes() const { return m_nReceivedBytes; }
+    // The update was installed but the game client did not start.
+    bool ClientFailed() const { return m_bClientFailed; }
 
 protected:
     void DoDataExchange(void* pDX) override;
@@ -133,6 +136,7 @@ private:
     bool m_bErrorShown = false;
     bool m_bClosing = false;
     bool m_bListComplete = false;
+    bool m_bClientFailed = false;
 
     uint32_t m_adwStamp[2] = {};     // installed, from "version"
     uint32_t m_adwNewStamp[2] = {};  // announced by the server

@@ -1,6 +1,7 @@
-// An update that downloads 100 MB of archive members over loopback and builds
-// the new archive, against the same bytes sent over a plain socket plus a copy
-// of a file of that size: the cost of the updater's road over the bare transfer.
+// An update that downloads 100 MB of archive members over loopback, builds the
+// new archive and puts it in place, against the same bytes received over a plain
+// socket, written, flushed and renamed: the cost of the updater's road over the
+// least a crash-safe install must do.
 #include "platform/Headless.h"
 #include "tools/patchserver/PatchServer.h"
 #include "updater/Wyx_Wnd.h"
@@ -63,7 +64,9 @@ patchserver::Content MakeContent() {
 void MakeInstallation(const fs::path& dir) {
     WriteText(dir / "version", "1 0 0 1\n1 0 0 1\n");
     WriteText(dir / "Bramwold.exe", "program\n");
-    WriteText(dir / "Zarn.exe", "#!/bin/sh\n");
+    // A client that ends at once: the update starts it at the end of every run,
+    // and a script would still be reading itself when the next run clears the folder.
+    fs::copy_file("/bin/true", dir / "Zarn.exe");
     fs::permissions(dir / "Zarn.exe", fs::perms::owner_all);
     CResFileMgr builder;
     builder.CreateArchive((dir / "Bramwold.dat").c_str());
@@ -102,16 +105,15 @@ void BM_UpdateOfMembers(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The same bytes over a plain loopback connection into memory, then a file of
-// that size copied, as building the archive reads and writes it once.
-void BM_PlainTransferAndCopy(benchmark::State& state) {
+// The floor any crash-safe update stands on: the same bytes received over a
+// plain loopback connection, written to a new file beside the installed one,
+// flushed to the disk, renamed into place and the folder flushed.
+void BM_TransferFlushAndRename(benchmark::State& state) {
     std::vector<uint8_t> payload((size_t)kTotal);
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = (uint8_t)(i * 7);
     fs::path dir = Scratch("veltrop_bench_plain");
-    {
-        std::ofstream out(dir / "source.bin", std::ios::binary);
-        out.write((const char*)payload.data(), (std::streamsize)payload.size());
-    }
+    std::string temp = (dir / "Bramwold.dat.new").string();
+    std::string target = (dir / "Bramwold.dat").string();
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -120,7 +122,8 @@ void BM_PlainTransferAndCopy(benchmark::State& state) {
     ::listen(listener, 1);
     socklen_t len = sizeof a;
     ::getsockname(listener, (sockaddr*)&a, &len);
-    std::vector<uint8_t> received((size_t)kTotal);
+    std::vector<uint8_t> block(kMemberSize);
+    WriteText(target, "old");
     for (auto _ : state) {
         std::thread sender([&] {
             int fd = ::accept(listener, nullptr, nullptr);
@@ -134,23 +137,37 @@ void BM_PlainTransferAndCopy(benchmark::State& state) {
         });
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ::connect(fd, (sockaddr*)&a, sizeof a);
-        size_t at = 0;
-        while (at < received.size()) {
-            ssize_t n = ::recv(fd, received.data() + at, received.size() - at, 0);
+        int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int64_t received = 0;
+        bool ok = out >= 0;
+        while (ok && received < kTotal) {
+            ssize_t n = ::recv(fd, block.data(), block.size(), 0);
             if (n <= 0) break;
-            at += (size_t)n;
+            ok = ::write(out, block.data(), (size_t)n) == n;
+            received += n;
         }
+        ok = ok && received == kTotal && ::fsync(out) == 0;
+        if (out >= 0) ok = ::close(out) == 0 && ok;
         ::close(fd);
         sender.join();
-        fs::remove(dir / "copy.bin");
-        fs::copy_file(dir / "source.bin", dir / "copy.bin");
-        benchmark::DoNotOptimize(received.data());
+        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+        int folder = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = ok && folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0) ::close(folder);
+        if (!ok) {
+            state.SkipWithError("the baseline could not write its file");
+            break;
+        }
+        // The next run replaces a small installed file, as the update does.
+        state.PauseTiming();
+        WriteText(target, "old");
+        state.ResumeTiming();
     }
     ::close(listener);
     state.SetBytesProcessed(state.iterations() * kTotal);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_PlainTransferAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TransferFlushAndRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

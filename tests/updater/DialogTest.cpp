@@ -112,6 +112,54 @@ TEST_F(DialogTest, FiftyByteDownloadEndsAtPositionFifty) {
     EXPECT_EQ(ReadFile(m_Dir / "Bramwold.exe"), std::string(50, 'b'));
 }
 
+// A download of 1000 bytes let through in four pieces of 250: the bar stands at
+// a quarter more after each piece, for a program file as for an archive member.
+struct PieceCase {
+    const char* name;
+    int command;  // the download's command
+    int state;    // the dialog's state while it runs
+};
+
+void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.name; }
+
+class PieceProgressTest : public DialogTest, public testing::WithParamInterface<PieceCase> {};
+
+TEST_P(PieceProgressTest, EveryPieceMovesTheBar) {
+    constexpr int kPiece = 250, kPieces = 4;
+    patchserver::Content content = SameContent(m_Old);
+    std::vector<uint8_t> bytes(kPiece * kPieces, 'p');
+    if (GetParam().command == 2)
+        content.programs[0] = {"Bramwold.exe", 0x02000000, bytes};
+    else
+        content.members.push_back({"d.txt", (int32_t)bytes.size(), 4, 4, bytes, {}});
+    ServerThread server(content, patchserver::ListDamage::None, {{GetParam().command, "gate:250"}});
+    CUpdateDlg dialog;
+    int released = 0, ticks = 0;
+    std::vector<int> positions;
+    Run(dialog, server, [&] {
+        // Guards a hang only; a working update takes a few ticks.
+        if (++ticks > 3000) {
+            ADD_FAILURE() << "the download did not go on";
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UPDATE_CANCEL, 0), 0);
+            return;
+        }
+        if (dialog.GetState() != GetParam().state || released == kPieces) return;
+        // The piece let through last has been taken in: look at the bar, then let the next one go.
+        if (dialog.GetReceivedBytes() < (int64_t)released * kPiece) return;
+        if (released > 0) positions.push_back(dialog.GetProgressPos());
+        server.ReleasePiece();
+        ++released;
+    });
+    EXPECT_EQ(positions, (std::vector<int>{25, 50, 75}));
+    EXPECT_EQ(dialog.GetProgressPos(), 100);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, PieceProgressTest,
+                         testing::Values(PieceCase{"ProgramFile", 2, CUpdateDlg::kStateBramwoldFile},
+                                         PieceCase{"ArchiveMember", 7, CUpdateDlg::kStateMember}),
+                         [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
 // Answers the disk questions as a CD-ROM or a full disk would.
 UINT CdRom(LPCSTR) { return DRIVE_CDROM; }
 BOOL TenBytesFree(LPCSTR, ULONGLONG* freeToCaller, ULONGLONG* total, ULONGLONG* totalFree) {

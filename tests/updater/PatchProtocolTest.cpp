@@ -99,6 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ZeroSizeIsFine", {Record("empty", 0, 0, 0)}, true}),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
+// Names from the server against the archive's own rule: the list check takes a
+// name exactly when an archive holding it finds it again by that name.
+struct NameCase {
+    const char* name;
+    std::string member;
+    bool accepted;
+};
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+class ListNameTest : public testing::TestWithParam<NameCase> {};
+TEST_P(ListNameTest, AcceptsWhatTheArchiveFindsAgain) {
+    const NameCase& c = GetParam();
+    std::vector<uint8_t> bytes = List({Record("a.txt", 1, 0, 0), Record(c.member, 3, 1, 1)});
+    std::vector<ResIndexRecord> out;
+    EXPECT_EQ(ParsePatchList(bytes.data(), bytes.size(), 2, out), c.accepted);
+
+    updater_test::TempDir dir;
+    std::string path = dir / "Bramwold.dat";
+    CResFileMgr builder;
+    ASSERT_TRUE(builder.CreateArchive(path.c_str()));
+    ASSERT_TRUE(builder.AddEntry("abc", c.member.c_str(), 3, 1, 1));
+    ASSERT_TRUE(builder.FinishArchive());
+    CResFileMgr reader;
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    EXPECT_EQ(reader.FindEntry(c.member.c_str()) == 0, c.accepted);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Names, ListNameTest,
+    testing::Values(NameCase{"ParentFoldersWithBackslashes", "..\\..\\x.txt", false},
+                    NameCase{"DriveLetterAndBackslash", "C:\\x.txt", false},
+                    NameCase{"NetworkPath", "\\\\server\\share\\x.txt", false},
+                    NameCase{"LeadingBackslash", "\\x.txt", false},
+                    NameCase{"TrailingBackslash", "x.txt\\", false},
+                    NameCase{"OnlyABackslash", "\\", false},
+                    NameCase{"BackslashInTheMiddle", "sound\\town.mid", false},
+                    NameCase{"PlainName", "town.mid", true},
+                    // The archive's lookups cut at backslashes only.
+                    NameCase{"ForwardSlashIsAnOrdinaryName", "sound/town.mid", true},
+                    NameCase{"DotsAreAnOrdinaryName", "..", true}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
 TEST(ParseListTest, CountBeyondTheBytesIsRefused) {
     std::vector<uint8_t> bytes = List({Record("a", 1, 0, 0)});
     std::vector<ResIndexRecord> out;

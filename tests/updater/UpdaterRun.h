@@ -23,6 +23,8 @@ public:
     ~ServerThread();
     int Port() const { return m_pServer->Port(); }
     std::vector<std::string> Log() const { return m_pServer->Log(); }
+    // The next piece of a "gate:SIZE" reply.
+    void ReleasePiece() { m_pServer->ReleasePiece(); }
 
 private:
     std::unique_ptr<patchserver::Server> m_pServer;

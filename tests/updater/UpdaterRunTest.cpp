@@ -56,6 +56,7 @@ TEST_F(UpdaterRunTest, NothingChangedStartsTheClientAndTouchesNothing) {
     ServerThread server(SameContent(m_Old));
     RunResult run = RunUpdater(m_Dir, server.Port());
     EXPECT_TRUE(run.boxes.empty()) << run.errors;
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(server.Log(), kNothingChangedLog);
     EXPECT_EQ(ClientStart(m_Dir), "old LAUNCH1234 extra\n");
     struct stat after {};
@@ -73,6 +74,7 @@ TEST_F(UpdaterRunTest, OnlyZarnChanged) {
     ServerThread server(content);
     RunResult run = RunUpdater(m_Dir, server.Port());
     EXPECT_TRUE(run.boxes.empty()) << run.errors;
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(server.Log(), (std::vector<std::string>{"cmd 1", "cmd 3", "cmd 5", "cmd 6", "cmd 4"}));
     // The downloaded client is the one started, with the updater's arguments.
     EXPECT_EQ(ClientStart(m_Dir), "new LAUNCH1234 extra\n");
@@ -171,6 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
                     DeliveryCase{"CloseRightAfterTheLastByte", {{7, "close:100000000"}}, ""},
                     DeliveryCase{"HostName", {}, "localhost"}),
     [](const testing::TestParamInfo<DeliveryCase>& info) { return std::string(info.param.name); });
+
+// A client that cannot be started is told, and the updater's status says so.
+struct ClientCase {
+    const char* name;
+    std::function<void(const TempDir&)> spoil;
+};
+
+void PrintTo(const ClientCase& c, std::ostream* out) { *out << c.name; }
+
+class ClientStartTest : public UpdaterRunTest, public testing::WithParamInterface<ClientCase> {};
+
+TEST_P(ClientStartTest, FailureShowsABoxAndEndsNonZero) {
+    GetParam().spoil(m_Dir);
+    ServerThread server(SameContent(m_Old));
+    RunResult run = RunUpdater(m_Dir, server.Port());
+    EXPECT_EQ(server.Log(), kNothingChangedLog);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{BoxLine("Zarn.exe 파일을 실행할 수 없습니다.")}) << run.errors;
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, ClientStartTest,
+    testing::Values(ClientCase{"EmptyFile", [](const TempDir& d) { WriteFile(d / "Zarn.exe", ""); }},
+                    ClientCase{"NotExecutable", [](const TempDir& d) { ::chmod((d / "Zarn.exe").c_str(), 0644); }},
+                    ClientCase{"Missing", [](const TempDir& d) { std::filesystem::remove(d / "Zarn.exe"); }},
+                    ClientCase{"InterpreterMissing",
+                               [](const TempDir& d) { WriteFile(d / "Zarn.exe", "#!/nonexistent/sh\n"); }}),
+    [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterRunTest, TrustedProgramIsInstalled) {
     Content content = SameContent(m_Old);
@@ -274,7 +304,21 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteFile(d / "Bramwold.dat", dat);
                     },
                     ListDamage::None, {}, "AppendRsc Error!"},
-        FailureCase{"UntrustedProgram", nullptr, ListDamage::None, {}, "새로운 실행 파일을 확인할 수 없습니다."}),
+        FailureCase{"UntrustedProgram", nullptr, ListDamage::None, {}, "새로운 실행 파일을 확인할 수 없습니다."},
+        // An empty program would replace a working one by one that cannot start.
+        FailureCase{"EmptyZarn", [](Content& c, const TempDir&) { c.programs[1].data.clear(); }, ListDamage::None, {},
+                    "새로운 실행 파일을 확인할 수 없습니다."},
+        FailureCase{"EmptyBramwold",
+                    [](Content& c, const TempDir&) { c.programs[0] = {"Bramwold.exe", 0x02000000, {}}; },
+                    ListDamage::None, {}, "새로운 실행 파일을 확인할 수 없습니다."},
+        // The archive looks names up by the part after the last backslash: such a
+        // member could never be found, so the list is refused before any download.
+        FailureCase{"ListNameWithABackslash",
+                    [](Content& c, const TempDir&) { c.members.push_back(MemberOf({"..\\..\\x.txt", "x", 9, 9})); },
+                    ListDamage::None, {}, kBadList},
+        FailureCase{"ListNameWithADrive",
+                    [](Content& c, const TempDir&) { c.members.push_back(MemberOf({"C:\\x.txt", "x", 9, 9})); },
+                    ListDamage::None, {}, kBadList}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterRunTest, CancelDuringADownloadRemovesTheTemporaryFiles) {

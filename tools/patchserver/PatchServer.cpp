@@ -152,6 +152,11 @@ bool ParseMode(const std::string& text, Mode& out) {
         out.bytes = k;
         return true;
     }
+    if (std::sscanf(text.c_str(), "gate:%d%c", &a, &tail) == 1 && a > 0) {
+        out.kind = Mode::Gated;
+        out.chunk = a;
+        return true;
+    }
     if (std::sscanf(text.c_str(), "extra:%d%c", &a, &tail) == 1 && a > 0) {
         out.kind = Mode::Extra;
         out.extra = a;
@@ -326,6 +331,13 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
             SendAll(fd, bytes, n);
             return false;
         }
+        case Mode::Gated:
+            for (size_t at = 0; at < length; at += (size_t)mode.chunk) {
+                while (m_released <= m_gatedSent && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (m_stop || !SendAll(fd, bytes + at, std::min(length - at, (size_t)mode.chunk))) return false;
+                ++m_gatedSent;
+            }
+            return true;
         case Mode::Extra: {
             // In one piece with the reply, as a server that miscounts would send it.
             std::vector<uint8_t> more(bytes, bytes + length);

@@ -14,9 +14,9 @@ namespace patchserver {
 
 // How the server answers one command.
 struct Mode {
-    enum Kind { Normal, Chunked, Stall, Close, Extra };
+    enum Kind { Normal, Chunked, Stall, Close, Extra, Gated };
     Kind kind = Normal;
-    int chunk = 0;    // Chunked: bytes per write
+    int chunk = 0;    // Chunked and Gated: bytes per write
     int delayMs = 0;  // Chunked: pause between writes
     int64_t bytes = -1;  // Stall/Close: bytes sent before stalling or closing (-1 = none for stall)
     int extra = 0;    // Extra: surplus bytes appended to the reply
@@ -61,7 +61,9 @@ struct Content {
 // a comment. Returns false with a reason.
 bool LoadContent(const std::string& dir, Content& out, std::string& error);
 
-// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N".
+// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N", and
+// "gate:SIZE" (pieces of SIZE bytes, each sent only when Server::ReleasePiece
+// lets it go: for a test in the same process).
 bool ParseMode(const std::string& text, Mode& out);
 bool ParseListDamage(const std::string& text, ListDamage& out);
 
@@ -77,6 +79,8 @@ public:
     // Serves one connection after another until Stop.
     void Run();
     void Stop() { m_stop = true; }
+    // Lets the next piece of a gated reply go.
+    void ReleasePiece() { ++m_released; }
     // "cmd N" or "cmd 7 NAME" per request received, in order; also appended to
     // the log file when one is set.
     std::vector<std::string> Log() const;
@@ -97,6 +101,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_released{0};
+    int m_gatedSent = 0;  // pieces of gated replies sent; the serving thread's own
     mutable std::mutex m_logLock;
     std::vector<std::string> m_log;
     std::string m_logFile;

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
             const char* eq = std::strchr(value, '=');
             int command = std::atoi(value);
             patchserver::Mode mode;
-            if (!eq || command < 1 || command > 7 || !patchserver::ParseMode(eq + 1, mode) || modeCount == 16) {
+            // A gated reply waits for a test in the same process: here it would wait forever.
+            if (!eq || command < 1 || command > 7 || !patchserver::ParseMode(eq + 1, mode) ||
+                mode.kind == patchserver::Mode::Gated || modeCount == 16) {
                 std::fprintf(stderr, "patchserver: bad mode %s\n", value);
                 return 2;
             }

@@ -61,6 +61,12 @@ int CompareResNames(const char* a, const char* b)
     }
 }
 
+bool IsResMemberName(const char* name)
+{
+    if (name == nullptr || *name == 0 || strnlen(name, kResMaxNameLength + 1) > size_t(kResMaxNameLength)) return false;
+    return BareName(name) == name;
+}
+
 bool ParseResRecord(const uint8_t* bytes, size_t length, ResIndexRecord& out)
 {
     if (bytes == nullptr || length < size_t(kResRecordSize)) return false;

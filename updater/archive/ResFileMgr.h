@@ -30,6 +30,9 @@ struct ResIndexRecord {
 
 // The archive's name order: A-Z folded to a-z, bytes compared as unsigned values.
 int CompareResNames(const char* a, const char* b);
+// A name a member can be stored under and found by again: 1 to 30 bytes and no
+// backslash, since a lookup takes only the part after the last backslash.
+bool IsResMemberName(const char* name);
 
 // A 60-byte record to and from its bytes. Parsing fails when the name is not
 // NUL-terminated within its field.
