@@ -1,5 +1,6 @@
 // Assembling and dispatching a stream of mixed server messages from the socket's
-// receive queue, against a plain copy of the same bytes.
+// receive queue, against a plain copy of the same bytes; and the client's memory
+// while a loopback server floods it faster than it takes messages.
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/NetQueue.h"
@@ -7,11 +8,15 @@
 #include "client/world/ObjLayer.h"
 #include "platform/Headless.h"
 #include "tools/protocol/GameProtocol.h"
+#include "tools/protocol/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +110,92 @@ void BM_PlainCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.bytes.size()));
 }
 BENCHMARK(BM_PlainCopy);
+
+// The process's resident memory, from the kernel's status file (0 when unknown).
+size_t ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            size_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Messages waiting in the window queue, at most a frame's worth.
+void PumpPending()
+{
+    MSG msg;
+    for (int i = 0; i < 256 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+        DispatchMessage(&msg);
+}
+
+// A server that writes a long stream of valid messages as fast as the connection
+// takes them, into the real socket window, while the client takes range(0)
+// messages a frame. Counters: the receive queue's peak and the growth of the
+// resident memory while the stream is worked off (under the sanitizers the
+// latter includes freed memory held in quarantine).
+void BM_ReceiveFlood(benchmark::State& state)
+{
+    platform::SetHeadless(true);
+    StartWinsock();
+    const int perFrame = static_cast<int>(state.range(0));
+    Stream session = MakeStream();
+    Bytes flood;
+    int messages = 0;
+    while (flood.size() < 8u * 1024 * 1024) {
+        flood.insert(flood.end(), session.bytes.begin(), session.bytes.end());
+        messages += session.messages;
+    }
+    size_t queuePeak = 0;
+    size_t rssGrowth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetNetQueue();
+        gameproto::LoopbackServer server;
+        Owner owner;
+        auto socket = std::make_unique<CMySocket>(&owner, INVALID_SOCKET);
+        if (!server.Start() || socket->Connect("127.0.0.1", server.Port()) <= 0) {
+            state.ResumeTiming();
+            state.SkipWithError("no loopback connection");
+            break;
+        }
+        while (!socket->IsConnected() && socket->IsOpen())
+            PumpPending();
+        if (!server.WaitForClient(2000) || !server.Send(flood)) {
+            state.ResumeTiming();
+            state.SkipWithError("no loopback client");
+            break;
+        }
+        const size_t rssBefore = ResidentBytes();
+        state.ResumeTiming();
+        int taken = 0;
+        for (long frame = 0; taken < messages && socket->IsOpen(); ++frame) {
+            PumpPending();
+            queuePeak = std::max(queuePeak, socket->GetReceiveQueueBytes());
+            for (int i = 0; i < perFrame && ReadNetMessageFrom(socket.get()) == 1; ++i)
+                ++taken;
+            if (frame % 256 == 0) {
+                size_t rss = ResidentBytes();
+                rssGrowth = std::max(rssGrowth, rss > rssBefore ? rss - rssBefore : 0);
+            }
+        }
+        state.PauseTiming();
+        socket.reset();
+        server.Stop();
+        state.ResumeTiming();
+    }
+    state.counters["QueuePeakBytes"] = static_cast<double>(queuePeak);
+    state.counters["RssGrowthBytes"] = static_cast<double>(rssGrowth);
+    state.SetItemsProcessed(state.iterations() * messages);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(flood.size()));
+}
+BENCHMARK(BM_ReceiveFlood)->Arg(1)->Arg(16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

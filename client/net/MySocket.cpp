@@ -107,6 +107,7 @@ int CMySocket::Close()
     }
     m_bConnected = 0;
     m_bConnecting = false;
+    m_bReadHeld = false;
     m_nEventMask = 0;
     return 1;
 }
@@ -212,6 +213,11 @@ int CMySocket::Receive(void* buffer, int* count)
         return IsOpen() ? 0 : -1;
     }
     *count = m_RecvQueue.TakeBytes(buffer, *count);
+    // Winsock posts no read notification until recv is called again, so the read held back is made here.
+    if (m_bReadHeld && IsOpen() && HasRoomForRead()) {
+        m_bReadHeld = false;
+        OnReceive(0);
+    }
     return *count;
 }
 
@@ -339,6 +345,11 @@ int CMySocket::OnReceive(int error)
 {
     if (HandleError(error))
         return 0;
+    // A full queue leaves the bytes with the system, whose window then slows the sender.
+    if (!HasRoomForRead()) {
+        m_bReadHeld = true;
+        return 0;
+    }
     char block[kSockReadChunk];
     int n = ::recv(m_hSocket, block, sizeof block, 0);
     if (n == 0)
@@ -357,6 +368,11 @@ int CMySocket::OnReceive(int error)
 void CMySocket::QueueReceived(const void* data, int length)
 {
     m_RecvQueue.PushCopy(data, length);
+}
+
+bool CMySocket::HasRoomForRead() const
+{
+    return m_RecvQueue.GetByteCount() + kSockReadChunk <= kSockRecvQueueLimit;
 }
 
 int CMySocket::OnSend(int error)

@@ -25,6 +25,8 @@ enum {
 constexpr long kSockDataEvents = FD_READ | FD_WRITE | FD_OOB | FD_CLOSE;
 // Bytes taken by one read notification.
 constexpr int kSockReadChunk = 4096;
+// The receive queue never grows past this: a flooding server is held back by TCP, not by the client's memory.
+constexpr size_t kSockRecvQueueLimit = 256 * 1024;
 // SO_SNDBUF and SO_RCVBUF of an accepted socket.
 constexpr int kSockBufferSize = 8192;
 
@@ -48,6 +50,7 @@ public:
     int Send(const void* data, int length);
     // Copies up to *count queued received bytes and sets *count to the bytes
     // copied: -1 without a socket, 0 when nothing is queued, else the bytes copied.
+    // Reads held back by a full queue resume once it has room again.
     int Receive(void* buffer, int* count);
 
     // Puts bytes at the tail of the receive queue, as a read notification does.
@@ -99,6 +102,8 @@ private:
     void CancelLookup();
     // Sends from the head of the queue until it is empty or the socket would block.
     int DrainSendQueue(bool reselectOnBlock);
+    // One more read fits into the receive queue without passing its bound.
+    bool HasRoomForRead() const;
 
     sockaddr_in m_Address{};
     alignas(8) char m_HostEntry[MAXGETHOSTSTRUCT] = {};
@@ -109,6 +114,8 @@ private:
     int m_nLastError = 0;
     // A connect is under way: FD_CONNECT stays selected until it completes.
     bool m_bConnecting = false;
+    // A read notification was left unanswered because the receive queue was full.
+    bool m_bReadHeld = false;
     HANDLE m_hLookup = nullptr;
     CSockBufferQueue m_SendQueue;
     CSockBufferQueue m_RecvQueue;

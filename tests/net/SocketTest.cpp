@@ -132,6 +132,26 @@ TEST_F(SocketTest, ReadsAtMost4096BytesPerNotification)
     EXPECT_EQ(Received(), Bytes(10000, 0x5A));
 }
 
+TEST_F(SocketTest, FullReceiveQueueHoldsReadsUntilItHasRoomAgain)
+{
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(server.WaitForClient(2000));
+    const Bytes backlog(kSockRecvQueueLimit, 0x11);
+    socket->QueueReceived(backlog.data(), static_cast<int>(backlog.size()));
+    server.Send(Bytes(100, 0x5A));
+    nettest::PumpFor(100);
+    EXPECT_EQ(socket->GetReceiveQueueBytes(), kSockRecvQueueLimit) << "the bytes stay with the system";
+    // Taking a read's worth makes room: no read notification comes by itself
+    // after an unanswered one, yet the waiting bytes must follow.
+    Bytes head(kSockReadChunk);
+    int n = kSockReadChunk;
+    ASSERT_EQ(socket->Receive(head.data(), &n), kSockReadChunk);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return socket->GetReceiveQueueBytes() == kSockRecvQueueLimit - kSockReadChunk + 100; }));
+    Bytes rest = Received();
+    ASSERT_EQ(rest.size(), kSockRecvQueueLimit - kSockReadChunk + 100);
+    EXPECT_EQ(Bytes(rest.end() - 100, rest.end()), Bytes(100, 0x5A));
+}
+
 TEST_F(SocketTest, PeerCloseEndsTheSocketAfterItsData)
 {
     ASSERT_TRUE(Connect());
