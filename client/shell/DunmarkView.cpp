@@ -38,7 +38,6 @@ int g_bLoginKeysBlocked = 0;
 uint16_t g_awLoadingPicture[800 * 600];
 int g_bOnline = 1;
 char g_szMyCharName[12];
-void (*g_pfnTeardownObserver)(const char* what) = nullptr;
 
 namespace {
 constexpr int kScreenWidth = 800;
@@ -64,21 +63,6 @@ std::unique_ptr<CKeyComb> s_pKeyCombs;
 std::unique_ptr<CWorldMgr> s_pWorldMgr;
 
 bool s_bClockStarted = false;
-
-void NoteTeardown(const char* what)
-{
-    if (g_pfnTeardownObserver)
-        g_pfnTeardownObserver(what);
-}
-
-template <typename T>
-void DeleteOwned(std::unique_ptr<T>& owned, const char* what)
-{
-    if (owned) {
-        NoteTeardown(what);
-        owned.reset();
-    }
-}
 }  // namespace
 
 FramePace PaceFrame(DWORD now, DWORD next)
@@ -207,22 +191,15 @@ void CDunmarkView::DrawScreenOverlays()
 
 void CDunmarkView::DeleteTextAndWorld()
 {
-    if (s_pTextLayer) {
-        NoteTeardown("text layer");
-        g_pTextLayer = nullptr;
-        s_pTextLayer.reset();
-    }
+    g_pTextLayer = nullptr;
+    s_pTextLayer.reset();
     if (s_pKeyCombs) {
-        NoteTeardown("key combinations");
         s_pKeyCombs->DeleteAll();
         g_pKeyCombs = nullptr;
         s_pKeyCombs.reset();
     }
-    if (s_pWorldMgr) {
-        NoteTeardown("world manager");
-        g_pWorldMgr = nullptr;
-        s_pWorldMgr.reset();
-    }
+    g_pWorldMgr = nullptr;
+    s_pWorldMgr.reset();
 }
 
 bool CDunmarkView::InitGame()
@@ -613,18 +590,15 @@ void CDunmarkView::TearDownGame()
         m_pScreen->RemoveLayer(m_pBgLayer.get());
         m_pScreen->RemoveLayer(m_pObjLayer.get());
     }
-    DeleteOwned(m_pEffectMgr, "effect manager");
-    DeleteOwned(m_pUiOnlyLayer, "ui-only layer");
-    DeleteOwned(m_pLoginLayer, "login layer");
-    DeleteOwned(m_pBgLayer, "background layer");
-    DeleteOwned(m_pObjLayer, "object layer");
-    DeleteOwned(m_pScreen, "game screen");
-    DeleteOwned(m_pDib, "bitmap");
-    if (g_pSocket) {
-        NoteTeardown("socket");
-        delete g_pSocket;
-        g_pSocket = nullptr;
-    }
+    m_pEffectMgr.reset();
+    m_pUiOnlyLayer.reset();
+    m_pLoginLayer.reset();
+    m_pBgLayer.reset();
+    m_pObjLayer.reset();
+    m_pScreen.reset();
+    m_pDib.reset();
+    delete g_pSocket;
+    g_pSocket = nullptr;
     DeleteTextAndWorld();
 }
 

@@ -47,8 +47,6 @@ void CheckQuitChord(CQuitSession& session);
 // Runs the first-frame set-up; an exception or a failed set-up is reported and
 // quits through the quit routine. True when the game can run.
 bool RunGuardedSetUp(const std::function<bool()>& setUp, CQuitSession& session);
-// Told the name of each object the view's teardown deletes, in order (tests watch it).
-extern void (*g_pfnTeardownObserver)(const char* what);
 
 class CDunmarkView : public CImeView {
 public:

@@ -143,6 +143,8 @@ struct FailCase {
     const char* box;
 };
 
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
 class CreateFailureTest : public DeviceSelectionTest, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(CreateFailureTest, StopsAfterItsOneBoxAndStaysNotReady)

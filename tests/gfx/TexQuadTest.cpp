@@ -67,6 +67,8 @@ struct BlendCase {
     uint16_t expected;  // white texture at intensity 100 over (132, 130, 132)
 };
 
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
+
 // Each expected pixel is worked out by hand: source s = 100 in every channel
 // (white texel times the grey diffuse 100/255), alpha 255, destination d as
 // above, each channel round((s * srcFactor + d * destFactor) / 255), then cut to 5-6-5.

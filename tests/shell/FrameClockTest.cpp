@@ -17,6 +17,8 @@ struct PaceCase {
     DWORD newNext;
 };
 
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
 class FramePacing : public ::testing::TestWithParam<PaceCase> {};
 
 TEST_P(FramePacing, DecidesFromTheSignedLag)

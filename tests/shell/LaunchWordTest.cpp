@@ -15,6 +15,8 @@ struct LaunchCase {
     bool allowed;
 };
 
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
 class LaunchWord : public ::testing::TestWithParam<LaunchCase> {};
 
 TEST_P(LaunchWord, FirstTokenMustBeTheWord)

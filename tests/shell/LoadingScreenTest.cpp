@@ -50,6 +50,8 @@ protected:
     {
         m_view->TearDownGame();
         m_view.reset();
+        // The sample archive is gone with the suite; later tests must not read it.
+        ResetResArchiveForTest();
         DisplayTest::TearDown();
     }
     const std::vector<uint16_t>& Shown() { return platform::LastPresentedPicture(); }

@@ -157,6 +157,8 @@ struct SysCommandCase {
     bool swallowed;
 };
 
+void PrintTo(const SysCommandCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameSysCommands : public ::testing::TestWithParam<SysCommandCase> {};
 
 TEST_P(FrameSysCommands, OnlyScreenSaverPowerAndCloseAreSwallowed)

@@ -1,3 +1,4 @@
+#include "client/res/ResFile.h"
 #include "client/shell/Dunmark.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ struct InsultCase {
     std::string file;
     std::vector<std::string> words;  // the first entries expected; the rest stay empty
 };
+
+void PrintTo(const InsultCase& c, std::ostream* os) { *os << c.name; }
 
 class InsultWords : public ::testing::TestWithParam<InsultCase> {};
 
@@ -65,6 +68,8 @@ struct TableCase {
     std::vector<std::vector<int32_t>> rows;  // expected first rows; kUntouched = not written
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
 class NumberTables : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(NumberTables, StoresTheRowsAsRead)
@@ -114,9 +119,11 @@ TEST(NumberTables, RowWithoutLineFeedEndsAfter200Bytes)
 
 TEST(TextTables, MissingMembersLeaveTheTablesZero)
 {
+    // Whatever archive an earlier test opened, this one reads from none.
+    ResetResArchiveForTest();
     std::memset(g_aszInsultWords, 0, sizeof(g_aszInsultWords));
     std::memset(g_anExpUpTable, 0, sizeof(g_anExpUpTable));
-    LoadTextTables();  // no archive is open in this test program
+    LoadTextTables();
     for (auto& word : g_aszInsultWords)
         EXPECT_EQ(word[0], '\0');
     for (auto& row : g_anExpUpTable)

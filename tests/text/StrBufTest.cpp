@@ -15,6 +15,8 @@ struct NumberCase {
     const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 class StrBufNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(StrBufNumber, FormatsAsText)

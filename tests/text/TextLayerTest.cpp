@@ -114,6 +114,8 @@ struct EditCase {
     int lengthAfter;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 void Type(CTextLayer& t, const std::string& s)
 {
     for (char c : s)
