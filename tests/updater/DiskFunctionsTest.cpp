@@ -12,6 +12,7 @@ struct RootCase {
     const char* path;
     const char* root;  // null: no root
 };
+void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
 
 class PathRootTest : public testing::TestWithParam<RootCase> {};
 

@@ -88,6 +88,7 @@ struct JournalCase {
     const char* name;
     const char* text;
 };
+void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
 class UnusableJournalTest : public InstallTest, public testing::WithParamInterface<JournalCase> {};
 
 TEST_P(UnusableJournalTest, MovesNothing) {

@@ -61,6 +61,7 @@ struct ShapeCase {
     int32_t count, size;
     bool valid;
 };
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 class ListShapeTest : public testing::TestWithParam<ShapeCase> {};
 TEST_P(ListShapeTest, Decides) {
     EXPECT_EQ(IsListShapeValid(GetParam().count, GetParam().size), GetParam().valid);
@@ -80,6 +81,7 @@ struct ListCase {
     std::vector<std::vector<uint8_t>> records;
     bool valid;
 };
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 class ParseListTest : public testing::TestWithParam<ListCase> {};
 TEST_P(ParseListTest, ChecksEveryRecord) {
     std::vector<uint8_t> bytes = List(GetParam().records);

@@ -13,6 +13,7 @@ struct VersionCase {
     uint32_t bramwold;
     uint32_t zarn;
 };
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
 
 class VersionReadTest : public testing::TestWithParam<VersionCase> {};
 
