@@ -94,6 +94,7 @@ int CMidiMusic::RestartMusic() {
 }
 
 int CMidiMusic::SetMusicVolume(int percent) {
-    m_nVolume = percent;
-    return g_Mixer.SetVolume((DWORD)(percent * 655));
+    // Held to 0-100: a negative per cent would wrap the unsigned control value round to full loudness.
+    m_nVolume = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    return g_Mixer.SetVolume((DWORD)(m_nVolume * 655));
 }

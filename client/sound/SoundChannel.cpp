@@ -4,6 +4,7 @@
 #include "client/sound/SoundManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -289,10 +290,11 @@ IDirectSoundBuffer* GetChannel(IDirectSoundBuffer* buffer) {
 
 void ChannelPanVolume(int a, int b, LONG* pan, LONG* volume) {
     int bb = std::max(b, 0);
-    int level = (b < 0 ? a - b / 10 : a) + (bb < 320 ? 0 : (bb - 320) / -10);
-    level = std::max(level, 0);
+    // Summed in 64 bits: levels at the ends of the int range must not wrap.
+    int64_t level = (b < 0 ? (int64_t)a - b / 10 : (int64_t)a) + (bb < 320 ? 0 : (bb - 320) / -10);
+    level = std::max<int64_t>(level, 0);
     if (pan) *pan = std::min(bb, 319) / 160 * 1000 - 600;
-    if (volume) *volume = std::min(level, 16) / 16 * 100 - 100;
+    if (volume) *volume = (LONG)(std::min<int64_t>(level, 16) / 16 * 100 - 100);
 }
 
 int PlayOnChannel(IDirectSoundBuffer* buffer, int a, int b) {

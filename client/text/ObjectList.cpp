@@ -28,6 +28,14 @@ void CListNode::Unlink()
     }
 }
 
+CListNode::~CListNode()
+{
+    // A node its owner already unlinked keeps stale links: following them again
+    // would cut out whatever has been linked between its old neighbours since.
+    if (m_pNext && m_pPrev && m_pPrev->m_pNext == this && m_pNext->m_pPrev == this)
+        Unlink();
+}
+
 CObjectList::~CObjectList() { DeleteAll(); }
 
 int CObjectList::Add(CListItem* element)

@@ -16,7 +16,7 @@ public:
 class CListNode {
 public:
     CListNode() { Init(); }
-    ~CListNode() { Unlink(); }
+    ~CListNode();
     CListNode(const CListNode&) = delete;
     CListNode& operator=(const CListNode&) = delete;
 

@@ -216,12 +216,12 @@ void CTextLayer::InsertOne(char byte)
 {
     if (!m_pInput)
         return;
-    if (m_bInsert) {
-        if (m_nLength < m_nMaxLength) {
-            std::memmove(m_pInput + m_nCaret + 1, m_pInput + m_nCaret, static_cast<size_t>(m_nLength - m_nCaret));
-            ++m_nLength;
-        }
+    if (m_bInsert && m_nLength < m_nMaxLength) {
+        std::memmove(m_pInput + m_nCaret + 1, m_pInput + m_nCaret, static_cast<size_t>(m_nLength - m_nCaret));
+        ++m_nLength;
     } else {
+        // The byte replaces the one at the caret (a full text in insert mode too):
+        // a double-byte character it starts leaves no lone second half.
         if (IsLeadByteAt(m_pInput, m_nCaret) && m_nCaret + 1 < m_nLength)
             m_pInput[m_nCaret + 1] = ' ';
         if (m_nCaret >= m_nLength)
@@ -229,7 +229,12 @@ void CTextLayer::InsertOne(char byte)
     }
     m_pInput[m_nCaret] = byte;
     m_nCaret = std::min(m_nCaret + 1, m_nMaxLength);
-    m_nLength = std::min(m_nLength, m_nMaxLength);
+    if (m_nLength > m_nMaxLength) {
+        // A text beyond the maximum is cut there, before a character it would split.
+        m_nLength = m_nMaxLength;
+        if (IsLeadByteAt(m_pInput, m_nLength - 1))
+            --m_nLength;
+    }
     m_nCaret = std::min(m_nCaret, m_nLength);
     m_pInput[m_nLength] = 0;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -223,6 +224,32 @@ TEST_F(MidiMusicTest, VolumeIsPerCentTimes655OnTheSynthesizerLine) {
     ASSERT_EQ(g_Mixer.Close(), 1);
     EXPECT_EQ(g_Mixer.Close(), 1) << "closing twice is harmless";
     EXPECT_EQ(music.SetMusicVolume(50), 0) << "no mixer handle";
+}
+
+TEST_F(MidiMusicTest, VolumeOutsideZeroToAHundredIsHeldInside) {
+    ASSERT_EQ(g_Mixer.Open(), 1);
+    ASSERT_EQ(g_Mixer.FindSynthVolume(), 1);
+    CMidiMusic music;
+    struct Case {
+        const char* what;
+        int percent;
+        DWORD value;
+        int stored;
+    };
+    const Case cases[] = {
+        {"below 0 is silence, not full loudness", -1, 0, 0},
+        {"the lowest int", INT_MIN, 0, 0},
+        {"above 100 is 100", 250, 65500, 100},
+        {"the highest int", INT_MAX, 65500, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        music.SetMusicVolume(50);
+        EXPECT_EQ(music.SetMusicVolume(c.percent), 1);
+        EXPECT_EQ(platform::SynthVolume(), c.value);
+        EXPECT_EQ(music.GetMusicVolume(), c.stored);
+    }
+    ASSERT_EQ(g_Mixer.Close(), 1);
 }
 
 TEST_F(MidiMusicTest, WithoutTheSynthesizerControlTheVolumeIsNotSet) {

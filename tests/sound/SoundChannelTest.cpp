@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(SoundChannel, ANumberNotLoadedAdvancesTheRotatingSlot) {
@@ -32,6 +34,8 @@ TEST(SoundChannel, PanAndVolumeOfAChannel) {
         {"loud enough for full volume", 16, 0, -600, 0},
         {"far right lowers the level", 20, 400, 400, -100},
         {"negative b raises the level", 10, -60, -600, 0},
+        {"the highest a raised further", INT_MAX, -100, -600, 0},
+        {"the lowest a lowered further", INT_MIN, INT_MAX, 400, -100},
     };
     for (const Case& c : cases) {
         LONG pan = 1, volume = 1;

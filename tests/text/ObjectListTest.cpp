@@ -103,6 +103,28 @@ TEST(ObjectList, NodesWithoutElementAreSkipped)
     empty.Init();
 }
 
+TEST(ObjectList, ANodeUnlinkedByItsOwnerLeavesLaterElementsWhenDeleted)
+{
+    std::vector<std::string> deleted;
+    g_pDeleted = &deleted;
+    {
+        CObjectList list;
+        list.Add(new Named("A"));
+        // The owner takes A's node out of the ring and deletes it after B came in.
+        CListNode* node = list.GetHead()->m_pNext;
+        node->Unlink();
+        list.Add(new Named("B"));
+        delete node->m_pElement;
+        delete node;
+        CListIter it(&list);
+        ASSERT_TRUE(it.Next());
+        EXPECT_EQ(NameOf(it.GetCurrent()), "B");
+        EXPECT_FALSE(it.Next());
+    }
+    g_pDeleted = nullptr;
+    EXPECT_EQ(deleted, (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(NameTable, GivesIdsFrom10001AndRefusesRepeats)
 {
     CNameTable table;

@@ -193,6 +193,23 @@ const EditCase kEditCases[] = {
          t.OnChar(9, "\t", 0);
      },
      "ab      ", 8, 8},
+    // A full text in insert mode has no room, so the blank replaces the byte at the
+    // caret: the first half of a double-byte character takes its second half along.
+    {"TabIntoAFullTextLeavesNoLoneHalfOfHangul", 12, "abcdefg" + kHan + "xy", 7,
+     [](CTextLayer& t) {
+         s_bInGame = 1;
+         Type(t, "\t");
+     },
+     "abcdefg  xy", 8, 11},
+    // An IME character ended the text one byte beyond the maximum: the first blank
+    // replaces 'i' and the cut back to the maximum takes that whole character, not
+    // half of it, which leaves room to insert the second blank.
+    {"TabCutsATextBeyondTheMaximumBeforeItsLastCharacter", 12, "abcdefghij" + kHan, 8,
+     [](CTextLayer& t) {
+         s_bInGame = 1;
+         Type(t, "\t");
+     },
+     "abcdefgh  j", 10, 11},
 };
 
 class EditTest : public TextLayerTest, public ::testing::WithParamInterface<EditCase> {};
