@@ -1,12 +1,13 @@
-// Puts one fuzz input into a one-member resource archive in a private folder
-// and opens it, so the loaders read it exactly as they read game data.
+// Puts one fuzz input into a resource archive in a private folder and opens
+// it, so the loaders read it exactly as they read game data: either the input
+// is the whole archive file, or it is the only member of a valid archive.
 #pragma once
 
 #include "client/res/ResFile.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,19 +19,28 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
+inline std::string ArchivePath() { return Folder() + "/Bramwold.dat"; }
+
+// Writes the bytes as "Bramwold.dat" and opens it with the client's reader;
+// false when the reader refuses it.
+inline bool UseArchive(const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(ArchivePath().c_str(), "wb");
+    if (f == nullptr) return false;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    // The reader opens "Bramwold.dat" in the current folder and keeps it open;
+    // the fuzzer's own relative paths need the old folder back at once.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr || chdir(Folder().c_str()) != 0) return false;
+    ResetResArchiveForTest();
+    const bool open = OpenResArchive() == 0;
+    return chdir(cwd) == 0 && open;
+}
+
 // Makes "name" (at most 30 characters) the archive's only member.
 inline bool UseMember(const char* name, const uint8_t* data, size_t size)
 {
-    static std::string folder;
-    if (folder.empty()) {
-        char tmpl[] = "/tmp/bramwold-fuzz-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return false;
-        folder = tmpl;
-        std::atexit([] {
-            std::remove((folder + "/Bramwold.dat").c_str());
-            rmdir(folder.c_str());
-        });
-    }
     std::vector<uint8_t> b(23, 0);
     const char magic[] = "Resource:)";
     for (int i = 0; i < 11; ++i) b[size_t(i)] = uint8_t(magic[i]);
@@ -48,17 +58,7 @@ inline bool UseMember(const char* name, const uint8_t* data, size_t size)
     b.push_back(0xFF);
     Put32(b, 11, 1);
     Put32(b, 15, uint32_t(indexPos));
-    FILE* f = std::fopen((folder + "/Bramwold.dat").c_str(), "wb");
-    if (f == nullptr) return false;
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
-    // The reader opens "Bramwold.dat" in the current folder and keeps it open;
-    // the fuzzer's own relative paths need the old folder back at once.
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr || chdir(folder.c_str()) != 0) return false;
-    ResetResArchiveForTest();
-    const bool open = OpenResArchive() == 0;
-    return chdir(cwd) == 0 && open;
+    return UseArchive(b.data(), b.size());
 }
 
 }  // namespace fuzz

@@ -5,7 +5,7 @@
 // file and a rename, so it is never left half-written.
 //
 // File format, UTF-8:  [HKEY_CURRENT_USER\Software\Pelmora\Zarn]
-//                      name<TAB>REG_SZ<TAB>text      (\t, \n, \\ escaped)
+//                      name<TAB>REG_SZ<TAB>text      (\t, \n, \r, \\ escaped)
 //                      name<TAB>REG_DWORD<TAB>decimal
 //                      name<TAB>REG_BINARY<TAB>hex bytes
 // The default value's name is written as "@".
@@ -82,6 +82,8 @@ std::string Escape(const std::string& s) {
         if (c == '\\') out += "\\\\";
         else if (c == '\t') out += "\\t";
         else if (c == '\n') out += "\\n";
+        // A carriage return at the end of a line would be taken for a CR LF ending.
+        else if (c == '\r') out += "\\r";
         else out.push_back(c);
     }
     return out;
@@ -92,7 +94,7 @@ std::string Unescape(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             char c = s[++i];
-            out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c);
+            out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
         } else {
             out.push_back(s[i]);
         }
@@ -296,7 +298,8 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWO
         *size = needed;
         return ERROR_MORE_DATA;
     }
-    memcpy(data, v->data.data(), needed);
+    // An empty value has no storage to copy from.
+    if (needed) memcpy(data, v->data.data(), needed);
     *size = needed;
     return ERROR_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include "client/gfx/Bitmap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -35,7 +36,6 @@ void CBitmapData::Parse(const BYTE* fileImage, size_t size)
     switch (bits) {
     case 8:
         m_nBytesPerPixel = 1;
-        m_nPitch = m_nWidth;
         if (size >= kPaletteOffset + 256 * 4) {
             for (int i = 0; i < 256; ++i) {
                 const BYTE* e = fileImage + kPaletteOffset + i * 4;
@@ -45,18 +45,21 @@ void CBitmapData::Parse(const BYTE* fileImage, size_t size)
         break;
     case 16:
         m_nBytesPerPixel = 2;
-        m_nPitch = m_nWidth * 2;
         break;
     case 24:
         m_nBytesPerPixel = 3;
-        m_nPitch = m_nWidth * 3;
         break;
     default:
         m_nBytesPerPixel = 0;
-        m_nPitch = 0;
         break;
     }
-    m_nPitch = (m_nPitch + 3) & ~3;
+    // The width is outside input: a row whose length an int cannot hold is no picture.
+    int64_t pitch = (int64_t(m_nWidth) * m_nBytesPerPixel + 3) & ~int64_t(3);
+    if (pitch < 0 || pitch > INT_MAX) {
+        m_nBytesPerPixel = 0;
+        pitch = 0;
+    }
+    m_nPitch = int(pitch);
 }
 
 CPixelConverter::CPixelConverter(int sourceLayout, int width, int height, int sourcePitch, const WORD* source16,

@@ -26,7 +26,8 @@ struct BmpPaletteEntry {
 class CBitmapData : public CBitmapBase {
 public:
     // Reads the header of a BMP file image of size bytes; a file that is not
-    // "BM" or too short to hold the headers leaves the bitmap as it was.
+    // "BM" or too short to hold the headers leaves the bitmap as it was. A width
+    // whose rows an int cannot hold gives 0 bytes per pixel and pitch 0.
     void Parse(const BYTE* fileImage, size_t size);
 
     const BYTE* GetData() const override { return m_pData.get(); }

@@ -183,6 +183,28 @@ TEST(BitmapData, PitchesAreRoundedToFourBytes)
     EXPECT_EQ(b.GetPalette()[0].b, 1);
 }
 
+TEST(BitmapData, ARowTooLongForAnIntGivesNoPicture)
+{
+    struct {
+        const char* what;
+        int width, bits, bytes, pitch;
+    } cases[] = {
+        {"widest 24-bit row an int holds", 715827881, 24, 3, 2147483644},
+        {"one 24-bit pixel wider", 715827882, 24, 0, 0},
+        {"16-bit row of 2^31 bytes", 0x40000000, 16, 0, 0},
+        {"8-bit row rounded up past an int", 0x7FFFFFFF, 8, 0, 0},
+        {"negative width", -5, 24, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto file = BmpHeader(c.width, 7, c.bits);
+        CBitmapData b;
+        b.Parse(file.data(), file.size());
+        EXPECT_EQ(b.GetWidth(), c.width) << c.what;
+        EXPECT_EQ(b.GetBytesPerPixel(), c.bytes) << c.what;
+        EXPECT_EQ(b.GetPitch(), c.pitch) << c.what;
+    }
+}
+
 TEST(BitmapData, NotABitmapOrTooShortLeavesItAsItWas)
 {
     CBitmapData b;

@@ -111,6 +111,75 @@ TEST_F(SystemTest, RegistryValuesSurviveARestartOfTheProgram) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Other", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(SystemTest, StringValuesKeepEveryCharacterAcrossARestart) {
+    struct Row {
+        const char* what;
+        const char* text;
+    } rows[] = {
+        {"carriage return at the end", "abc\r"},
+        {"CR LF at the end", "abc\r\n"},
+        {"carriage return inside", "a\rb"},
+        {"tab and newline", "\ta\nb\t"},
+        {"backslash before r", "a\\r"},
+        {"backslash at the end", "a\\"},
+        {"empty", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        remove(registry.c_str());
+        platform::ResetForTest();
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Pelmora\\Zarn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(row.text), strlen(row.text) + 1),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        platform::ResetForTest();  // read the file again
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Pelmora\\Zarn", 0, KEY_READ, &key), ERROR_SUCCESS);
+        char text[16] = "unread";
+        DWORD type = 0, size = sizeof text;
+        ASSERT_EQ(RegQueryValueEx(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_EQ(std::string(text), row.text);
+        EXPECT_EQ(size, strlen(row.text) + 1);
+    }
+}
+
+TEST_F(SystemTest, AnEmptyBinaryValueReadsAsZeroBytesWhereverItCameFrom) {
+    struct Row {
+        const char* what;
+        bool fromFile;  // else written by the program
+    } rows[] = {{"written by the program", false}, {"read from the file", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        remove(registry.c_str());
+        platform::ResetForTest();
+        HKEY key;
+        if (row.fromFile) {
+            std::ofstream(registry) << "[HKEY_CURRENT_USER\\Software\\Pelmora\\Zarn]\nEmpty\tREG_BINARY\t\n";
+            platform::ResetForTest();
+            ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Pelmora\\Zarn", 0, KEY_READ, &key), ERROR_SUCCESS);
+        } else {
+            ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Pelmora\\Zarn", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(RegSetValueEx(key, "Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+        }
+        BYTE buf[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+        DWORD type = 0, size = sizeof buf;
+        ASSERT_EQ(RegQueryValueEx(key, "Empty", nullptr, &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(buf[0], 0xAA) << "nothing is copied";
+        size = 7;
+        ASSERT_EQ(RegQueryValueEx(key, "Empty", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(size, 0u);
+        RegCloseKey(key);
+        EXPECT_NE(Read(registry).find("Empty\tREG_BINARY\t\n"), std::string::npos) << Read(registry);
+    }
+}
+
 std::string QueryLocale() {
     HKEY key;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)

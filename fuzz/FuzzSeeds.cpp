@@ -1,0 +1,295 @@
+// fuzz_seeds DIR: writes the seed corpus of every fuzz target, DIR/<target>/<seed>,
+// with the project's own writers (sprites and effects, sounds and bitmaps, the
+// archive builder, the game protocol's encoders, the registry itself), so the
+// fuzzers start from well-formed data and mutate it.
+#include "platform/Core.h"
+#include "platform/Text.h"
+#include "platform/Windows.h"
+#include "tools/protocol/GameProtocol.h"
+#include "tools/sounddata/SoundWriters.h"
+#include "tools/writers/SampleWriters.h"
+#include "updater/PatchProtocol.h"
+#include "updater/VersionFile.h"
+#include "updater/archive/ResFileMgr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+fs::path g_out;
+bool g_ok = true;
+
+void Seed(const char* target, const std::string& name, const Bytes& bytes)
+{
+    fs::path dir = g_out / target;
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", target, name.c_str());
+        g_ok = false;
+    }
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---- Sprites, images, effects ------------------------------------------------------------------
+
+writers::Picture Gradient(int w, int h)
+{
+    writers::Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.At(x, y) = (x + y) % 3 == 0 ? writers::kSlrKeyMagenta : uint16_t(x * 2048 + y * 33);
+    return p;
+}
+
+void SpriteSeeds()
+{
+    using namespace writers;
+    const SlrFrame strip = SlrFrameOf(Gradient(3, 2));
+    const SlrFrame rle = RleFrameOf(Gradient(5, 4), kSlrKeyMagenta, {2, 3});
+    const std::vector<Animation> anims = {{"WALK_0", 2, {{0, 1, 2, ""}, {1, 0, 0, "hit"}}}, {"STOP_0", 1, {{0, 0, 0, ""}}}};
+    Seed("slr", "frames", WriteSlr({strip, rle}));
+    Seed("slr", "button", MakeButtonSlr(12, 6, Rgb565(60, 90, 160)));
+    Seed("slr", "bar", MakeBarSlr(9, 3, Rgb565(200, 0, 0)));
+
+    // The first byte picks the reader (see fuzz_sprites.cpp).
+    auto pick = [](uint8_t reader, const Bytes& b) { return Cat({Bytes{reader}, b}); };
+    Seed("sprites", "0-tiles", pick(0, TleFile("grass", {EncodeRle(Gradient(6, 3), kSlrKeyMagenta)})));
+    Seed("sprites", "1-animated-record", pick(1, AnimatedRecord("walker", {rle, rle}, anims)));
+    Seed("sprites", "2-animated-file", pick(2, AnimatedFile("walker", {rle}, anims)));
+    Seed("sprites", "3-e2f", pick(3, E2fFile("gumgi", {rle, strip}, {{"SWING", 0, {{1, 0, 0, ""}}}})));
+    Footprint fp;
+    fp.width = 2;
+    fp.height = 2;
+    fp.columns = 2;
+    fp.rows = 1;
+    fp.maps = {Bytes{1, 0}, Bytes{0, 1}, Bytes{1, 1}};
+    Seed("sprites", "4-building",
+         pick(4, BuildingSetRecord("hut", {{{3, 4}, 5, 4, EncodeRle(Gradient(5, 4), kSlrKeyMagenta)}}, fp)));
+    Seed("sprites", "5-shadow", pick(5, ShadowRecord("walker_s", {rle})));
+    Seed("sprites", "7-section", pick(7, SpriteSection(256, {AnimatedRecord("a", {rle}, anims),
+                                                           AnimatedRecord("b", {strip}, {})})));
+
+    // Six bytes place the image and the clip rectangle (see fuzz_rle.cpp).
+    const Bytes place = {3, 250, 0, 0, 10, 20};
+    Seed("rle", "picture", Cat({place, EncodeRle(Gradient(7, 5), kSlrKeyMagenta)}));
+    Seed("rle", "segments", Cat({Bytes(6, 0), RleImage(4, {{{1, {0x1111, 0x2222}}, {0, {0x3333}}}, {}, {{3, {7}}}})}));
+    Seed("rle", "diamond", Cat({Bytes(6, 0), DiamondTileImage(0x0400, 0x0320)}));
+
+    // The first byte's low bit asks for alpha from the same file (see fuzz_eff.cpp).
+    Seed("eff", "frames", Cat({Bytes{0}, EffFile(4, 3, {Gradient(4, 3), Gradient(4, 3)})}));
+    Seed("eff", "alpha-ring", Cat({Bytes{1}, MakeRingEff(2, 8, Rgb565(255, 200, 0))}));
+    Seed("eff", "odd-frames", Cat({Bytes{0}, EffFileRaw(3, 1, {Bytes(6, 0x55), Bytes(5, 0x66)})}));
+}
+
+// ---- Sounds and bitmaps --------------------------------------------------------------------------
+
+Bytes Le16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+Bytes PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    const uint16_t align = uint16_t(channels * bits / 8);
+    return Cat({Le16(1), Le16(channels), Le32(rate), Le32(rate * align), Le16(align), Le16(bits)});
+}
+
+// A chunk the reader must step over, put in front of the format.
+Bytes WithListChunk(const Bytes& wav)
+{
+    const Bytes list = Cat({Text("LIST"), Le32(5), Text("INFOx"), Bytes{0}});
+    Bytes out(wav.begin(), wav.begin() + 12);
+    out.insert(out.end(), list.begin(), list.end());
+    out.insert(out.end(), wav.begin() + 12, wav.end());
+    const Bytes size = Le32(uint32_t(out.size() - 8));
+    std::copy(size.begin(), size.end(), out.begin() + 4);
+    return out;
+}
+
+void SoundSeeds()
+{
+    using namespace sounddata;
+    Seed("wav", "tone", MakeToneWav(440, 8));
+    Seed("wav", "tone-8khz", MakeToneWav(880, 10, 8000));
+    Seed("wav", "stereo-8bit-odd", MakeWavFromChunks(PcmFormat(2, 11025, 8), Bytes(9, 0x80)));
+    Seed("wav", "format-with-extension", MakeWavFromChunks(Cat({PcmFormat(1, 22050, 16), Le16(0)}), Bytes(20, 3)));
+    Seed("wav", "list-first", WithListChunk(MakeToneWav(220, 3)));
+    Bytes adpcm = PcmFormat(1, 22050, 4);
+    adpcm[0] = 2;
+    Seed("wav", "not-pcm", MakeWavFromChunks(adpcm, Bytes(8, 1)));
+
+    Seed("bmp", "8bit-all-colours", MakeBmp8(5, 3, 0));
+    Seed("bmp", "8bit-16-colours", MakeBmp8(7, 2, 16));
+    Seed("bmp", "24bit", MakeBmp24(3, 3));
+    Seed("bmp", "hsk", MakeHskBmp());
+    // The same 8-bit picture marked run-length: its image size field then counts.
+    Bytes rle = MakeBmp8(4, 2, 2);
+    rle[14 + 16] = 1;
+    Seed("bmp", "8bit-rle-marked", rle);
+    // The 12-byte core header: 16-bit size fields, 3-byte colour table entries.
+    Bytes core = Cat({Text("BM"), Le32(14 + 12 + 6 + 8), Le32(0), Le32(14 + 12 + 6), Le32(12), Le16(2), Le16(2),
+                      Le16(1), Le16(1), Bytes{0, 0, 0, 255, 255, 255}, Bytes{0x80, 0, 0, 0, 0x40, 0, 0, 0}});
+    Seed("bmp", "core-header-1bit", core);
+}
+
+// ---- Archives ------------------------------------------------------------------------------------
+
+bool Build(const fs::path& path, const std::vector<std::pair<std::string, Bytes>>& members, bool checksum)
+{
+    CResFileMgr mgr;
+    if (!mgr.CreateArchive(path.c_str())) return false;
+    uint32_t stamp = 1;
+    for (const auto& [name, data] : members)
+        if (!mgr.AddEntry(data.data(), name.c_str(), int(data.size()), stamp++, 0)) return false;
+    return mgr.FinishArchive() && (!checksum || mgr.AppendChecksum(path.c_str()));
+}
+
+Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& members, bool checksum = false)
+{
+    const fs::path temp = g_out / "archive.tmp";
+    Bytes out;
+    if (Build(temp, members, checksum))
+        out = ReadAll(temp);
+    else
+        g_ok = false;
+    fs::remove(temp);
+    return out;
+}
+
+void ArchiveSeeds()
+{
+    const Bytes wav = sounddata::MakeToneWav(330, 2);
+    const Bytes bmp = sounddata::MakeBmp8(4, 4, 16);
+    Seed("archive", "three-members", Archive({{"a.bin", Text("abcdefgh")}, {"b.wav", wav}, {"c.bmp", bmp}}));
+    Seed("archive", "with-checksum", Archive({{"a.bin", Bytes(33, 7)}, {"Z.SLR", writers::MakeBarSlr(2, 2, 1)}}, true));
+    Seed("archive", "empty", Archive({}));
+    const Bytes inner = Archive({{"a.bin", Text("inner")}, {"c.bmp", bmp}});
+    Seed("archive", "nested-bindfile", Archive({{"a.bin", Text("outer")}, {"bindfile.dat", inner}}));
+}
+
+// ---- The patch protocol -------------------------------------------------------------------------
+
+Bytes List(const std::vector<ResIndexRecord>& records, size_t extra = 0)
+{
+    Bytes list(records.size() * kListRecordSize + extra, 0);
+    for (size_t i = 0; i < records.size(); ++i) WriteResRecord(records[i], list.data() + i * kListRecordSize);
+    const Bytes reply = Cat({Le32(uint32_t(records.size())), Le32(uint32_t(list.size()))});
+    return Cat({reply, list});
+}
+
+ResIndexRecord Record(const char* name, int32_t size, uint32_t stamp1, uint32_t stamp2)
+{
+    ResIndexRecord r;
+    std::snprintf(r.szName, sizeof r.szName, "%s", name);
+    r.nSize = r.nSize2 = size;
+    r.dwStamp1 = stamp1;
+    r.dwStamp2 = stamp2;
+    return r;
+}
+
+void PatchSeeds()
+{
+    // Stamps of the installed archive the target compares against: a.bin 1 2, Town.mid 3 4.
+    Seed("patch", "kept-and-new", List({Record("a.bin", 3, 1, 2), Record("town.mid", 3, 3, 4), Record("new.slr", 50, 9, 9)}));
+    Seed("patch", "changed-stamps", List({Record("A.BIN", 3, 1, 3), Record("b.wav", 3, 5, 6)}));
+    Seed("patch", "empty-list", List({}));
+    Seed("patch", "list-with-slack", List({Record("z.slr", 0, 7, 8)}, 17));
+    // A program's info reply (stamp, size) and the "version" file the updater writes.
+    Seed("patch", "info-reply", Cat({Le32(0x01020304), Le32(123456)}));
+    const uint32_t stamps[2] = {0x01020304, 0x0A0B0C0D};
+    const std::string version = FormatVersionStamps(stamps);
+    Seed("patch", "version-file", Bytes(version.begin(), version.end()));
+}
+
+// ---- The game protocol --------------------------------------------------------------------------
+
+void NetSeeds()
+{
+    using namespace gameproto;
+    const CharInView hero{7, 100, 200, 3, 1, 2, 0};
+    Bytes record(kAccountRecordSize, 0x21);
+    const Bytes stream = Cat({Version(kVersion), JoinReply(7), EnterMapReply(10, 20), CharAppear(hero),
+                              ChatLine(7, "hero", 1, "hello"), AreaRefresh(10, 20, {hero, hero}),
+                              CharStep(hero, 1), SessionAnswer(1, 1), CharField(7, 1, Bytes(12, 'a')),
+                              CharField(7, 34, Bytes(120, 1)), LoginAnswer(5, 9, record), Answer(121, 0),
+                              CharGone(7)});
+    // Byte 0 (mod 8) + 1 chunk sizes follow, each feeding its value + 1 bytes (see fuzz_netqueue.cpp).
+    Seed("netqueue", "byte-by-byte", Cat({Bytes{0, 0}, stream}));
+    Seed("netqueue", "mixed-chunks", Cat({Bytes{2, 3, 16, 200}, stream}));
+    Seed("netqueue", "whole", Cat({Bytes{0, 255}, stream}));
+    // An area refresh too long for the client's buffer, then a version that must still be framed.
+    Seed("netqueue", "oversized-then-version",
+         Cat({Bytes{1, 254, 99}, AreaRefresh(1, 1, std::vector<CharInView>(920, hero)), Version(kVersion)}));
+    Seed("netqueue", "unframeable", Cat({Bytes{0, 255}, Version(kVersion), Bytes{5, 1, 2}, Version(kVersion)}));
+}
+
+// ---- The registry file --------------------------------------------------------------------------
+
+void RegistrySeeds()
+{
+    fs::create_directories(g_out / "registry");
+    const fs::path written = g_out / "registry" / "written";
+    fs::remove(written);
+    setenv("BRAMWOLD_REGISTRY", written.c_str(), 1);
+    platform::core::ResetRegistry();
+    HKEY key;
+    bool ok = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Pelmora\\Zarn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr) == ERROR_SUCCESS;
+    const DWORD one = 1;
+    const char* name = K("이름\t탭\\");
+    const BYTE bytes[] = {0, 1, 0xFE, 0xFF};
+    ok = ok && RegSetValueEx(key, "Window_Position_FS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) == 0;
+    ok = ok && RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), DWORD(std::strlen(name) + 1)) == 0;
+    ok = ok && RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("default"), 8) == 0;
+    ok = ok && RegSetValueEx(key, "Bytes", 0, REG_BINARY, bytes, sizeof bytes) == 0;
+    ok = ok && RegSetValueEx(key, "Empty", 0, REG_BINARY, nullptr, 0) == 0;
+    RegCloseKey(key);
+    ok = ok && RegCreateKeyEx(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr) == ERROR_SUCCESS;
+    ok = ok && RegSetValueEx(key, "Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>("00000412"), 9) == 0;
+    RegCloseKey(key);
+    if (!ok) g_ok = false;
+    unsetenv("BRAMWOLD_REGISTRY");
+    platform::core::ResetRegistry();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+        return 2;
+    }
+    g_out = argv[1];
+    fs::create_directories(g_out);
+    SpriteSeeds();
+    SoundSeeds();
+    ArchiveSeeds();
+    PatchSeeds();
+    NetSeeds();
+    RegistrySeeds();
+    return g_ok ? 0 : 1;
+}
