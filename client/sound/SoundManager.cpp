@@ -128,6 +128,12 @@ int CSoundBuffer::LoadWaveFile(const char* path) {
     if (std::fread(header, 1, 12, f) == 12 && IsTag(header, "RIFF") && IsTag(header + 8, "WAVE") &&
         Le32(header + 4) >= 4) {
         size_t body = (size_t)Le32(header + 4) - 4;
+        // The RIFF size is only believed as far as the file goes.
+        long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+        if (end < 12 || std::fseek(f, 12, SEEK_SET) != 0)
+            body = 0;
+        else if ((size_t)end - 12 < body)
+            body = (size_t)end - 12;
         if (body > kMaxWaveBytes) body = kMaxWaveBytes;
         auto image = std::make_unique<BYTE[]>(body ? body : 1);
         size_t got = std::fread(image.get(), 1, body, f);
@@ -263,7 +269,8 @@ int CSoundManager::InitSound(HWND hWnd) {
 void CSoundManager::SetListenerPos(int32_t x, int32_t y) {
     m_nListenerX = x;
     m_nListenerY = y;
-    if (m_pListener) m_pListener->SetPosition((float)x, 0.0f, (float)-y, DS3D_IMMEDIATE);
+    // Negated as a float: the lowest map row has no 32-bit negative.
+    if (m_pListener) m_pListener->SetPosition((float)x, 0.0f, -(float)y, DS3D_IMMEDIATE);
 }
 
 void CSoundManager::UpdateListenerPos(int32_t x, int32_t y) {
@@ -278,14 +285,14 @@ int CSoundManager::PlaySoundAt(const char* name, int32_t x, int32_t y) {
     if (dx * dx + dy * dy >= kAudibleSquared) return 1;
     CSoundBuffer* sound = GetSound(name);
     if (!sound) return 0;
-    sound->PlayAt((float)x, 0.0f, (float)-y);
+    sound->PlayAt((float)x, 0.0f, -(float)y);
     return 1;
 }
 
 int CSoundManager::PlaySoundLoopAt(const char* name, int32_t x, int32_t y) {
     CSoundBuffer* sound = GetSound(name);
     if (!sound) return 0;
-    sound->PlayLoopingAt((float)x, 0.0f, (float)-y);
+    sound->PlayLoopingAt((float)x, 0.0f, -(float)y);
     return 1;
 }
 
@@ -351,7 +358,7 @@ CSoundBuffer* CSoundManager::GetSound(const char* name) {
     if (chosen < 0) {
         // All slots play: give up the one farthest from the listener, if any is away.
         double farthest = 0;
-        float lx = (float)m_nListenerX, lz = (float)-m_nListenerY;
+        float lx = (float)m_nListenerX, lz = -(float)m_nListenerY;
         for (int i = 0; i < kSoundCacheSize; ++i) {
             const CSoundBuffer& b = *m_apCache[i];
             double dx = b.GetX() - lx, dy = b.GetY(), dz = b.GetZ() - lz;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -152,6 +153,24 @@ TEST_F(SoundManagerTest, TheAudibleRadiusIsFiveHundredInclusive) {
     EXPECT_FLOAT_EQ(platform::RecordedSounds().back().z, -4.0f);
 }
 
+TEST_F(SoundManagerTest, TheLowestMapRowIsAPlaceLikeAnyOther) {
+    Start({{"click.wav", kGoodWav}});
+    g_SoundManager.SetListenerPos(0, INT32_MIN);
+    ASSERT_EQ(g_SoundManager.PlaySoundAt("click.wav", 0, INT32_MIN), 1);
+    ASSERT_EQ(platform::RecordedSounds().size(), 1u);
+    EXPECT_FLOAT_EQ(platform::RecordedSounds().back().z, 2147483648.0f);
+    ASSERT_EQ(g_SoundManager.PlaySoundLoopAt("click.wav", INT32_MIN, INT32_MIN), 1);
+    ASSERT_EQ(platform::RecordedSounds().size(), 2u);
+    EXPECT_FLOAT_EQ(platform::RecordedSounds().back().x, -2147483648.0f);
+    EXPECT_FLOAT_EQ(platform::RecordedSounds().back().z, 2147483648.0f);
+    // All 16 sounding: the loop far along x gives way to a 17th at the listener.
+    for (int i = 2; i < kSoundCacheSize; ++i) ASSERT_EQ(g_SoundManager.PlaySoundAt("click.wav", 0, INT32_MIN), 1);
+    ASSERT_EQ(g_SoundManager.PlaySoundAt("click.wav", 0, INT32_MIN), 1);
+    EXPECT_EQ(platform::RecordedSounds().size(), 17u);
+    ASSERT_NE(g_SoundManager.GetCacheSlot(1), nullptr);
+    EXPECT_FLOAT_EQ(g_SoundManager.GetCacheSlot(1)->GetX(), 0.0f) << "the loop's slot holds the new sound";
+}
+
 TEST_F(SoundManagerTest, VolumeIsFiftyHundredthsOfADecibelPerCent) {
     Start({{"click.wav", kGoodWav}});
     struct Case {
@@ -244,6 +263,44 @@ TEST_F(SoundManagerTest, SizesAreBelievedOnlyAsFarAsTheMemberGoes) {
     EXPECT_EQ(platform::RecordedSounds().back().bytes, 200u);
     ASSERT_EQ(g_SoundManager.PlaySoundAt("padded.wav", 0, 0), 1);
     EXPECT_EQ(platform::RecordedSounds().back().bytes, 200u);
+}
+
+TEST_F(SoundManagerTest, PlainWaveFilesAreBelievedOnlyAsFarAsTheFileGoes) {
+    struct Case {
+        const char* what;
+        Bytes wav;
+        int loads;
+        size_t bytes;  // played
+    };
+    const Bytes body = Cat({Chunk("fmt ", 16, PcmFormat()), Chunk("data", 200, kSamples)});
+    const Case cases[] = {
+        {"a whole file", kGoodWav, 1, 200},
+        {"RIFF size of 64 MiB", Riff(64u << 20, body), 1, 200},
+        {"RIFF size of 4 GiB", Riff(0xFFFFFFFF, body), 1, 200},
+        {"data chunk longer than the file", Riff(5000, Cat({Chunk("fmt ", 16, PcmFormat()), Chunk("data", 1000, kSamples)})), 1, 200},
+        {"no data chunk", Riff(0xFFFFFFFF, Chunk("fmt ", 16, PcmFormat())), 0, 0},
+        {"the header alone", Riff(0xFFFFFFFF, {}), 0, 0},
+    };
+    Start({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearRecordedSounds();
+        FILE* f = std::fopen("plain.wav", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.wav.data(), 1, c.wav.size(), f);
+        std::fclose(f);
+        CSoundBuffer sound("plain.wav");
+        ASSERT_EQ(sound.LoadWaveFile("plain.wav"), c.loads);
+        sound.Play();
+        if (c.loads) {
+            ASSERT_EQ(platform::RecordedSounds().size(), 1u);
+            EXPECT_EQ(platform::RecordedSounds().back().bytes, c.bytes);
+        } else {
+            EXPECT_TRUE(platform::RecordedSounds().empty());
+        }
+    }
+    CSoundBuffer missing("none.wav");
+    EXPECT_EQ(missing.LoadWaveFile("none.wav"), 0);
 }
 
 TEST_F(SoundManagerTest, AMissingMemberIsTriedAgainAtEveryPlay) {
