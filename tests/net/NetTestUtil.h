@@ -58,6 +58,12 @@ inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 5000)
     return true;
 }
 
+// Connects the socket to a peer on loopback and pumps until the connection stands.
+inline bool ConnectLoopback(CMySocket& socket, int port)
+{
+    return socket.Connect("127.0.0.1", port) > 0 && PumpUntil([&] { return socket.IsConnected() != 0; });
+}
+
 // Dispatches what is queued now (and what the pump posts meanwhile) for a while.
 inline void PumpFor(int ms)
 {

@@ -81,8 +81,7 @@ protected:
         ASSERT_TRUE(server.Start());
         owner = std::make_unique<nettest::OwnerWnd>();
         socket = std::make_unique<CMySocket>(owner.get(), INVALID_SOCKET);
-        ASSERT_GT(socket->Connect("127.0.0.1", server.Port()), 0);
-        ASSERT_TRUE(nettest::PumpUntil([&] { return socket->IsConnected() != 0; }));
+        ASSERT_TRUE(nettest::ConnectLoopback(*socket, server.Port()));
         g_pSocket = socket.get();
         obj = std::make_unique<CObjLayer>(nullptr, nullptr);
     }

@@ -49,7 +49,7 @@ protected:
     }
     bool Connect()
     {
-        return socket->Connect("127.0.0.1", server.Port()) > 0 && nettest::PumpUntil([&] { return socket->IsConnected() != 0; });
+        return nettest::ConnectLoopback(*socket, server.Port());
     }
     Bytes Received()
     {
