@@ -7,25 +7,44 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 union SDL_Event;
 struct SDL_Window;
 
 namespace platform {
 
-// Something the message pump looks at each time it checks for input (sockets).
-// Poll posts whatever notifications are due; it must not block.
+// A descriptor the pump may wait on when nothing is queued: for reading (data,
+// a connection to accept, the peer's end) and/or for writing.
+struct PumpWait {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+};
+
+// Something the message pump looks at when it checks for input (sockets).
+// Poll posts whatever notifications are due; it must not block. The pump polls
+// its sources whenever no posted message is there to take, at least once per
+// pass through the posted queue, and at the next look after NoteSourceChanged.
 class IPumpSource {
 public:
     virtual ~IPumpSource() = default;
     virtual void Poll() = 0;
+    // Adds the descriptors whose readiness would give the next Poll something
+    // to post. Called right after a Poll that posted nothing the pump could
+    // take, so whatever was ready then is left out (it waits for the program).
+    virtual void AddWaits(std::vector<PumpWait>& waits) const { (void)waits; }
     // True while the source has something that may become ready at any moment
-    // (open sockets): the pump then waits 1 ms at a time instead of 5, so a
-    // request/reply exchange is not held up by the idle wait.
+    // (open sockets): the pump then waits at most 1 ms, so that the events file
+    // and SDL input keep their timing while a wait on descriptors goes on.
     virtual bool IsBusy() const { return false; }
 };
 void AddPumpSource(IPumpSource* source);
 void RemovePumpSource(IPumpSource* source);
+// The program changed a source so that a notification may be due at once (recv
+// re-enables FD_READ, a send that would block asks for FD_WRITE): the pump polls
+// its sources at its next look, before it takes another posted message.
+void NoteSourceChanged();
 
 // SDL events not taken by a hook become window messages. A hook returns true to
 // take the event (the IME takes key and text events while it composes).
@@ -56,5 +75,8 @@ SDL_Window* GameSdlWindow();
 
 // Posts from another thread (SDL_mixer's callback) wake the pump.
 void WakePump();
+// Ends a wait of the pump on descriptors; safe from any thread (PostMessage from
+// another thread and a finished host lookup call it).
+void WakeDescriptorWait();
 
 }  // namespace platform

@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace platform::core {
 namespace {
 
@@ -61,6 +65,22 @@ const std::thread::id g_mainThread = std::this_thread::get_id();
 std::set<std::string> g_classes;
 std::vector<IPumpSource*> g_sources;
 bool g_polling = false;
+// Looks that may still take a posted message without polling the sources: the
+// rest of the pass through the queue that began at their last poll.
+size_t g_passLeft = 0;
+// Kept between calls: the pump looks at its sources for nearly every message.
+std::vector<IPumpSource*> g_polled;
+std::vector<platform::PumpWait> g_waits;
+std::vector<pollfd> g_pollfds;
+// The window system's input is not on a descriptor the pump can wait on: while
+// it waits on sockets with a window, it looks at that input every millisecond.
+constexpr DWORD kDesktopSliceMs = 1;
+
+// Written by posts from other threads, so that a wait on descriptors ends.
+int WakeFd() {
+    static const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
 
 uintptr_t Key(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 
@@ -96,9 +116,17 @@ bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi, bool 
     return false;
 }
 
-bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+bool RetrievePosted(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    return TakeFrom(g_posted, out, filter, lo, hi, remove);
+}
+
+// startPass: the sources were just polled, and a pass through what is queued
+// now begins (less the message this look takes).
+bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool startPass = false) {
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (startPass) g_passLeft = g_posted.empty() ? 0 : g_posted.size() - 1;
         if (TakeFrom(g_posted, out, filter, lo, hi, remove)) return true;
         if (g_quit && InRange(WM_QUIT, lo, hi)) {
             *out = MSG{};
@@ -132,6 +160,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
 
 // How long the pump may wait before a timer is due.
 DWORD NextTimerWait(DWORD cap) {
+    if (g_timers.empty()) return cap;
     DWORD now = Now();
     DWORD wait = cap;
     for (const Timer& t : g_timers) {
@@ -140,6 +169,40 @@ DWORD NextTimerWait(DWORD cap) {
         wait = std::min(wait, left);
     }
     return wait;
+}
+
+void DrainWake() {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(WakeFd(), &count, sizeof count);
+}
+
+// Waits at most ms on the wake descriptor and the sources' descriptors.
+void WaitOnDescriptors(DWORD ms) {
+    g_pollfds.clear();
+    g_pollfds.push_back(pollfd{WakeFd(), POLLIN, 0});
+    for (const platform::PumpWait& w : g_waits) {
+        short events = static_cast<short>((w.read ? POLLIN | POLLPRI | POLLRDHUP : 0) | (w.write ? POLLOUT : 0));
+        g_pollfds.push_back(pollfd{w.fd, events, 0});
+    }
+    int rc = ::poll(g_pollfds.data(), g_pollfds.size(), static_cast<int>(ms));
+    if (rc > 0 && (g_pollfds[0].revents & POLLIN)) DrainWake();
+}
+
+// Waits until something may be retrievable: a source's descriptor, a post from
+// another thread, input, or at most ms (a timer, the events file).
+void WaitForWork(DWORD ms) {
+    if (ms == 0) return;
+    // Inside a source's poll (a nested loop) the sources' state is half looked at.
+    if (!g_polling && WakeFd() >= 0) {
+        g_waits.clear();
+        for (IPumpSource* s : g_sources) s->AddWaits(g_waits);
+        bool desktop = !platform::IsHeadless();
+        if (!desktop || !g_waits.empty()) {
+            WaitOnDescriptors(desktop ? std::min(ms, kDesktopSliceMs) : ms);
+            return;
+        }
+    }
+    WaitInput(ms);
 }
 
 
@@ -182,11 +245,12 @@ void RegisterObject(const CWnd* w) { Objects().insert(w); }
 void UnregisterObject(const CWnd* w) { Objects().erase(w); }
 bool IsLiveObject(const CWnd* w) { return Objects().count(w) != 0; }
 
-LRESULT Deliver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Find(hWnd);
+namespace {
+
+LRESULT DeliverTo(Window* w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD time) {
     if (!w || !w->wnd) return 0;
     CWnd* obj = w->wnd;
-    MSG current{hWnd, msg, wParam, lParam, Now(), CursorPos()};
+    MSG current{w->handle, msg, wParam, lParam, time, CursorPos()};
     const MSG* saved = Access::Current(obj);
     Access::SetCurrent(obj, &current);
     LRESULT result = 0;
@@ -200,6 +264,13 @@ LRESULT Deliver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (IsLiveObject(obj)) Access::SetCurrent(obj, saved);
     return result;
+}
+
+}  // namespace
+
+LRESULT Deliver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(hWnd);
+    return w ? DeliverTo(w, msg, wParam, lParam, Now()) : 0;
 }
 
 RECT ScreenRect(HWND hWnd) {
@@ -261,16 +332,42 @@ void KillTimersOf(HWND hWnd) {
                    g_timers.end());
 }
 
-void PollInput() {
-    if (g_polling) return;
+namespace {
+
+// Feeds the events file and SDL's events, and polls the sources unless told to
+// leave them; false when it could not poll them (a source's poll is under way).
+bool LookAtInput(bool sources) {
+    if (g_polling) return false;
     g_polling = true;
     FeedDueEvents();
-    std::vector<IPumpSource*> sources = g_sources;
-    for (IPumpSource* s : sources)
-        if (std::find(g_sources.begin(), g_sources.end(), s) != g_sources.end()) s->Poll();
+    if (sources) {
+        // A source may remove itself or another while it polls.
+        g_polled = g_sources;
+        for (IPumpSource* s : g_polled)
+            if (std::find(g_sources.begin(), g_sources.end(), s) != g_sources.end()) s->Poll();
+    }
     PollSdl();
     g_polling = false;
+    return true;
 }
+
+// Takes the next message in Windows' order. The sources are polled when no
+// posted message matches and once per pass through the queue; within a pass
+// only a posted message is taken without them.
+bool Take(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    if (g_passLeft > 0 && !g_polling) {
+        --g_passLeft;
+        LookAtInput(false);
+        if (RetrievePosted(out, filter, lo, hi, remove)) return true;
+        g_passLeft = 0;
+    }
+    bool polled = LookAtInput(true);
+    return Retrieve(out, filter, lo, hi, remove, polled);
+}
+
+}  // namespace
+
+void PollInput() { LookAtInput(true); }
 
 // Waits for a post from another thread, at most ms (the SDL wait is in Sdl.cpp).
 void WaitForPost(DWORD ms) {
@@ -289,6 +386,8 @@ void ResetMessages() {
         g_quit = false;
         g_quitCode = 0;
     }
+    g_passLeft = 0;
+    DrainWake();
     // Objects are not deleted here: tests own them.
     for (auto& [k, w] : Windows()) {
         if (w->wnd && IsLiveObject(w->wnd)) w->wnd->m_hWnd = nullptr;
@@ -322,7 +421,10 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ++g_wakeCount;
     }
     g_queueWake.notify_all();
-    if (std::this_thread::get_id() != g_mainThread) platform::WakePump();
+    if (std::this_thread::get_id() != g_mainThread) {
+        platform::WakePump();
+        platform::WakeDescriptorWait();
+    }
     return TRUE;
 }
 
@@ -339,12 +441,15 @@ void PostQuitMessage(int nExitCode) {
         ++g_wakeCount;
     }
     g_queueWake.notify_all();
+    if (std::this_thread::get_id() != g_mainThread) {
+        platform::WakePump();
+        platform::WakeDescriptorWait();
+    }
 }
 
 BOOL PeekMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-    PollInput();
     MSG m{};
-    if (!Retrieve(&m, hWnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
+    if (!Take(&m, hWnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0)) return FALSE;
     if (removeMsg & PM_REMOVE) AfterRetrieve(m);
     if (pMsg) *pMsg = m;
     return TRUE;
@@ -353,15 +458,14 @@ BOOL PeekMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT remo
 BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
     MSG m{};
     for (;;) {
-        PollInput();
-        if (Retrieve(&m, hWnd, filterMin, filterMax, true)) {
+        if (Take(&m, hWnd, filterMin, filterMax, true)) {
             AfterRetrieve(m);
             break;
         }
-        // A short wait keeps an idle loop from spinning; posts and input end it early.
+        // A short wait keeps an idle loop from spinning; posts, input and ready sockets end it early.
         bool busy = std::any_of(g_sources.begin(), g_sources.end(),
                                 [](const platform::IPumpSource* s) { return s->IsBusy(); });
-        WaitInput(NextTimerWait(busy ? 1 : 5));
+        WaitForWork(NextTimerWait(busy ? 1 : 5));
     }
     if (pMsg) *pMsg = m;
     return m.message != WM_QUIT;
@@ -375,8 +479,8 @@ LRESULT DispatchMessage(const MSG* pMsg) {
         return 0;
     }
     if (!pMsg->hwnd) return 0;
-    if (!Find(pMsg->hwnd)) return 0;
-    return Deliver(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);
+    // The handler sees the message as it was queued, with its time.
+    return DeliverTo(Find(pMsg->hwnd), pMsg->message, pMsg->wParam, pMsg->lParam, pMsg->time);
 }
 
 BOOL IsWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
@@ -446,10 +550,20 @@ namespace platform {
 void AddPumpSource(IPumpSource* source) {
     if (source && std::find(core::g_sources.begin(), core::g_sources.end(), source) == core::g_sources.end())
         core::g_sources.push_back(source);
+    core::g_passLeft = 0;
 }
 
 void RemovePumpSource(IPumpSource* source) {
     core::g_sources.erase(std::remove(core::g_sources.begin(), core::g_sources.end(), source), core::g_sources.end());
+}
+
+void NoteSourceChanged() { core::g_passLeft = 0; }
+
+void WakeDescriptorWait() {
+    int fd = core::WakeFd();
+    if (fd < 0) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
 }
 
 }  // namespace platform

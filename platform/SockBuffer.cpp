@@ -26,19 +26,12 @@ int CSockBuffer::Consume(int n)
     return GetLength();
 }
 
-size_t CSockBufferQueue::GetByteCount() const
-{
-    size_t total = 0;
-    for (const auto& b : m_Buffers)
-        total += static_cast<size_t>(b->GetLength());
-    return total;
-}
-
 bool CSockBufferQueue::PushCopy(const void* data, int length)
 {
     if (!data || length < 1)
         return false;
     m_Buffers.push_back(std::make_unique<CSockBuffer>(data, length));
+    m_nBytes += static_cast<size_t>(length);
     return true;
 }
 
@@ -46,7 +39,11 @@ void CSockBufferQueue::ConsumeHead(int n)
 {
     if (m_Buffers.empty())
         return;
-    if (m_Buffers.front()->Consume(n) == 0)
+    CSockBuffer& head = *m_Buffers.front();
+    int before = head.GetLength();
+    int left = head.Consume(n);
+    m_nBytes -= static_cast<size_t>(before - left);
+    if (left == 0)
         m_Buffers.pop_front();
 }
 
@@ -68,5 +65,6 @@ int CSockBufferQueue::Clear()
 {
     int n = static_cast<int>(m_Buffers.size());
     m_Buffers.clear();
+    m_nBytes = 0;
     return n;
 }

@@ -17,13 +17,15 @@ public:
     CSockBuffer(const void* data, int length);
     ~CSockBuffer() override;
 
-    // Drops the first n bytes; returns the remaining length.
-    int Consume(int n);
-
     const BYTE* GetData() const { return m_Data.data() + m_nStart; }
     int GetLength() const { return static_cast<int>(m_Data.size() - m_nStart); }
 
 private:
+    // Only through the queue, which keeps the count of its bytes.
+    friend class CSockBufferQueue;
+    // Drops the first n bytes; returns the remaining length.
+    int Consume(int n);
+
     std::vector<BYTE> m_Data;
     // Consumed bytes are skipped rather than moved: the rest stays where it is.
     size_t m_nStart = 0;
@@ -35,7 +37,7 @@ public:
     bool IsEmpty() const { return m_Buffers.empty(); }
     int GetCount() const { return static_cast<int>(m_Buffers.size()); }
     // Total bytes waiting in all buffers.
-    size_t GetByteCount() const;
+    size_t GetByteCount() const { return m_nBytes; }
 
     // A copy of the bytes as a new buffer at the tail; false for null or length < 1.
     bool PushCopy(const void* data, int length);
@@ -50,4 +52,6 @@ public:
 
 private:
     std::deque<std::unique_ptr<CSockBuffer>> m_Buffers;
+    // Kept as buffers come and go: the socket windows ask for it on every read.
+    size_t m_nBytes = 0;
 };

@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform::sockposix {
@@ -229,6 +230,31 @@ long Recv(int fd, void* data, size_t length, bool peek, bool oob)
     return static_cast<long>(n);
 }
 
+bool CountWaitingOnRead(int fd)
+{
+    int on = 1;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_INQ, &on, sizeof on) == 0;
+}
+
+long RecvCounting(int fd, void* data, size_t length, int* waiting)
+{
+    *waiting = -1;
+    iovec part{data, length};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr msg{};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd, &msg, 0);
+    if (n < 0)
+        return Fail();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == IPPROTO_TCP && c->cmsg_type == TCP_CM_INQ && c->cmsg_len >= CMSG_LEN(sizeof(int)))
+            std::memcpy(waiting, CMSG_DATA(c), sizeof(int));
+    return static_cast<long>(n);
+}
+
 long SendTo(int fd, const void* data, size_t length, uint32_t addr, uint16_t port)
 {
     sockaddr_in sa = MakeAddr(addr, port);
@@ -336,16 +362,31 @@ int TakePendingError(int fd)
 
 bool PollNow(int fd, PollResult* result)
 {
-    pollfd p{fd, POLLIN | POLLOUT | POLLPRI, 0};
-    int rc = ::poll(&p, 1, 0);
-    *result = PollResult{};
-    if (rc < 0)
-        return false;
-    result->readable = (p.revents & (POLLIN | POLLPRI)) != 0;
-    result->writable = (p.revents & POLLOUT) != 0;
-    result->hangup = (p.revents & (POLLHUP | POLLRDHUP)) != 0;
-    result->error = (p.revents & (POLLERR | POLLNVAL)) != 0;
-    return true;
+    return PollMany(&fd, result, 1);
+}
+
+bool PollMany(const int* fds, PollResult* results, size_t n)
+{
+    // Kept between calls: the pump looks at its sockets for nearly every message.
+    static thread_local std::vector<pollfd> t_fds;
+    t_fds.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        t_fds[i] = pollfd{fds[i], POLLIN | POLLOUT | POLLPRI | POLLRDHUP, 0};
+    int rc = n ? ::poll(t_fds.data(), n, 0) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        PollResult& r = results[i];
+        r = PollResult{};
+        if (rc < 0)
+            continue;
+        short e = t_fds[i].revents;
+        r.readable = (e & (POLLIN | POLLPRI)) != 0;
+        r.writable = (e & POLLOUT) != 0;
+        r.hangup = (e & (POLLHUP | POLLRDHUP)) != 0;
+        r.error = (e & (POLLERR | POLLNVAL)) != 0;
+        r.dataOnly = (e & POLLIN) && !(e & (POLLPRI | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+        r.unmaskable = (e & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    return rc >= 0;
 }
 
 bool WaitWritable(int fd, int ms)

@@ -39,7 +39,21 @@ struct SockState {
     bool oobArmed = true;
     bool writeDue = false;   // a send would block: FD_WRITE once space returns
     bool closePosted = false;
+    bool stream = true;
+    posix::PollResult seen;  // at the pump's last look
+    // The system tells with each read how much still waits (stream sockets).
+    bool countsWaiting = false;
+    // The last read left data waiting; only a read takes it away.
+    bool dataKnown = false;
+    int sparedLooks = 0;  // looks in a row answered from dataKnown alone
 };
+
+// A read's count of what waits may include one for the peer's end and one for
+// an urgent byte: more than that is data.
+constexpr int kCountBeyondData = 2;
+// Known data spares the pump's look at the socket at most this many times in a
+// row, so that a reset is still seen while data waits.
+constexpr int kMostSparedLooks = 15;
 
 struct LookupRequest {
     HWND hWnd = nullptr;
@@ -60,6 +74,8 @@ int g_nStartups = 0;
 std::mutex g_lookupMutex;
 std::vector<std::shared_ptr<LookupRequest>> g_pendingLookups;   // under way
 std::vector<std::shared_ptr<LookupRequest>> g_finishedLookups;  // to reply from the pump
+// Set with g_finishedLookups, so that the pump's looks skip the lock while none is.
+std::atomic<bool> g_lookupsFinished{false};
 
 int Fd(SOCKET s) { return static_cast<int>(s); }
 
@@ -125,10 +141,13 @@ size_t WriteHostEntry(const posix::HostInfo& info, char* buf, size_t bufLength, 
 
 void PollLookups()
 {
+    if (!g_lookupsFinished.load(std::memory_order_acquire))
+        return;
     std::vector<std::shared_ptr<LookupRequest>> done;
     {
         std::lock_guard<std::mutex> lock(g_lookupMutex);
         done.swap(g_finishedLookups);
+        g_lookupsFinished = false;
     }
     for (auto& r : done) {
         if (r->cancelled)
@@ -154,13 +173,42 @@ void PollLookups()
     }
 }
 
-void PollSocket(SOCKET s, SockState& st)
+bool Selected(const SockState& st) { return st.hWnd && st.mask != 0; }
+
+// The bytes waiting, asked of the system only when poll leaves it open: nothing
+// readable is none, and a stream with only data readable holds at least one.
+int BytesWaiting(SOCKET s, const SockState& st, const posix::PollResult& pr)
 {
-    if (!st.hWnd || st.mask == 0)
-        return;
-    posix::PollResult pr;
-    if (!posix::PollNow(Fd(s), &pr))
-        return;
+    if (!pr.readable && !pr.hangup && !pr.error)
+        return 0;
+    if (st.stream && pr.dataOnly)
+        return 1;
+    return posix::Available(Fd(s));
+}
+
+// A look that data known to wait answers as poll would, but for a reset: a
+// read notification when one is due, nothing else.
+bool SparesTheLook(const SockState& st)
+{
+    bool writeDue = st.writeDue && (st.mask & FD_WRITE);
+    return st.dataKnown && st.conn == ConnState::Connected && !st.listening && !writeDue &&
+           st.sparedLooks < kMostSparedLooks;
+}
+
+void LookFromKnownData(SOCKET s, SockState& st)
+{
+    ++st.sparedLooks;
+    st.seen.readable = true;
+    if (st.readArmed && (st.mask & FD_READ)) {
+        st.readArmed = false;
+        Post(s, st, FD_READ, 0);
+    }
+}
+
+void PollSocket(SOCKET s, SockState& st, const posix::PollResult& pr)
+{
+    st.seen = pr;
+    st.sparedLooks = 0;
     if (st.listening) {
         if (pr.readable && st.acceptArmed && (st.mask & FD_ACCEPT)) {
             st.acceptArmed = false;
@@ -189,7 +237,7 @@ void PollSocket(SOCKET s, SockState& st)
     }
     if (st.conn != ConnState::Connected)
         return;
-    int avail = posix::Available(Fd(s));
+    int avail = BytesWaiting(s, st, pr);
     if (avail > 0 && st.readArmed && (st.mask & FD_READ)) {
         st.readArmed = false;
         Post(s, st, FD_READ, 0);
@@ -209,22 +257,73 @@ void PollSocket(SOCKET s, SockState& st)
     }
 }
 
+// What readiness of the socket would let the next poll post something, leaving
+// out what was ready at the last one: that waits for the program to act.
+platform::PumpWait WaitOf(SOCKET s, const SockState& st)
+{
+    platform::PumpWait w;
+    if (!Selected(st) || st.seen.unmaskable)
+        return w;
+    if (st.listening) {
+        w.read = st.acceptArmed && (st.mask & FD_ACCEPT);
+    } else if (st.conn == ConnState::Connecting) {
+        w.write = true;
+    } else if (st.conn == ConnState::Connected) {
+        w.read = (st.readArmed && (st.mask & FD_READ)) || (!st.closePosted && (st.mask & FD_CLOSE));
+        w.write = st.writeDue && (st.mask & FD_WRITE);
+    }
+    w.read = w.read && !st.seen.readable;
+    w.write = w.write && !st.seen.writable;
+    if (w.read || w.write)
+        w.fd = Fd(s);
+    return w;
+}
+
 class CSocketPump : public platform::IPumpSource {
 public:
     bool IsBusy() const override { return !g_sockets.empty(); }
     void Poll() override
     {
         PollLookups();
-        std::vector<SOCKET> keys;
-        keys.reserve(g_sockets.size());
-        for (auto& kv : g_sockets)
-            keys.push_back(kv.first);
-        for (SOCKET s : keys) {
+        // One poll for the selected sockets that known data does not answer,
+        // into buffers kept between calls; notifications go out in socket order.
+        m_keys.clear();
+        m_fds.clear();
+        for (const auto& [s, st] : g_sockets) {
+            if (!Selected(st))
+                continue;
+            m_keys.push_back(s);
+            if (!SparesTheLook(st))
+                m_fds.push_back(Fd(s));
+        }
+        m_results.resize(m_fds.size());
+        if (!m_fds.empty() && !posix::PollMany(m_fds.data(), m_results.data(), m_fds.size()))
+            return;
+        size_t polled = 0;
+        for (SOCKET s : m_keys) {
             auto it = g_sockets.find(s);
-            if (it != g_sockets.end())
-                PollSocket(s, it->second);
+            if (it == g_sockets.end())
+                continue;
+            SockState& st = it->second;
+            if (SparesTheLook(st))
+                LookFromKnownData(s, st);
+            else if (polled < m_fds.size() && m_fds[polled] == Fd(s))
+                PollSocket(s, st, m_results[polled++]);
         }
     }
+    void AddWaits(std::vector<platform::PumpWait>& waits) const override
+    {
+        for (const auto& [s, st] : g_sockets) {
+            platform::PumpWait w = WaitOf(s, st);
+            if (w.fd >= 0)
+                waits.push_back(w);
+        }
+    }
+
+private:
+    std::vector<SOCKET> m_keys;
+    std::vector<int> m_fds;
+    std::vector<posix::PollResult> m_results;
 };
 
 CSocketPump g_pump;
@@ -301,7 +400,10 @@ SOCKET socket(int af, int type, int protocol)
     if (fd < 0)
         return INVALID_SOCKET;
     SOCKET s = static_cast<SOCKET>(fd);
-    g_sockets[s] = SockState{};
+    SockState st;
+    st.stream = type == SOCK_STREAM;
+    st.countsWaiting = st.stream && posix::CountWaitingOnRead(fd);
+    g_sockets[s] = st;
     return s;
 }
 
@@ -333,10 +435,12 @@ int connect(SOCKET s, const sockaddr* name, int nameLength)
     if (posix::Connect(Fd(s), sa.sin_addr.s_addr, sa.sin_port) == 0) {
         // Completed at once: the pump still reports it as Winsock does.
         st->conn = ConnState::Connecting;
+        platform::NoteSourceChanged();
         return 0;
     }
     if (posix::LastError() == WSAEWOULDBLOCK) {
         st->conn = ConnState::Connecting;
+        platform::NoteSourceChanged();
         return SOCKET_ERROR;
     }
     st->conn = ConnState::Failed;
@@ -377,6 +481,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrLength)
     if (!st)
         return INVALID_SOCKET;
     st->acceptArmed = true;
+    platform::NoteSourceChanged();
     uint32_t a = 0;
     uint16_t p = 0;
     int fd = posix::Accept(Fd(s), &a, &p);
@@ -387,6 +492,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrLength)
     SOCKET n = static_cast<SOCKET>(fd);
     SockState ns;
     ns.conn = ConnState::Connected;
+    ns.countsWaiting = posix::CountWaitingOnRead(fd);
     g_sockets[n] = ns;
     return n;
 }
@@ -410,8 +516,10 @@ int send(SOCKET s, const char* buf, int len, int flags)
     }
     long n = posix::Send(Fd(s), buf, static_cast<size_t>(len), (flags & MSG_OOB) != 0);
     if (n < 0) {
-        if (posix::LastError() == WSAEWOULDBLOCK)
+        if (posix::LastError() == WSAEWOULDBLOCK) {
             st->writeDue = true;
+            platform::NoteSourceChanged();
+        }
         return SOCKET_ERROR;
     }
     return static_cast<int>(n);
@@ -432,11 +540,20 @@ int recv(SOCKET s, char* buf, int len, int flags)
         st->oobArmed = true;
     else
         st->readArmed = true;
+    platform::NoteSourceChanged();
+    st->dataKnown = false;
     if (st->conn != ConnState::Connected) {
         posix::SetLastError(WSAENOTCONN);
         return SOCKET_ERROR;
     }
-    long n = posix::Recv(Fd(s), buf, static_cast<size_t>(len), (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0);
+    long n;
+    if (st->countsWaiting && !(flags & (MSG_PEEK | MSG_OOB))) {
+        int waiting = -1;
+        n = posix::RecvCounting(Fd(s), buf, static_cast<size_t>(len), &waiting);
+        st->dataKnown = n > 0 && waiting > kCountBeyondData;
+    } else {
+        n = posix::Recv(Fd(s), buf, static_cast<size_t>(len), (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0);
+    }
     return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
 }
 
@@ -474,8 +591,13 @@ int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromL
 
 int shutdown(SOCKET s, int how)
 {
-    if (!Started() || !Find(s))
+    if (!Started())
         return SOCKET_ERROR;
+    SockState* st = Find(s);
+    if (!st)
+        return SOCKET_ERROR;
+    // Reading may end here with data still waiting: the pump looks for itself.
+    st->dataKnown = false;
     return posix::Shutdown(Fd(s), how) == 0 ? 0 : SOCKET_ERROR;
 }
 
@@ -648,6 +770,7 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT msg, long events)
     st->readArmed = true;
     st->acceptArmed = true;
     st->oobArmed = true;
+    platform::NoteSourceChanged();
     if (st->conn == ConnState::Connected && (events & FD_WRITE)) {
         posix::PollResult pr;
         if (posix::PollNow(Fd(s), &pr) && pr.writable) {
@@ -685,8 +808,10 @@ HANDLE WSAAsyncGetHostByName(HWND hWnd, UINT msg, const char* name, char* buf, i
         {
             std::lock_guard<std::mutex> lock(g_lookupMutex);
             g_finishedLookups.push_back(request);
+            g_lookupsFinished = true;
         }
         platform::WakePump();
+        platform::WakeDescriptorWait();
     }).detach();
     return request.get();
 }
