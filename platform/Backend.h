@@ -73,10 +73,8 @@ void SetPresentWindow(HWND hWnd);
 // for modules that need it (the IME's text input rectangle).
 SDL_Window* GameSdlWindow();
 
-// Posts from another thread (SDL_mixer's callback) wake the pump.
+// Ends whatever wait the pump is in, on the window system or on descriptors;
+// safe from any thread (posts from SDL_mixer's callback, a finished host lookup).
 void WakePump();
-// Ends a wait of the pump on descriptors; safe from any thread (PostMessage from
-// another thread and a finished host lookup call it).
-void WakeDescriptorWait();
 
 }  // namespace platform

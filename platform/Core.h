@@ -91,6 +91,8 @@ void MarkPanelsDirty();
 void PollInput();
 // Waits up to ms for input or a wake-up.
 void WaitInput(DWORD ms);
+// Ends the pump's wait on descriptors (WakePump's half that is not SDL's).
+void WakeDescriptorWait();
 void HandleSdlEvent(const SDL_Event& e);
 void PollSdl();
 // Waits on the queue's condition for a post from another thread.

@@ -176,6 +176,13 @@ void DrainWake() {
     [[maybe_unused]] ssize_t n = ::read(WakeFd(), &count, sizeof count);
 }
 
+// A post ends a wait on the queue's condition; from another thread it must also
+// end a wait of the pump on the window system or on descriptors.
+void WakeAfterPost() {
+    g_queueWake.notify_all();
+    if (std::this_thread::get_id() != g_mainThread) platform::WakePump();
+}
+
 // Waits at most ms on the wake descriptor and the sources' descriptors.
 void WaitOnDescriptors(DWORD ms) {
     g_pollfds.clear();
@@ -420,11 +427,7 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_posted.push_back(m);
         ++g_wakeCount;
     }
-    g_queueWake.notify_all();
-    if (std::this_thread::get_id() != g_mainThread) {
-        platform::WakePump();
-        platform::WakeDescriptorWait();
-    }
+    WakeAfterPost();
     return TRUE;
 }
 
@@ -440,11 +443,7 @@ void PostQuitMessage(int nExitCode) {
         g_quitCode = nExitCode;
         ++g_wakeCount;
     }
-    g_queueWake.notify_all();
-    if (std::this_thread::get_id() != g_mainThread) {
-        platform::WakePump();
-        platform::WakeDescriptorWait();
-    }
+    WakeAfterPost();
 }
 
 BOOL PeekMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
@@ -559,11 +558,15 @@ void RemovePumpSource(IPumpSource* source) {
 
 void NoteSourceChanged() { core::g_passLeft = 0; }
 
+}  // namespace platform
+
+namespace platform::core {
+
 void WakeDescriptorWait() {
-    int fd = core::WakeFd();
+    int fd = WakeFd();
     if (fd < 0) return;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
 }
 
-}  // namespace platform
+}  // namespace platform::core

@@ -316,6 +316,7 @@ void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
 void SetPresentWindow(HWND hWnd) { core::g_presentWindow = hWnd; }
 
 void WakePump() {
+    core::WakeDescriptorWait();
     if (core::g_wakeEvent && SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event e{};
         e.type = core::g_wakeEvent;

@@ -811,7 +811,6 @@ HANDLE WSAAsyncGetHostByName(HWND hWnd, UINT msg, const char* name, char* buf, i
             g_lookupsFinished = true;
         }
         platform::WakePump();
-        platform::WakeDescriptorWait();
     }).detach();
     return request.get();
 }
