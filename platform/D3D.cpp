@@ -4,15 +4,18 @@
 
 #include "platform/DDrawSurface.h"
 #include "platform/Raster.h"
+#include "platform/Transform.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform::ddraw {
 namespace {
 
 long g_triangles = 0;
+std::vector<platform::d3d::CapturedBatch>* g_pCapture = nullptr;
 
 D3DDEVICEDESC MakeDesc(const MachineDevice& d, bool hardware)
 {
@@ -48,14 +51,32 @@ public:
     {
         if (!light)
             return DDERR_INVALIDPARAMS;
-        m_light = *light;
+        if (light->dwSize == sizeof(D3DLIGHT2)) {
+            std::memcpy(&m_light, light, sizeof(D3DLIGHT2));
+        } else {
+            static_cast<D3DLIGHT&>(m_light) = *light;
+            m_light.dwFlags = D3DLIGHT_ACTIVE;
+        }
         return DD_OK;
     }
-    D3DLIGHT m_light{};
+    D3DLIGHT2 m_light{};
 };
+
+class Material;
+// Material handles name live materials only: a device copies the record when
+// the handle is set, and a handle of a material that is gone names nothing.
+std::unordered_map<D3DMATERIALHANDLE, Material*>& Materials()
+{
+    // Never destroyed: a material released during static destruction still finds it.
+    static auto* materials = new std::unordered_map<D3DMATERIALHANDLE, Material*>;
+    return *materials;
+}
+D3DMATERIALHANDLE g_nextMaterial = 1;
 
 class Material final : public RefCounted<IDirect3DMaterial3> {
 public:
+    Material() : m_handle(g_nextMaterial++) { Materials()[m_handle] = this; }
+    ~Material() override { Materials().erase(m_handle); }
     HRESULT SetMaterial(D3DMATERIAL* material) override
     {
         if (!material)
@@ -67,10 +88,11 @@ public:
     {
         if (!handle)
             return DDERR_INVALIDPARAMS;
-        *handle = static_cast<D3DMATERIALHANDLE>(reinterpret_cast<uintptr_t>(this) & 0xFFFFFFFFu) | 1u;
+        *handle = m_handle;
         return DD_OK;
     }
     D3DMATERIAL m_material{};
+    D3DMATERIALHANDLE m_handle;
 };
 
 class Viewport final : public RefCounted<IDirect3DViewport3> {
@@ -153,6 +175,16 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
     return DD_OK;
 }
 
+// Without a material the lit colour is the lights' own.
+D3DMATERIAL DefaultMaterial()
+{
+    D3DMATERIAL m{};
+    m.dwSize = sizeof(D3DMATERIAL);
+    m.diffuse = {1, 1, 1, 1};
+    m.ambient = {1, 1, 1, 1};
+    return m;
+}
+
 class Device final : public RefCounted<IDirect3DDevice3> {
 public:
     Device(int driver, const MachineDevice& device, Surface* target) : m_nDriver(driver), m_device(device), m_pTarget(target)
@@ -172,6 +204,10 @@ public:
         m_states[D3DRENDERSTATE_SPECULARENABLE] = TRUE;
         for (D3DMATRIX& m : m_transforms)
             m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m_stageStates.fill(0);
+        m_stageStates[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        m_stageStates[D3DTSS_MINFILTER] = D3DTFG_POINT;
+        m_material = DefaultMaterial();
     }
     ~Device() override
     {
@@ -292,6 +328,16 @@ public:
     {
         if (state < 1 || state >= static_cast<int>(m_lightStates.size()))
             return DDERR_INVALIDPARAMS;
+        if (state == D3DLIGHTSTATE_MATERIAL) {
+            if (value == 0) {
+                m_material = DefaultMaterial();
+            } else {
+                auto it = Materials().find(value);
+                if (it == Materials().end())
+                    return DDERR_INVALIDPARAMS;
+                m_material = it->second->m_material;
+            }
+        }
         m_lightStates[state] = value;
         return DD_OK;
     }
@@ -354,15 +400,66 @@ public:
         DrawScreenTriangles(m_screen.data(), count);
         return DD_OK;
     }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, DWORD, void* vertices, DWORD, WORD* indices, DWORD,
-                                 DWORD) override
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD vertexCount,
+                                 WORD* indices, DWORD indexCount, DWORD) override
     {
         Record("DrawIndexedPrimitive");
         if (!m_bInScene)
             return DDERR_GENERIC;
         if (!vertices || !indices)
             return DDERR_INVALIDPARAMS;
-        return DDERR_UNSUPPORTED;
+        if (vertexFormat != D3DFVF_VERTEX || type != D3DPT_TRIANGLELIST)
+            return DDERR_UNSUPPORTED;
+        m_tnl.world = m_transforms[0];
+        m_tnl.view = m_transforms[1];
+        m_tnl.projection = m_transforms[2];
+        m_tnl.material = m_material;
+        m_tnl.ambient = m_lightStates[D3DLIGHTSTATE_AMBIENT];
+        m_tnl.lights.clear();
+        m_tnl.viewport = {};
+        if (m_pViewport && m_pViewport->m_bSet) {
+            m_tnl.viewport = m_pViewport->m_vp;
+            for (IDirect3DLight* light : m_pViewport->m_lights)
+                m_tnl.lights.push_back(static_cast<Light*>(light)->m_light);
+        } else {
+            m_tnl.viewport = {44, 0, 0, static_cast<DWORD>(m_pTarget->Width()), static_cast<DWORD>(m_pTarget->Height()),
+                              -1, 1, 2, 2, 0, 1};
+        }
+        m_screen.clear();
+        // Meshes are outside input: an index past the vertices refuses the draw.
+        if (!tnl::Process(m_tnl, static_cast<const D3DVERTEX*>(vertices), vertexCount, indices, indexCount,
+                          &m_screen))
+            return DDERR_INVALIDPARAMS;
+        if (g_pCapture && !m_screen.empty()) {
+            platform::d3d::CapturedBatch batch;
+            batch.texture = m_pTexture;
+            batch.srcBlend = m_states[D3DRENDERSTATE_SRCBLEND];
+            batch.destBlend = m_states[D3DRENDERSTATE_DESTBLEND];
+            batch.alphaBlend = m_states[D3DRENDERSTATE_ALPHABLENDENABLE];
+            batch.alphaTest = m_states[D3DRENDERSTATE_ALPHATESTENABLE];
+            batch.alphaRef = m_states[D3DRENDERSTATE_ALPHAREF];
+            batch.alphaFunc = m_states[D3DRENDERSTATE_ALPHAFUNC];
+            batch.vertices.reserve(m_screen.size());
+            for (const raster::Vertex& v : m_screen)
+                batch.vertices.push_back({v.x, v.y, v.z, v.rhw, v.diffuse, v.specular, v.u, v.v});
+            g_pCapture->push_back(std::move(batch));
+        }
+        DrawScreenTriangles(m_screen.data(), static_cast<DWORD>(m_screen.size()));
+        return DD_OK;
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override
+    {
+        if (stage != 0 || static_cast<unsigned>(state) >= m_stageStates.size())
+            return DDERR_INVALIDPARAMS;
+        m_stageStates[state] = value;
+        return DD_OK;
+    }
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override
+    {
+        if (stage != 0 || static_cast<unsigned>(state) >= m_stageStates.size() || !value)
+            return DDERR_INVALIDPARAMS;
+        *value = m_stageStates[state];
+        return DD_OK;
     }
 
 private:
@@ -399,6 +496,8 @@ private:
         state.zWrite = m_states[D3DRENDERSTATE_ZWRITEENABLE] != 0;
         state.zFunc = static_cast<int>(m_states[D3DRENDERSTATE_ZFUNC]);
         state.cull = static_cast<int>(m_states[D3DRENDERSTATE_CULLMODE]);
+        state.magLinear = m_stageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+        state.minLinear = m_stageStates[D3DTSS_MINFILTER] == D3DTFG_LINEAR;
         raster::Texture texture;
         raster::Texture* tex = nullptr;
         if (Surface* s = TextureSurface(m_pTexture)) {
@@ -418,7 +517,8 @@ private:
         }
         for (DWORD i = 0; i + 2 < count;) {
             long written = 0;
-            if (i + 5 < count && raster::DrawQuad(target, state, tex, v + i, &written)) {
+            if (i + 5 < count && !state.magLinear && !state.minLinear &&
+                raster::DrawQuad(target, state, tex, v + i, &written)) {
                 g_triangles += 2;
                 i += 6;
                 continue;
@@ -440,6 +540,10 @@ private:
     std::vector<Viewport*> m_viewports;
     Viewport* m_pViewport = nullptr;
     bool m_bInScene = false;
+    std::array<DWORD, 32> m_stageStates{};
+    // The material of light state 1, copied when set.
+    D3DMATERIAL m_material{};
+    tnl::Setup m_tnl;
     // Screen vertices of the primitive being drawn (kept to save an allocation a draw).
     std::vector<raster::Vertex> m_screen;
 };
@@ -540,4 +644,5 @@ IDirect3D3* CreateDirect3D(IDirectDraw4* directDraw, int driverIndex)
 
 namespace platform::d3d {
 long TrianglesDrawn() { return platform::ddraw::g_triangles; }
+void SetTriangleCapture(std::vector<CapturedBatch>* batches) { platform::ddraw::g_pCapture = batches; }
 }  // namespace platform::d3d

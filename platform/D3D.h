@@ -6,6 +6,8 @@
 
 #include "platform/DDraw.h"
 
+#include <vector>
+
 // ---- Types and constants ---------------------------------------------------------------
 typedef float D3DVALUE;
 typedef DWORD D3DCOLOR;
@@ -129,6 +131,15 @@ enum D3DLIGHTSTATETYPE {
     D3DLIGHTSTATE_FOGSTART = 5,
     D3DLIGHTSTATE_FOGEND = 6,
     D3DLIGHTSTATE_FOGDENSITY = 7,
+};
+
+enum D3DTEXTURESTAGESTATETYPE {
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+};
+enum D3DTEXTUREFILTER {
+    D3DTFG_POINT = 1,
+    D3DTFG_LINEAR = 2,
 };
 
 enum D3DLIGHTTYPE {
@@ -259,6 +270,21 @@ struct D3DLIGHT {
     D3DVALUE dvPhi;
 };
 
+// The DirectX 6 light record (dwSize 80): a D3DLIGHT with flags.
+struct D3DLIGHT2 : D3DLIGHT {
+    DWORD dwFlags;
+};
+#define D3DLIGHT_ACTIVE 0x00000001
+static_assert(sizeof(D3DLIGHT) == 76 && sizeof(D3DLIGHT2) == 80, "the DirectX 6 light layouts");
+
+// A vertex of D3DFVF_VERTEX (0x112): position, normal, one texture coordinate pair.
+struct D3DVERTEX {
+    D3DVALUE x, y, z;
+    D3DVALUE nx, ny, nz;
+    D3DVALUE tu, tv;
+};
+static_assert(sizeof(D3DVERTEX) == 32, "32-byte mesh vertices");
+
 extern const GUID IID_IDirect3DRGBDevice;
 extern const GUID IID_IDirect3DHALDevice;
 extern const GUID IID_IDirect3DRefDevice;
@@ -296,6 +322,8 @@ public:
 
 class IDirect3DLight : public IUnknown {
 public:
+    // A record of dwSize 80 is a D3DLIGHT2 whose flags say whether it is active;
+    // the older 76-byte record is always active.
     virtual HRESULT SetLight(D3DLIGHT* light) = 0;
 };
 
@@ -329,13 +357,27 @@ public:
     virtual HRESULT GetTexture(DWORD stage, IDirect3DTexture2** texture) = 0;
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices, DWORD count,
                                   DWORD flags) = 0;
+    // D3DFVF_VERTEX triangle lists go through world x view x projection and
+    // the viewport's lights; an index at or past vertexCount refuses the draw.
     virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, void* vertices,
                                          DWORD vertexCount, WORD* indices, DWORD indexCount, DWORD flags) = 0;
+    virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) = 0;
+    virtual HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) = 0;
 };
 
 namespace platform::d3d {
 
 // Triangles the device has rasterized since the start (tests and benchmarks).
 long TrianglesDrawn();
+
+// While set, every screen triangle that the transform-and-light stage hands to
+// the rasterizer is appended (three vertices each) to the list, with the
+// texture it was drawn with and the states in force (benchmarks replay them).
+struct CapturedBatch {
+    IDirect3DTexture2* texture = nullptr;  // not referenced: valid while the texture lives
+    DWORD srcBlend = 0, destBlend = 0, alphaBlend = 0, alphaTest = 0, alphaRef = 0, alphaFunc = 0;
+    std::vector<D3DTLVERTEX> vertices;
+};
+void SetTriangleCapture(std::vector<CapturedBatch>* batches);
 
 }  // namespace platform::d3d

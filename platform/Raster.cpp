@@ -22,7 +22,12 @@ constexpr int kChunk = 256;
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
 {
+    // Saturated, NaN as 0: a sliver's planes can step by more than any pixel
+    // holds, and texture coordinates come from meshes that are outside input.
     double scaled = x * 65536.0;
+    if (!(scaled == scaled))
+        return 0;
+    scaled = std::clamp(scaled, -1.0e15, 1.0e15);  // room for a chunk of steps
     return static_cast<int64_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
 }
 
@@ -311,6 +316,46 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
 
 double Channel(uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); }
 
+// The four texels around a point in texel units (texel centres at i + 0.5),
+// weighted by its distances to them in 1/256ths; edges clamp. Two channels
+// blend at once in the 16-bit halves of a word.
+inline uint32_t Bilinear(const uint32_t* texels, int tw, int th, double u, double v)
+{
+    double xs = u * 256.0 - 128.0, ys = v * 256.0 - 128.0;
+    if (!(xs > -256.0))
+        xs = -256.0;
+    if (xs > tw * 256.0)
+        xs = tw * 256.0;
+    if (!(ys > -256.0))
+        ys = -256.0;
+    if (ys > th * 256.0)
+        ys = th * 256.0;
+    const int ix = static_cast<int>(xs + 512.0) - 512, iy = static_cast<int>(ys + 512.0) - 512;
+    const int x0 = ix >> 8, y0 = iy >> 8;
+    const uint32_t wx = static_cast<uint32_t>(ix & 255), wy = static_cast<uint32_t>(iy & 255);
+    const int xa = std::clamp(x0, 0, tw - 1), xb = std::clamp(x0 + 1, 0, tw - 1);
+    const int ya = std::clamp(y0, 0, th - 1), yb = std::clamp(y0 + 1, 0, th - 1);
+    const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
+    const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
+    constexpr uint32_t kMask = 0x00FF00FFu;
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
+    const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, wx), lerp(t01 & kMask, t11 & kMask, wx), wy);
+    const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, wx),
+                             lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, wx), wy);
+    return rb | (ag << 8);
+}
+
+// A texel index along one side: truncation floors what the clamp leaves, and
+// NaN goes to 0.
+inline int TexelIndex(double x, int size)
+{
+    if (!(x >= 0))
+        return 0;
+    if (x >= size - 1)
+        return size - 1;
+    return static_cast<int>(x);
+}
+
 }  // namespace
 
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd)
@@ -349,6 +394,7 @@ struct Shader {
     bool textured = false;
     int tw = 1, th = 1;
     bool perspective = false;
+    bool bilinear = false;
     Plane pu, pv, pw, pz, pc[4];
     bool flatColor = true;
     uint32_t flat = 0;
@@ -374,6 +420,13 @@ struct Shader {
         pv = MakePlane(v, v[0].v * th * w(0), v[1].v * th * w(1), v[2].v * th * w(2));
         pw = MakePlane(v, w(0), w(1), w(2));
         pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
+        if (textured && (s.magLinear || s.minLinear)) {
+            // Texels per pixel over the whole triangle choose the filter.
+            double texelArea = std::fabs((v[1].u - v[0].u) * (v[2].v - v[0].v) - (v[2].u - v[0].u) * (v[1].v - v[0].v)) *
+                               tw * th;
+            double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
+            bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
+        }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
         if (!flatColor) {
             for (int k = 0; k < 4; ++k) {
@@ -415,7 +468,13 @@ struct Shader {
             const uint32_t* span = src;
             if (textured) {
                 const uint32_t* texels = tex->argb;
-                if (!perspective) {
+                if (bilinear) {
+                    double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
+                    for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                        double inv = ww != 0 ? 1.0 / ww : 0.0;
+                        src[i] = Bilinear(texels, tw, th, u * inv, vv * inv);
+                    }
+                } else if (!perspective) {
                     // 16.16 fixed-point steps along the span.
                     int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
                     int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
@@ -441,9 +500,7 @@ struct Shader {
                     double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
                     for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
                         double inv = ww != 0 ? 1.0 / ww : 0.0;
-                        int tx = static_cast<int>(std::clamp(std::floor(u * inv), 0.0, static_cast<double>(tw - 1)));
-                        int ty = static_cast<int>(std::clamp(std::floor(vv * inv), 0.0, static_cast<double>(th - 1)));
-                        src[i] = texels[ty * tw + tx];
+                        src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
                     }
                 }
                 if ((mod || !flatColor) && span != src) {
@@ -457,22 +514,35 @@ struct Shader {
                                  (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
                     }
                 } else if (!flatColor) {
+                    // The colour in 16.16 fixed point, stepped along the span.
+                    int64_t c[3], dc[3];
+                    for (int k = 0; k < 3; ++k) {
+                        c[k] = Fixed16(pc[k + 1].At(cx, cy));
+                        dc[k] = Fixed16(pc[k + 1].dx);
+                    }
                     for (int i = 0; i < n; ++i) {
-                        double px = cx + i;
                         uint32_t d = 0;
-                        for (int k = 1; k < 4; ++k)
-                            d |= static_cast<uint32_t>(std::clamp(pc[k].At(px, cy), 0.0, 255.0)) << (24 - 8 * k);
+                        for (int k = 0; k < 3; ++k) {
+                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                            c[k] += dc[k];
+                        }
                         src[i] = Modulate(src[i], d);
                     }
                 }
             } else if (flatColor) {
                 std::fill_n(src, n, flat);
             } else {
+                int64_t c[4], dc[4];
+                for (int k = 0; k < 4; ++k) {
+                    c[k] = Fixed16(pc[k].At(cx, cy));
+                    dc[k] = Fixed16(pc[k].dx);
+                }
                 for (int i = 0; i < n; ++i) {
-                    double px = cx + i;
                     uint32_t d = 0;
-                    for (int k = 0; k < 4; ++k)
-                        d |= static_cast<uint32_t>(std::clamp(pc[k].At(px, cy), 0.0, 255.0)) << (24 - 8 * k);
+                    for (int k = 0; k < 4; ++k) {
+                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
+                        c[k] += dc[k];
+                    }
                     src[i] = d;
                 }
             }

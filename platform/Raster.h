@@ -44,6 +44,10 @@ struct State {
     bool zWrite = true;
     int zFunc = D3DCMP_LESSEQUAL;
     int cull = D3DCULL_CCW;
+    // Texture filters: bilinear (true) or nearest, for a triangle whose texels
+    // come out larger than its pixels (mag) or smaller (min).
+    bool magLinear = false;
+    bool minLinear = false;
 };
 
 // One triangle. Pixel centres lie at (i + 0.5, j + 0.5) and the top-left rule

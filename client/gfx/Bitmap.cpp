@@ -22,6 +22,36 @@ int MaskBits(DWORD mask) { return __builtin_popcount(mask); }
 
 }  // namespace
 
+CBitmapData::CBitmapData(const BYTE* fileImage, size_t size)
+{
+    // The file is outside input: its sizes and offset are checked before they
+    // size or address anything, and a file that fails gets no rows at all.
+    constexpr size_t kInfoEnd = 54;
+    constexpr int kMaxSide = 4096;
+    if (!fileImage || size < kInfoEnd || Le16(fileImage) != 0x4D42)
+        return;
+    const int32_t width = Le32(fileImage + 18), height = Le32(fileImage + 22);
+    const int bits = Le16(fileImage + 28);
+    const uint32_t compression = static_cast<uint32_t>(Le32(fileImage + 30));
+    const uint32_t offset = static_cast<uint32_t>(Le32(fileImage + 10));
+    if (compression != 0 || (bits != 8 && bits != 24) || width < 1 || width > kMaxSide || height < 1 ||
+        height > kMaxSide)
+        return;
+    const size_t pitch = (static_cast<size_t>(width) * (bits / 8) + 3) & ~size_t(3);
+    if (offset > size || pitch * static_cast<size_t>(height) > size - offset)
+        return;
+    Parse(fileImage, size);
+    if (m_nWidth != width || m_nHeight != height || static_cast<size_t>(m_nPitch) != pitch) {
+        m_nWidth = m_nHeight = m_nBytesPerPixel = m_nPitch = 0;
+        return;
+    }
+    m_pData = std::make_unique<BYTE[]>(pitch * static_cast<size_t>(height));
+    // The file stores the bottom row first; the copy holds the top row first.
+    for (int row = 0; row < height; ++row)
+        std::memcpy(m_pData.get() + static_cast<size_t>(row) * pitch,
+                    fileImage + offset + static_cast<size_t>(height - 1 - row) * pitch, pitch);
+}
+
 void CBitmapData::Parse(const BYTE* fileImage, size_t size)
 {
     if (!fileImage || size < kHeaderBytes)

@@ -25,6 +25,13 @@ struct BmpPaletteEntry {
 
 class CBitmapData : public CBitmapBase {
 public:
+    CBitmapData() = default;
+    // A BMP file image held in memory, rows copied top row first. Only "BM",
+    // uncompressed 8 or 24 bits, 1..4096 pixels a side (negative heights
+    // refused) with every row inside the file is a picture; anything else
+    // leaves width and height 0. The file image stays the caller's.
+    CBitmapData(const BYTE* fileImage, size_t size);
+
     // Reads the header of a BMP file image of size bytes; a file that is not
     // "BM" or too short to hold the headers leaves the bitmap as it was. A width
     // whose rows an int cannot hold gives 0 bytes per pixel and pitch 0.

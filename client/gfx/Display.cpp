@@ -279,6 +279,25 @@ bool CDisplay::CreateTexture(int* handle, int width, int height, int pitch, cons
     return *handle != 0;
 }
 
+bool CDisplay::LoadTexture(int* handle, const char* fileName, DWORD stage, DWORD flags, CFileSource* source,
+                           bool bottomUp)
+{
+    return LoadMaskedTexture(handle, fileName, nullptr, stage, flags, source, bottomUp);
+}
+
+bool CDisplay::LoadMaskedTexture(int* handle, const char* fileName, const char* maskName, DWORD stage, DWORD flags,
+                                 CFileSource* source, bool bottomUp)
+{
+    if (!handle)
+        return false;
+    *handle = 0;
+    if (!m_pTextures)
+        return false;
+    *handle = maskName ? m_pTextures->AddMaskedTexture(fileName, maskName, source, stage, flags, bottomUp)
+                       : m_pTextures->AddTextureFromFile(fileName, source, stage, flags, bottomUp);
+    return *handle != 0;
+}
+
 bool CDisplay::ReleaseTexture(int handle) { return m_pTextures && m_pTextures->ReleaseTexture(handle); }
 
 CTexture* CDisplay::GetTexture(int handle) const { return m_pTextures ? m_pTextures->GetTexture(handle) : nullptr; }
@@ -317,6 +336,50 @@ bool CDisplay::SetMaterial()
     D3DMATERIALHANDLE handle = 0;
     m_pMaterial->GetHandle(device, &handle);
     return SUCCEEDED(device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle));
+}
+
+bool CDisplay::SetMaterial(float r, float g, float b)
+{
+    IDirect3DDevice3* device = m_pFramework ? m_pFramework->GetDevice() : nullptr;
+    IDirect3D3* d3d = m_pFramework ? m_pFramework->GetDirect3D() : nullptr;
+    if (!device || !d3d)
+        return false;
+    // One material object serves every colour: the device copies the record
+    // when the handle is set.
+    if (!m_pMaterial && FAILED(d3d->CreateMaterial(&m_pMaterial, nullptr))) {
+        m_pMaterial = nullptr;
+        return false;
+    }
+    D3DMATERIAL material;
+    InitMaterial(&material, r, g, b);
+    m_pMaterial->SetMaterial(&material);
+    D3DMATERIALHANDLE handle = 0;
+    m_pMaterial->GetHandle(device, &handle);
+    return SUCCEEDED(device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle));
+}
+
+bool CDisplay::GetLightState(D3DLIGHTSTATETYPE state, DWORD* value)
+{
+    IDirect3DDevice3* device = m_pFramework ? m_pFramework->GetDevice() : nullptr;
+    return device && value && SUCCEEDED(device->GetLightState(state, value));
+}
+
+void CDisplay::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+{
+    if (IDirect3DDevice3* device = m_pFramework ? m_pFramework->GetDevice() : nullptr)
+        device->SetTextureStageState(stage, state, value);
+}
+
+void CDisplay::SetViewport(int x, int y, int width, int height)
+{
+    if (x < 0 || y < 0 || width < 0 || height < 0 || !m_pFramework)
+        return;
+    m_nViewX = x;
+    m_nViewY = y;
+    m_nViewWidth = width;
+    m_nViewHeight = height;
+    m_pFramework->SetViewportRect(x, y, width, height);
+    Clear(D3DCLEAR_ZBUFFER);
 }
 
 bool CDisplay::SetLightState(D3DLIGHTSTATETYPE state, DWORD value)

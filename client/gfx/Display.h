@@ -12,6 +12,7 @@ class CRenderFramework;
 class CTextureManager;
 class CTexture;
 class CDeviceEnum;
+class CFileSource;
 
 // One off-screen surface of the display.
 class CSurface {
@@ -73,6 +74,14 @@ public:
 
     bool CreateTexture(int* handle, int width, int height, int pitch, const WORD* pixels, int alphaPitch,
                        const BYTE* alphaBytes, DWORD stage, DWORD flags, bool bottomUp);
+    // A texture from a BMP file read through the file source; false (handle 0)
+    // without a texture manager. The handle is kept even when the picture did
+    // not load (it draws as an empty texture).
+    bool LoadTexture(int* handle, const char* fileName, DWORD stage, DWORD flags, CFileSource* source,
+                     bool bottomUp);
+    // The same with an 8-bit mask picture whose black texels are transparent.
+    bool LoadMaskedTexture(int* handle, const char* fileName, const char* maskName, DWORD stage, DWORD flags,
+                           CFileSource* source, bool bottomUp);
     bool ReleaseTexture(int handle);
     CTexture* GetTexture(int handle) const;
     bool SetTexture(int handle);
@@ -80,6 +89,12 @@ public:
     void GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
 
     bool SetMaterial();
+    // A material of diffuse and ambient colour (r, g, b), ramp size 16.
+    bool SetMaterial(float r, float g, float b);
+    bool GetLightState(D3DLIGHTSTATETYPE state, DWORD* value);
+    void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value);
+    // Moves the viewport to the rectangle and clears its Z-buffer.
+    void SetViewport(int x, int y, int width, int height);
     bool SetLightState(D3DLIGHTSTATETYPE state, DWORD value);
     int AddLight();
     bool SetLight(int handle, D3DLIGHT* light);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 void InitDeviceDesc(D3DDEVICEDESC* desc)
 {
@@ -234,6 +235,65 @@ HRESULT InvertMatrix(D3DMATRIX* out, const D3DMATRIX& a)
     r._43 = -(a._41 * r._13 + a._42 * r._23 + a._43 * r._33);
     r._44 = 1;
     *out = r;
+    return S_OK;
+}
+
+bool InvertMatrix4(const double in[4][4], double out[4][4])
+{
+    // Gauss-Jordan elimination on [a | I], each column's pivot the largest
+    // remaining entry, so a small leading entry (an upright view's first
+    // column) loses no precision.
+    double m[4][8];
+    double scale = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            m[r][c] = in[r][c];
+            m[r][c + 4] = r == c ? 1.0 : 0.0;
+            scale = std::fmax(scale, std::fabs(m[r][c]));
+        }
+    if (!(scale > 0) || !std::isfinite(scale))
+        return false;
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(m[pivot][c]) > scale * 1e-12))
+            return false;
+        if (pivot != c)
+            for (int k = 0; k < 8; ++k)
+                std::swap(m[c][k], m[pivot][k]);
+        const double inv = 1.0 / m[c][c];
+        for (int k = 0; k < 8; ++k)
+            m[c][k] *= inv;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c || m[r][c] == 0)
+                continue;
+            const double f = m[r][c];
+            for (int k = 0; k < 8; ++k)
+                m[r][k] -= f * m[c][k];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if (!std::isfinite(m[i][j + 4]))
+                return false;
+            out[i][j] = m[i][j + 4];
+        }
+    return true;
+}
+
+HRESULT InvertMatrixFull(D3DMATRIX* out, const D3DMATRIX& a)
+{
+    double in[4][4], inv[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            in[r][c] = At(a, r, c);
+    if (!InvertMatrix4(in, inv))
+        return E_INVALIDARG;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            At(*out, r, c) = static_cast<float>(inv[r][c]);
     return S_OK;
 }
 

@@ -31,6 +31,11 @@ void MakeAxisRotationMatrix(D3DMATRIX* m, const D3DVECTOR& axis, float angle);
 // out_ij = sum over k of a_kj * b_ik; out may be a or b.
 void MultiplyMatrix(D3DMATRIX* out, const D3DMATRIX& a, const D3DMATRIX& b);
 HRESULT InvertMatrix(D3DMATRIX* out, const D3DMATRIX& a);
+// Any invertible 4 x 4 matrix (projections too), in double with partial
+// pivoting; E_INVALIDARG for a singular one (the output is not written).
+HRESULT InvertMatrixFull(D3DMATRIX* out, const D3DMATRIX& a);
+// The same in double throughout: false for a singular matrix.
+bool InvertMatrix4(const double in[4][4], double out[4][4]);
 HRESULT TransformPoint(D3DVECTOR* out, const D3DVECTOR& point, const D3DMATRIX& m);
 HRESULT TransformPointPair(D3DVECTOR out[2], const D3DVECTOR points[2], const D3DMATRIX& m);
 HRESULT TransformPointTwice(D3DVECTOR* out, const D3DVECTOR& point, const D3DMATRIX& m);

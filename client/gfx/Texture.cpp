@@ -2,9 +2,11 @@
 
 #include "client/gfx/Bitmap.h"
 #include "client/gfx/Math3D.h"
+#include "client/res/FileSource.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,21 @@ constexpr int kMaxTextureSide = 2048;
 constexpr int kUploadLockTries = 64;
 
 int Bits(DWORD mask) { return __builtin_popcount(mask); }
+
+// The whole file through the source; empty when it is missing or unreadable.
+std::vector<BYTE> ReadWholeFile(CFileSource* source, const char* name)
+{
+    std::vector<BYTE> data;
+    if (!source || !name || !*name)
+        return data;
+    size_t size = source->GetSize(name);
+    if (!size)
+        return data;
+    data.resize(size);
+    if (source->Read(name, data.data(), size) != size)
+        data.clear();
+    return data;
+}
 
 struct FormatSearch {
     bool alpha;
@@ -87,6 +104,20 @@ int CTextureManager::CreateTexture(int width, int height, int pitch, const WORD*
     return m_pTextures->Add(std::move(texture), 0);
 }
 
+int CTextureManager::AddTextureFromFile(const char* fileName, CFileSource* source, DWORD stage, DWORD flags,
+                                        bool bottomUp)
+{
+    return AddMaskedTexture(fileName, nullptr, source, stage, flags, bottomUp);
+}
+
+int CTextureManager::AddMaskedTexture(const char* fileName, const char* maskName, CFileSource* source, DWORD stage,
+                                      DWORD flags, bool bottomUp)
+{
+    auto texture = std::make_unique<CTexture>(m_pDD, m_pDevice, m_dwTextureCaps, fileName, stage, flags, source,
+                                              m_pAlphaFormats.get(), m_pOpaqueFormats.get(), bottomUp, maskName);
+    return m_pTextures->Add(std::move(texture), 0);
+}
+
 bool CTextureManager::SetTexture(int handle)
 {
     if (!m_pDevice)
@@ -110,6 +141,17 @@ CTexture::CTexture(IDirectDraw4* directDraw, IDirect3DDevice3* device, DWORD tex
       m_pAlphaFormats(alphaFormats), m_pOpaqueFormats(opaqueFormats)
 {
     Create(bottomUp, width, height, pitch, pixels, alphaPitch, alphaBytes);
+}
+
+CTexture::CTexture(IDirectDraw4* directDraw, IDirect3DDevice3* device, DWORD textureCaps, const char* fileName,
+                   DWORD stage, DWORD flags, CFileSource* source, CHandleTableOf<DDPIXELFORMAT>* alphaFormats,
+                   CHandleTableOf<DDPIXELFORMAT>* opaqueFormats, bool bottomUp, const char* maskName)
+    : m_dwStage(stage), m_fileName(fileName ? std::string(fileName).substr(0, 255) : std::string()),
+      m_maskName(maskName ? std::string(maskName).substr(0, 255) : std::string()), m_pSource(source),
+      m_bMask(maskName != nullptr), m_dwFlags(flags), m_pDD(directDraw), m_pDevice(device),
+      m_dwTextureCaps(textureCaps), m_pAlphaFormats(alphaFormats), m_pOpaqueFormats(opaqueFormats)
+{
+    LoadFromFile(bottomUp);
 }
 
 CTexture::~CTexture()
@@ -139,6 +181,20 @@ bool CTexture::Create(bool bottomUp, int width, int height, int pitch, const WOR
         pitch < width * 2 || (alphaBytes && alphaPitch < width))
         return false;
 
+    const DDPIXELFORMAT* format = PrepareSurface(width, height);
+    if (!format)
+        return false;
+
+    if (!MakeSurface())
+        return false;
+    CPixelConverter converter(565, width, height, pitch, pixels, alphaBytes ? alphaPitch : 0, alphaBytes,
+                              format->dwRBitMask, format->dwGBitMask, format->dwBBitMask, format->dwRGBAlphaBitMask,
+                              (m_dwFlags & kTexAlpha) != 0);
+    return UploadTextureRows(reinterpret_cast<const WORD*>(converter.GetData()), converter.GetPitch(), bottomUp);
+}
+
+const DDPIXELFORMAT* CTexture::PrepareSurface(int width, int height)
+{
     PrepareSurfaceDesc(&m_desc, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE,
                        DDSCAPS_TEXTURE);
     m_desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
@@ -154,10 +210,13 @@ bool CTexture::Create(bool bottomUp, int width, int height, int pitch, const WOR
     const DDPIXELFORMAT* format = wanted ? wanted->Get(1) : nullptr;
     if (!format && other)
         format = other->Get(1);
-    if (!format)
-        return false;
-    m_desc.ddpfPixelFormat = *format;
+    if (format)
+        m_desc.ddpfPixelFormat = *format;
+    return format;
+}
 
+bool CTexture::MakeSurface()
+{
     if (FAILED(m_pDD->CreateSurface(&m_desc, &m_pSurface, nullptr))) {
         m_pSurface = nullptr;
         return false;
@@ -166,9 +225,40 @@ bool CTexture::Create(bool bottomUp, int width, int height, int pitch, const WOR
         m_pTexture = nullptr;
         return false;
     }
-    CPixelConverter converter(565, width, height, pitch, pixels, alphaBytes ? alphaPitch : 0, alphaBytes,
-                              format->dwRBitMask, format->dwGBitMask, format->dwBBitMask, format->dwRGBAlphaBitMask,
-                              (m_dwFlags & kTexAlpha) != 0);
+    return true;
+}
+
+bool CTexture::LoadFromFile(bool bottomUp)
+{
+    std::vector<BYTE> file = ReadWholeFile(m_pSource, m_fileName.c_str());
+    CBitmapData bitmap(file.data(), file.size());
+    std::vector<BYTE> maskFile;
+    std::unique_ptr<CBitmapData> mask;
+    if (m_bMask) {
+        maskFile = ReadWholeFile(m_pSource, m_maskName.c_str());
+        mask = std::make_unique<CBitmapData>(maskFile.data(), maskFile.size());
+    }
+    // A file that is no picture gives width and height 0: a 1 x 1 surface.
+    m_nWidth = bitmap.GetWidth();
+    m_nHeight = bitmap.GetHeight();
+    m_nBytesPerPixel = bitmap.GetBytesPerPixel();
+    m_nPitch = bitmap.GetPitch();
+    if (!m_pDD)
+        return false;
+    const DDPIXELFORMAT* format = PrepareSurface(m_nWidth, m_nHeight);
+    if (!format)
+        return false;
+    if (!MakeSurface())
+        return false;
+    CPixelConverter converter(m_nWidth, m_nHeight, format->dwRBitMask, format->dwGBitMask, format->dwBBitMask,
+                              format->dwRGBAlphaBitMask, (m_dwFlags & kTexAlpha) != 0);
+    if (mask)
+        converter.ConvertRgb24Masked(bitmap, true, *mask);
+    else
+        converter.ConvertRgb24(bitmap, true);
+    // The rows the converter holds are what the surface gets: 2 bytes a texel.
+    m_nBytesPerPixel = 2;
+    m_nPitch = converter.GetPitch();
     return UploadTextureRows(reinterpret_cast<const WORD*>(converter.GetData()), converter.GetPitch(), bottomUp);
 }
 

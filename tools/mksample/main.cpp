@@ -5,6 +5,7 @@
 // server that offers the same files, so the updater finds nothing changed and
 // starts the client. Every file is written under a temporary name and renamed
 // into place, so an interrupted run never leaves a half-written file.
+#include "tools/mksample/ColonySample.h"
 #include "tools/mksample/SampleMembers.h"
 #include "updater/archive/ResFileMgr.h"
 
@@ -209,6 +210,7 @@ int main(int argc, char** argv)
     if (!WriteArchive(dir) || !WriteVersion(dir) || !CopyProgram(client, dir, "Zarn.exe") ||
         !CopyProgram(Sibling("veltrop"), dir, "veltrop"))
         return 1;
+    if (!sample::WriteColonyFolder(dir, WriteFileAtomically)) return 1;
     if (!patch.empty() && !WritePatchFolder(patch, client)) return 1;
     std::printf("mksample: wrote %s\n", dir.c_str());
     return 0;

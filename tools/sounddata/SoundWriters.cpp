@@ -1,5 +1,7 @@
 #include "tools/sounddata/SoundWriters.h"
 
+#include "tools/writers/BmpWriter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -159,29 +161,9 @@ Bytes MakeMidiFile(const std::string& name) {
 
 namespace {
 
+// The rows as stored (bottom row first, as a DIB has them).
 Bytes Bmp(int width, int height, int bits, int colorsUsed, const Bytes& palette, const Bytes& pixels) {
-    uint32_t offset = 14 + 40 + uint32_t(palette.size());
-    Bytes b;
-    U8(b, 'B');
-    U8(b, 'M');
-    U32(b, offset + uint32_t(pixels.size()));
-    U16(b, 0);
-    U16(b, 0);
-    U32(b, offset);
-    U32(b, 40);
-    U32(b, uint32_t(width));
-    U32(b, uint32_t(height));
-    U16(b, 1);
-    U16(b, uint32_t(bits));
-    U32(b, 0);  // BI_RGB
-    U32(b, uint32_t(pixels.size()));
-    U32(b, 2835);
-    U32(b, 2835);
-    U32(b, uint32_t(colorsUsed));
-    U32(b, 0);
-    b.insert(b.end(), palette.begin(), palette.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return writers::BmpFile(width, height, bits, colorsUsed, palette, pixels);
 }
 
 }  // namespace

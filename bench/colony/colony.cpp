@@ -1,0 +1,410 @@
+// A colony frame: a kingdom of 1000 finished buildings on a generated map, every
+// region owned, the camera 3000 units over the centre; ground, nature, road
+// pads and buildings transformed, lit and Z-buffered through CDisplay. In the
+// same run, the frame's screen triangles, captured after transform and
+// lighting, replayed through the pre-transformed path (what the stage in
+// front of the rasterizer costs), and, where Mesa's OSMesa is installed, the
+// same arrays drawn by Mesa's software GL 1 fixed function pipeline.
+#include "client/colony/Building.h"
+#include "client/colony/Camera.h"
+#include "client/colony/ColonyTextures.h"
+#include "client/colony/Kingdom.h"
+#include "client/colony/Marker.h"
+#include "client/colony/Mesh.h"
+#include "client/colony/Objects.h"
+#include "client/gfx/Display.h"
+#include "client/gfx/Math3D.h"
+#include "client/gfx/RenderFramework.h"
+#include "client/gfx/Texture.h"
+#include "client/res/FileSource.h"
+#include "platform/Afx.h"
+#include "platform/D3D.h"
+#include "platform/Headless.h"
+#include "platform/Seed.h"
+#include "tools/mksample/ColonySample.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(BRAMWOLD_HAVE_OSMESA)
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#endif
+
+namespace {
+
+class BenchWindow : public CWnd {};
+
+class MemorySource final : public CFileSource {
+public:
+    std::map<std::string, std::vector<uint8_t>> files;
+    bool Exists(const char* name) override { return files.count(name) != 0; }
+    size_t GetSize(const char* name) override
+    {
+        auto it = files.find(name);
+        return it == files.end() ? 0 : it->second.size();
+    }
+    size_t Read(const char* name, void* buffer, size_t n) override
+    {
+        auto it = files.find(name);
+        if (it == files.end())
+            return 0;
+        std::copy_n(it->second.data(), std::min(n, it->second.size()), static_cast<uint8_t*>(buffer));
+        return it->second.size();
+    }
+};
+
+// Footprints that fill the map densely: 2 x 2 and 4 x 4 classes.
+constexpr int kSmallTypes[] = {6, 40};           // water 1, barricade
+constexpr int kLargeTypes[] = {1, 7, 12, 39, 41};  // home 1, water 2, shop 1, tower, bunker
+
+struct ColonyScene {
+    BenchWindow window;
+    std::unique_ptr<CDisplay> display;
+    MemorySource files;
+    std::unique_ptr<CKingdom> kingdom;
+    std::unique_ptr<CSeasonGround> ground;
+    CKingdomCamera camera;
+    D3DMATRIX projection{};
+    int lights[2] = {};
+    D3DLIGHT2 light[2]{};
+    int buildings = 0;
+
+    ColonyScene()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        platform::SetHeadless(true);
+        window.CreateEx(0, "Bench", "bench", WS_POPUP, RECT{0, 0, 800, 600}, nullptr, 1);
+        display = std::make_unique<CDisplay>();
+        display->Create(window.GetSafeHwnd(), 800, 600, false, nullptr);
+        for (sample::ColonyFile& f : sample::ColonyFiles())
+            files.files[f.name] = std::move(f.data);
+        g_pKingdomDisplay = display.get();
+        g_pKingdomFileSource = &files;
+        SetUpDevice();
+        platform::SetTestSeed(true, 18);
+        kingdom = std::make_unique<CKingdom>();
+        kingdom->GenerateMap(2, 2, 2, 2);
+        for (int rx = 0; rx < kRegions; ++rx)
+            for (int ry = 0; ry < kRegions; ++ry)
+                kingdom->SetRegionOwned(rx, ry, true);
+        Populate(1000);
+        ground = std::make_unique<CSeasonGround>();
+        camera.SetTarget(6400, 6400, 0);
+    }
+    ~ColonyScene()
+    {
+        kingdom.reset();
+        ground.reset();
+        g_pKingdomDisplay = nullptr;
+        g_pKingdomFileSource = nullptr;
+    }
+
+    // The scene's one-time device set-up: material, projection, filters, states, lights.
+    void SetUpDevice()
+    {
+        SetMaterialColour(1.0f, 0.6f, 1.0f);
+        MakeSceneProjection(&projection, 0.75f, 30, 100000, float(display->GetViewHeight()),
+                            float(display->GetViewWidth()));
+        display->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        display->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        display->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFG_LINEAR);
+        display->SetRenderState(D3DRENDERSTATE_DITHERENABLE, 1);
+        display->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0);
+        display->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
+        for (int i = 0; i < 2; ++i) {
+            D3DLIGHT2& l = light[i];
+            l.dwSize = sizeof(D3DLIGHT2);
+            l.dltType = i == 0 ? D3DLIGHT_POINT : D3DLIGHT_PARALLELPOINT;
+            l.dcvColor = {0.6f, 0.6f, 0.6f, 0};
+            l.dvPosition = {0, 0, 300};
+            l.dvDirection = {0, 0, -1};
+            l.dvRange = std::sqrt(3.4e38f);
+            l.dvFalloff = l.dvAttenuation0 = l.dvTheta = l.dvPhi = 1;
+            l.dwFlags = D3DLIGHT_ACTIVE;
+            lights[i] = display->AddLight();
+            display->SetLight(lights[i], &l);
+        }
+    }
+
+    // Finished buildings wherever their footprint and margin are free.
+    void Populate(int count)
+    {
+        CKingdomGrid& grid = kingdom->GetGrid();
+        auto free = [&](int x, int y, int w, int h) {
+            for (int i = -1; i <= w; ++i)
+                for (int j = -1; j <= h; ++j)
+                    if (grid.Get(x + i, y + j) != 0 && (i >= 0 && i < w && j >= 0 && j < h))
+                        return false;
+            for (int i = 0; i < w; ++i)
+                for (int j = 0; j < h; ++j)
+                    if (grid.Get(x + i, y + j) != 0)
+                        return false;
+            return true;
+        };
+        int k = 0;
+        // A quarter large, the rest small, filling what nature and geysers leave.
+        for (int pass = 0; pass < 2 && buildings < count; ++pass) {
+            const int size = pass == 0 ? 4 : 2;
+            const int limit = pass == 0 ? count / 4 : count;
+            for (int y = 1; y + size < kMapCells && buildings < limit; y += size + 1)
+                for (int x = 1; x + size < kMapCells && buildings < limit; ++x) {
+                    if (!free(x, y, size, size))
+                        continue;
+                    const int type = pass == 0 ? kLargeTypes[k % 5] : kSmallTypes[k % 2];
+                    ++k;
+                    std::unique_ptr<CColonyObject> o = CreateBuilding(type, x, y);
+                    CColonyObject* b = o.get();
+                    b->m_fBuildProgress = b->m_fBuildTime;
+                    b->m_bBuilding = 0;
+                    b->m_fDurability = b->m_fMaxDurability;
+                    const int handle = kingdom->GetObjectTable().InsertFirstFree(std::move(o), 0);
+                    if (!handle)
+                        return;
+                    b->m_nId = handle;
+                    // The footprint, and the margin where it is free, as placing marks them.
+                    grid.FillFree(x - 1, y - 1, size + 2, size + 2, type);
+                    grid.Fill(x, y, size, size, type);
+                    ++buildings;
+                }
+        }
+    }
+
+    void Frame()
+    {
+        D3DMATRIX view, world;
+        camera.BuildView(&view);
+        display->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        display->Clear(3);
+        MakeIdentityMatrix(&world);
+        MakeWorldViewProjection(world, view, projection);
+        SetFrameCameraAngle(camera.GetAngle());
+        light[0].dvPosition = *camera.GetEye();
+        display->SetLight(lights[0], &light[0]);
+        display->BeginScene();
+        DrawSeasonGround(*ground, 0);
+        kingdom->Draw();
+        display->EndScene();
+    }
+};
+
+ColonyScene& Scene()
+{
+    static ColonyScene scene;
+    return scene;
+}
+
+void BM_ColonyFrame(benchmark::State& state)
+{
+    ColonyScene& s = Scene();
+    const long before = platform::d3d::TrianglesDrawn();
+    for (auto _ : state)
+        s.Frame();
+    state.counters["buildings"] = s.buildings;
+    state.counters["triangles"] =
+        benchmark::Counter(double(platform::d3d::TrianglesDrawn() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ColonyFrame)->Unit(benchmark::kMillisecond);
+
+// The frame's screen triangles, as the stage handed them to the rasterizer.
+const std::vector<platform::d3d::CapturedBatch>& Captured()
+{
+    static std::vector<platform::d3d::CapturedBatch> batches = [] {
+        std::vector<platform::d3d::CapturedBatch> b;
+        platform::d3d::SetTriangleCapture(&b);
+        Scene().Frame();
+        platform::d3d::SetTriangleCapture(nullptr);
+        return b;
+    }();
+    return batches;
+}
+
+void BM_ReplayScreenTriangles(benchmark::State& state)
+{
+    ColonyScene& s = Scene();
+    const auto& batches = Captured();
+    IDirect3DDevice3* device = s.display->GetFramework()->GetDevice();
+    std::vector<D3DTLVERTEX> scratch;
+    size_t triangles = 0;
+    for (const auto& b : batches)
+        triangles += b.vertices.size() / 3;
+    for (auto _ : state) {
+        s.display->Clear(3);
+        device->BeginScene();
+        for (const auto& b : batches) {
+            device->SetTexture(0, b.texture);
+            device->SetRenderState(D3DRENDERSTATE_SRCBLEND, b.srcBlend);
+            device->SetRenderState(D3DRENDERSTATE_DESTBLEND, b.destBlend);
+            device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, b.alphaBlend);
+            device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, b.alphaTest);
+            device->SetRenderState(D3DRENDERSTATE_ALPHAREF, b.alphaRef);
+            device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, b.alphaFunc);
+            scratch = b.vertices;
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, scratch.data(), DWORD(scratch.size()), 0);
+        }
+        device->EndScene();
+    }
+    device->SetTexture(0, nullptr);
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_ReplayScreenTriangles)->Unit(benchmark::kMillisecond);
+
+#if defined(BRAMWOLD_HAVE_OSMESA)
+// The same meshes with the same transforms, lights, material and textures,
+// drawn by Mesa's software GL 1 into a 565 buffer with a 16-bit depth buffer.
+struct GlDraw {
+    GLuint texture;
+    D3DMATRIX world;
+    const CMesh::Variant* variant;
+    float r, g, b;
+};
+
+void BM_OsmesaFrame(benchmark::State& state)
+{
+    setenv("LP_NUM_THREADS", "0", 1);
+    ColonyScene& s = Scene();
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    if (!context) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<uint16_t> pixels(800 * 600);
+    if (!OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, 800, 600)) {
+        OSMesaDestroyContext(context);
+        state.SkipWithError("OSMesa refused the buffer");
+        return;
+    }
+    // Every texture of the display once, as GL textures of its 16-bit texels.
+    std::map<int, GLuint> glTextures;
+    auto glTexture = [&](int handle) -> GLuint {
+        if (handle == 0)
+            return 0;
+        auto it = glTextures.find(handle);
+        if (it != glTextures.end())
+            return it->second;
+        GLuint name = 0;
+        CTexture* t = s.display->GetTexture(handle);
+        if (t && t->GetSurface()) {
+            int pitch = 0, w = 0, h = 0;
+            uint16_t* p = platform::ddraw::SurfacePixels(t->GetSurface(), &pitch, &w, &h);
+            std::vector<uint16_t> rows(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(p + size_t(y) * (pitch / 2), w, rows.data() + size_t(y) * w);
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            if (t->GetFlags() & kTexAlpha)
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rows.data());
+            else
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
+        }
+        glTextures[handle] = name;
+        return name;
+    };
+    // The frame's draws, recorded from one frame of the kingdom: each building
+    // and road mesh with its world matrix, straight from the object table.
+    std::vector<GlDraw> draws;
+    {
+        D3DMATRIX world;
+        MakeTranslation(&world, 0, 0, 1);
+        auto add = [&](const CMesh* mesh, const D3DMATRIX& w) {
+            if (!mesh)
+                return;
+            for (int i = 0; i < mesh->GetPartCount(); ++i) {
+                const CMesh::Part& part = mesh->GetPart(i);
+                int handle = part.textureIndex >= 0 ? mesh->GetTextureHandles()[size_t(part.textureIndex)] : 0;
+                if (!part.variants.empty() && !part.variants[0].indices.empty())
+                    draws.push_back({glTexture(handle), w, &part.variants[0], part.red, part.green, part.blue});
+            }
+        };
+        add(s.ground->GetGround(), world);
+        add(s.ground->GetSeason(0), world);
+        const CColonyObjectTable& table = s.kingdom->GetObjectTable();
+        for (int h = kFirstBuildingHandle; h < table.GetCapacity(); ++h)
+            if (CColonyObject* o = table.Get(h)) {
+                MakeTranslation(&world, float(o->m_nX * 100), float(o->m_nY * 100), 4);
+                add(o->GetMesh(), world);
+                MakeTranslation(&world, float(o->m_nX * 100), float(o->m_nY * 100), 0);
+                add(CColonyObject::GetRoadMesh(o->m_nFootprintIndex), world);
+            }
+    }
+    D3DMATRIX view;
+    s.camera.BuildView(&view);
+    glViewport(0, 0, 800, 600);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Direct3D's clip z runs 0..1 where GL's runs -1..1: the projection is
+    // rescaled, and D3D's screen y grows downwards, so the kept winding flips.
+    D3DMATRIX glProjection = s.projection;
+    glProjection._13 = 2 * s.projection._13 - s.projection._14;
+    glProjection._23 = 2 * s.projection._23 - s.projection._24;
+    glProjection._33 = 2 * s.projection._33 - s.projection._34;
+    glProjection._43 = 2 * s.projection._43 - s.projection._44;
+    glFrontFace(GL_CCW);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(&glProjection._11);
+    const GLfloat ambient[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    size_t triangles = 0;
+    for (const GlDraw& d : draws)
+        triangles += d.variant->indices.size() / 3;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&view._11);
+        const GLfloat colour[4] = {0.6f, 0.6f, 0.6f, 1};
+        const D3DVECTOR* eye = s.camera.GetEye();
+        const GLfloat position0[4] = {eye->x, eye->y, eye->z, 1};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+        glLightfv(GL_LIGHT0, GL_POSITION, position0);
+        glLightfv(GL_LIGHT1, GL_DIFFUSE, colour);
+        const GLfloat position1[4] = {0, 0, 300, 0};
+        glLightfv(GL_LIGHT1, GL_POSITION, position1);
+        for (const GlDraw& d : draws) {
+            glLoadMatrixf(&view._11);
+            glMultMatrixf(&d.world._11);
+            const bool textured = d.texture != 0;
+            if (textured) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, d.texture);
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            const GLfloat material[4] = {textured ? 1 : d.r, textured ? 1 : d.g, textured ? 1 : d.b, 1};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
+            const CMesh::Variant& v = *d.variant;
+            glVertexPointer(3, GL_FLOAT, sizeof(D3DVERTEX), &v.vertices[0].x);
+            glNormalPointer(GL_FLOAT, sizeof(D3DVERTEX), &v.vertices[0].nx);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(D3DVERTEX), &v.vertices[0].tu);
+            glDrawElements(GL_TRIANGLES, GLsizei(v.indices.size()), GL_UNSIGNED_SHORT, v.indices.data());
+        }
+        glFinish();
+    }
+    state.counters["triangles"] = double(triangles);
+    for (auto& [handle, name] : glTextures)
+        if (name)
+            glDeleteTextures(1, &name);
+    OSMesaDestroyContext(context);
+}
+BENCHMARK(BM_OsmesaFrame)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
