@@ -2,6 +2,8 @@
 // with the project's own writers (sprites and effects, sounds and bitmaps, the
 // archive builder, the game protocol's encoders, the registry itself), so the
 // fuzzers start from well-formed data and mutate it.
+#include "client/script/DataStream.h"
+#include "client/script/ScriptCompiler.h"
 #include "platform/Core.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
@@ -275,6 +277,33 @@ void RegistrySeeds()
     platform::core::ResetRegistry();
 }
 
+// ---- Scripts -------------------------------------------------------------------------------------
+
+// Each test script as a source (CP949, as the game keeps text) and as its
+// compiled unit in archive order.
+void ScriptSeeds()
+{
+    const fs::path scripts = fs::path(BRAMWOLD_SOURCE_DIR) / "tests" / "script";
+    for (const auto& entry : fs::directory_iterator(scripts)) {
+        if (entry.path().extension() != ".scr")
+            continue;
+        Bytes utf8 = ReadAll(entry.path());
+        std::string text = Utf8ToCp949(std::string(utf8.begin(), utf8.end()));
+        std::string name = entry.path().stem().string();
+        Seed("script_source", name, Bytes(text.begin(), text.end()));
+        fs::create_directories(g_out / "script_compiled");
+        const fs::path unit = g_out / "script_compiled" / name;
+        CMemStream source(static_cast<const void*>(text.data()), text.size());
+        CFileStream output(unit.c_str(), "wb");
+        CScriptCompiler compiler(&output);
+        std::string message;
+        if (!compiler.Compile(&source, &message)) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", name.c_str(), message.c_str());
+            g_ok = false;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -291,5 +320,6 @@ int main(int argc, char** argv)
     PatchSeeds();
     NetSeeds();
     RegistrySeeds();
+    ScriptSeeds();
     return g_ok ? 0 : 1;
 }

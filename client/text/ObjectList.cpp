@@ -112,13 +112,13 @@ CNameTable::CNameTable() : m_Iter(&m_List) {}
 
 uint16_t CNameTable::FindId(const char* text)
 {
-    m_Iter.Rewind();
-    while (m_Iter.Next()) {
-        auto* entry = static_cast<CNameEntry*>(m_Iter.GetCurrent());
-        if (entry->GetName().CompareText(text) == 0)
-            return entry->GetId();
-    }
-    return 0;
+    auto found = m_Index.find(std::string_view(text ? text : ""));
+    return found == m_Index.end() ? 0 : found->second;
+}
+
+void CNameTable::Index(const CNameEntry* entry)
+{
+    m_Index.insert_or_assign(std::string(entry->GetName().GetText()), entry->GetId());
 }
 
 int CNameTable::Add(const char* text)
@@ -133,6 +133,7 @@ int CNameTable::Add(const char* text)
         delete entry;
         return 0;
     }
+    Index(entry);
     m_wNextId = id;
     return 1;
 }
@@ -148,12 +149,14 @@ int CNameTable::AddWithId(const char* text, uint16_t id)
         delete entry;
         return 0;
     }
+    Index(entry);
     return 1;
 }
 
 int CNameTable::AddEntry(CNameEntry* entry)
 {
-    m_List.Add(entry);
+    if (m_List.Add(entry))
+        Index(entry);
     return 1;
 }
 
@@ -165,6 +168,8 @@ int CNameTable::CopyFrom(CNameTable& other)
         CNameEntry* copy = new (std::nothrow) CNameEntry(*entry);
         if (copy && !m_List.Add(copy))
             delete copy;
+        else if (copy)
+            Index(copy);
     }
     return 0;
 }

@@ -5,6 +5,9 @@
 #include "client/text/StrBuf.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class CListItem {
 public:
@@ -89,17 +92,28 @@ private:
 };
 
 // Names compared byte for byte; ids from Add start at 10001; 0 means not found.
+// An index beside the list answers FindId without walking it.
 class CNameTable {
 public:
     CNameTable();
     uint16_t FindId(const char* text);
+    // The id the last Add gave (10000 before the first).
+    uint16_t GetLastId() const { return m_wNextId; }
     int Add(const char* text);
     int AddWithId(const char* text, uint16_t id);
     int AddEntry(CNameEntry* entry);
     int CopyFrom(CNameTable& other);
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    // Records an entry just linked in: the newest entry of a name is the one found.
+    void Index(const CNameEntry* entry);
+
     uint16_t m_wNextId = 10000;
     CObjectList m_List;
     CListIter m_Iter;
+    std::unordered_map<std::string, uint16_t, NameHash, std::equal_to<>> m_Index;
 };

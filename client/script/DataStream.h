@@ -1,0 +1,96 @@
+// The script engine's byte streams: one interface over a stdio file, a read-only
+// archive member and a bounded block of memory, so the lexer and the compiled
+// form work the same on each. File and archive streams store a 16-bit word high
+// byte first, the memory stream low byte first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class CDataStream {
+public:
+    virtual ~CDataStream() = default;
+    virtual void PutByte(int value) = 0;
+    virtual void PutWord(int value) = 0;
+    virtual void PutBytes(const void* bytes, int count) = 0;
+    // 0 to 255, or -1 at the end.
+    virtual int GetByte() = 0;
+    // 0 to 65535, or -1 when the end comes before the second byte.
+    virtual int GetWord() = 0;
+    virtual void GetBytes(void* buffer, int count) = 0;
+    virtual int IsOpen() { return 1; }
+    // 1 once a write could not be made (a full memory block, a write error): a
+    // compile into the stream then fails instead of leaving half a unit.
+    int HasWriteFailed() const { return m_bWriteFailed; }
+
+protected:
+    // Two byte reads, high byte first; -1 when the end comes before the second.
+    int GetWordHighFirst();
+    // Count byte reads; past the end the bytes are 0xFF.
+    void GetBytesOneByOne(void* buffer, int count);
+
+    int m_bWriteFailed = 0;
+};
+
+class CFileStream : public CDataStream {
+public:
+    CFileStream(const char* fileName, const char* mode);
+    ~CFileStream() override;
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+
+    void PutByte(int value) override;
+    void PutWord(int value) override;
+    void PutBytes(const void* bytes, int count) override;
+    int GetByte() override;
+    int GetWord() override;
+    void GetBytes(void* buffer, int count) override;
+    int IsOpen() override { return m_pFile != nullptr; }
+
+private:
+    FILE* m_pFile = nullptr;
+};
+
+// Writing to an archive member is a programming error: traced and dropped.
+class CResStream : public CDataStream {
+public:
+    explicit CResStream(const char* memberName);
+    ~CResStream() override;
+    CResStream(const CResStream&) = delete;
+    CResStream& operator=(const CResStream&) = delete;
+
+    void PutByte(int value) override;
+    void PutWord(int value) override;
+    void PutBytes(const void* bytes, int count) override;
+    int GetByte() override;
+    int GetWord() override;
+    void GetBytes(void* buffer, int count) override;
+    int IsOpen() override { return m_hEntry != -1; }
+
+private:
+    int m_hEntry = -1;
+};
+
+// Memory the caller owns, `size` bytes from the pointer: reads past the end
+// answer -1 (words too), writes past it are refused and remembered.
+class CMemStream : public CDataStream {
+public:
+    CMemStream(void* pointer, size_t size);
+    CMemStream(const void* pointer, size_t size);
+
+    void PutByte(int value) override;
+    void PutWord(int value) override;
+    void PutBytes(const void* bytes, int count) override;
+    int GetByte() override;
+    int GetWord() override;
+    void GetBytes(void* buffer, int count) override;
+
+    size_t GetPosition() const { return m_nPos; }
+
+private:
+    uint8_t* m_pWrite;  // null for read-only memory
+    const uint8_t* m_pData;
+    size_t m_nSize;
+    size_t m_nPos = 0;
+};

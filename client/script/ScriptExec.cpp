@@ -1,0 +1,384 @@
+// Execution: entering and stepping each node, evaluating expressions, calling
+// procedures and built-ins. All integer arithmetic wraps in 32 bits.
+#include "client/script/ScriptFunctions.h"
+#include "client/script/ScriptNode.h"
+#include "client/script/ScriptRunner.h"
+
+#include "platform/Windows.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
+int32_t Add32(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t Sub32(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t Mul32(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+int32_t Neg32(int32_t a) { return Wrap(0u - static_cast<uint32_t>(a)); }
+int32_t Div32(int32_t a, int32_t b)
+{
+    if (b == 0)
+        return -1;
+    if (b == -1)
+        return Neg32(a);  // INT_MIN / -1 stays INT_MIN instead of trapping
+    return a / b;
+}
+
+const char* TextOf(const CStrBuf* text) { return text ? text->GetText() : ""; }
+}  // namespace
+
+// ---- Token leaves ------------------------------------------------------------------------------
+
+int CTokenNode::EvalInt(CScriptExecState& state)
+{
+    switch (GetTokenKind()) {
+    case kTokIdent:
+        return state.m_pVars->GetInt(m_wSymbol);
+    case kTokNumber:
+        return m_wNumber;
+    default:
+        return 0;
+    }
+}
+
+const CStrBuf* CTokenNode::EvalString(CScriptExecState& state)
+{
+    switch (GetTokenKind()) {
+    case kTokIdent:
+        return state.m_pVars->GetString(m_wSymbol);
+    case kTokString:
+        return m_pToken ? &m_pToken->GetTextBuf() : m_pString.get();
+    default:
+        return nullptr;
+    }
+}
+
+int CTokenNode::GetType(CScriptExecState& state)
+{
+    switch (GetTokenKind()) {
+    case kTokIdent:
+        return state.m_pVars->GetType(m_wSymbol);
+    case kTokString:
+        return kTypeString;
+    default:
+        return kTypeInt;
+    }
+}
+
+// ---- Statements --------------------------------------------------------------------------------
+
+CScriptNode* CStatementNode::Begin(CScriptExecState& state) { return GetChild(0)->Begin(state); }
+
+CScriptNode* CControlNode::Begin(CScriptExecState& state) { return GetChild(0)->Begin(state); }
+
+CScriptNode* CProcNode::Begin(CScriptExecState& state) { return GetChild(5)->Begin(state); }
+
+CScriptNode* CProcNode::Step(CScriptExecState& state) { return m_pParent; }
+
+CScriptNode* CDeclNode::Step(CScriptExecState& state)
+{
+    auto* type = static_cast<CTypeNode*>(GetChild(0));
+    state.m_pVars->Add(GetChild(1)->GetSymbol(), type->GetLetter() == 's' ? kTypeString : kTypeInt);
+    return m_pParent;
+}
+
+CScriptNode* CAssignNode::Step(CScriptExecState& state)
+{
+    CScriptNode* target = GetChild(0);
+    CScriptNode* value = GetChild(2);
+    int type = target->GetType(state);
+    if (type == value->GetType(state)) {
+        if (type == kTypeInt)
+            state.m_pVars->SetInt(target->GetSymbol(), value->EvalInt(state));
+        else if (type == kTypeString)
+            state.m_pVars->SetString(target->GetSymbol(), TextOf(value->EvalString(state)));
+    }
+    return m_pParent;
+}
+
+CScriptNode* CBlockNode::Begin(CScriptExecState& state)
+{
+    m_nNext = 1;
+    return this;
+}
+
+CScriptNode* CBlockNode::Step(CScriptExecState& state)
+{
+    if (state.m_nJump != CScriptExecState::kNone)
+        return m_pParent;
+    // Only the closing "}" is left (or, in a tree read from outside, nothing).
+    if (m_nNext + 1 >= m_nChildCount)
+        return m_pParent;
+    CScriptNode* child = GetChild(m_nNext++);
+    return child->Begin(state);
+}
+
+CScriptNode* CWhileNode::Step(CScriptExecState& state)
+{
+    if (state.m_nJump == CScriptExecState::kReturn)
+        return m_pParent;
+    if (state.m_nJump == CScriptExecState::kBreak) {
+        state.m_nJump = CScriptExecState::kNone;
+        return m_pParent;
+    }
+    state.m_nJump = CScriptExecState::kNone;
+    if (GetChild(1)->EvalInt(state) != 0)
+        return GetChild(2)->Begin(state);
+    return m_pParent;
+}
+
+CScriptNode* CIfNode::Begin(CScriptExecState& state)
+{
+    if (GetChild(1)->EvalInt(state) != 0)
+        return GetChild(2)->Begin(state);
+    if (m_nChildCount == 5)
+        return GetChild(4)->Begin(state);
+    return m_pParent;
+}
+
+CScriptNode* CJumpNode::Begin(CScriptExecState& state)
+{
+    switch (m_nLetter) {
+    case 'b':
+        state.m_nJump = CScriptExecState::kBreak;
+        break;
+    case 'c':
+        state.m_nJump = CScriptExecState::kContinue;
+        break;
+    case 'r':
+        state.m_nJump = CScriptExecState::kReturn;
+        break;
+    }
+    return m_pParent;
+}
+
+// ---- Calls -------------------------------------------------------------------------------------
+
+CScriptNode* CCallNode::Begin(CScriptExecState& state)
+{
+    // Under way already: reached again by the procedure it runs.
+    if (m_pCallerTable)
+        return m_pParent;
+    m_pArgs->Clear();
+    GetChild(3)->BindArgs(state, *m_pArgs);
+    m_pCallerTable = state.m_pVars;
+    state.m_pVars = m_pArgs.get();
+    m_pPrevCall = state.m_pRoot->ExchangeParent(this);
+    state.m_nCallCode = GetChild(1)->GetSymbol();
+    return state.m_pRoot->Begin(state);
+}
+
+CScriptNode* CCallNode::Step(CScriptExecState& state)
+{
+    state.m_nJump = CScriptExecState::kNone;
+    state.m_pRoot->ExchangeParent(m_pPrevCall);
+    state.m_pVars = m_pCallerTable;
+    m_pCallerTable = nullptr;
+    m_pPrevCall = nullptr;
+    return m_pParent;
+}
+
+void CArgListNode::BindArgs(CScriptExecState& state, CVariableTable& table)
+{
+    for (int i = 0; i < m_nChildCount; i += 2) {
+        CScriptNode* arg = GetChild(i);
+        int type = arg->GetType(state);
+        if (!table.Add(i, type))
+            return;
+        if (type == kTypeString)
+            table.SetString(i, TextOf(arg->EvalString(state)));
+        else
+            table.SetInt(i, arg->EvalInt(state));
+    }
+}
+
+void CParamListNode::BindParams(CScriptExecState& state)
+{
+    for (int i = 0; i < m_nChildCount; i += 2)
+        state.m_pVars->Rename(i, GetChild(i)->GetSymbol());
+}
+
+CScriptNode* CUnitNode::ExchangeParent(CScriptNode* node)
+{
+    CScriptNode* previous = m_pParent;
+    m_pParent = node;
+    return previous;
+}
+
+CScriptNode* CUnitNode::Begin(CScriptExecState& state)
+{
+    int code = state.m_nCallCode;
+    if (CScriptFunction* function = GetScriptFunction(code)) {
+        m_pBuiltIn = function;
+        m_nBuiltInStep = 0;
+        return this;
+    }
+    int procs = m_nChildCount - 1;
+    if (code == 0 && procs > 0) {
+        code = GetChild(procs - 1)->GetChild(1)->GetSymbol();
+        state.m_nCallCode = code;
+    }
+    m_nSelected = -1;
+    for (int i = 0; i < procs; ++i)
+        if (GetChild(i)->GetChild(1)->GetSymbol() == code) {
+            m_nSelected = i;
+            GetChild(i)->GetChild(3)->BindParams(state);
+            break;
+        }
+    return this;
+}
+
+CScriptNode* CUnitNode::Step(CScriptExecState& state)
+{
+    if (m_pBuiltIn) {
+        m_Args.pTable = state.m_pVars;
+        if (m_pBuiltIn->Call(&m_Args, m_nBuiltInStep) == 1) {
+            m_pBuiltIn = nullptr;
+            m_nBuiltInStep = 0;
+        } else {
+            ++m_nBuiltInStep;
+        }
+        return this;
+    }
+    if (m_nSelected < 0)
+        return m_pParent;
+    int selected = m_nSelected;
+    m_nSelected = -1;
+    return GetChild(selected)->Begin(state);
+}
+
+// ---- Expressions -------------------------------------------------------------------------------
+
+int CParenNode::EvalInt(CScriptExecState& state) { return GetChild(1)->EvalInt(state); }
+const CStrBuf* CParenNode::EvalString(CScriptExecState& state) { return GetChild(1)->EvalString(state); }
+int CParenNode::GetType(CScriptExecState& state) { return GetChild(1)->GetType(state); }
+
+int CLogicNode::EvalInt(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalInt(state);
+    int left = GetChild(0)->EvalInt(state);
+    int right = GetChild(2)->EvalInt(state);
+    if (OperatorChar() == '&')
+        return left != 0 && right != 0;
+    return left != 0 || right != 0;
+}
+
+const CStrBuf* CLogicNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
+
+int CLogicNode::GetType(CScriptExecState& state)
+{
+    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
+}
+
+int CCompareNode::EvalInt(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalInt(state);
+    int left = GetChild(0)->EvalInt(state);
+    int right = GetChild(2)->EvalInt(state);
+    const char* op = OperatorText();
+    if (std::strcmp(op, "==") == 0)
+        return left == right;
+    if (std::strcmp(op, "!=") == 0)
+        return left != right;
+    if (std::strcmp(op, ">=") == 0)
+        return left >= right;
+    if (std::strcmp(op, "<=") == 0)
+        return left <= right;
+    if (std::strcmp(op, ">") == 0)
+        return left > right;
+    if (std::strcmp(op, "<") == 0)
+        return left < right;
+    return 0;
+}
+
+const CStrBuf* CCompareNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
+
+int CCompareNode::GetType(CScriptExecState& state)
+{
+    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
+}
+
+int CAddNode::EvalInt(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalInt(state);
+    int left = GetChild(0)->EvalInt(state);
+    int right = GetChild(2)->EvalInt(state);
+    return OperatorChar() == '+' ? Add32(left, right) : Sub32(left, right);
+}
+
+const CStrBuf* CAddNode::EvalString(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalString(state);
+    // Either operand may be the scratch text itself: join into a text of our own first.
+    CStrBuf joined;
+    joined.Assign(TextOf(GetChild(0)->EvalString(state)));
+    joined.Append(TextOf(GetChild(2)->EvalString(state)));
+    state.m_Scratch.Copy(joined);
+    return &state.m_Scratch;
+}
+
+int CAddNode::GetType(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->GetType(state);
+    return OperatorChar() == '+' ? GetChild(0)->GetType(state) : kTypeInt;
+}
+
+int CMulNode::EvalInt(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalInt(state);
+    int left = GetChild(0)->EvalInt(state);
+    int right = GetChild(2)->EvalInt(state);
+    return OperatorChar() == '*' ? Mul32(left, right) : Div32(left, right);
+}
+
+const CStrBuf* CMulNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
+
+int CMulNode::GetType(CScriptExecState& state)
+{
+    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
+}
+
+char CUnaryNode::PrefixChar() const
+{
+    const char* text = GetChild(0)->GetText();
+    return text ? text[0] : '\0';
+}
+
+int CUnaryNode::EvalInt(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalInt(state);
+    char prefix = PrefixChar();
+    if (prefix == '%')
+        return 0;
+    int operand = GetChild(1)->EvalInt(state);
+    if (prefix == '-')
+        return Neg32(operand);
+    return operand == 0;
+}
+
+const CStrBuf* CUnaryNode::EvalString(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->EvalString(state);
+    if (PrefixChar() == '%') {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%d", GetChild(1)->EvalInt(state));
+        state.m_Scratch.Assign(digits);
+    }
+    return &state.m_Scratch;
+}
+
+int CUnaryNode::GetType(CScriptExecState& state)
+{
+    if (m_nChildCount == 1)
+        return GetChild(0)->GetType(state);
+    return PrefixChar() == '%' ? kTypeString : kTypeInt;
+}

@@ -1,0 +1,55 @@
+#include "client/script/ScriptGame.h"
+
+#include "client/net/WireBytes.h"
+#include "client/shell/DunmarkView.h"
+#include "client/shell/FrameState.h"
+#include "client/text/OverlayList.h"
+#include "client/world/ObjLayer.h"
+#include "client/world/WorldMgr.h"
+
+#include <cstring>
+
+BYTE* GetScriptOwnRecord()
+{
+    CObjLayer* layer = g_pView ? g_pView->GetObjLayer() : nullptr;
+    return layer ? layer->GetMyRecord() : nullptr;
+}
+
+int GetScriptOwnCellX() { return 0; }
+
+int GetScriptOwnCellY() { return 0; }
+
+int GetScriptCurMap() { return g_nCurMap; }
+
+void GetScriptOwnName(char out[13])
+{
+    std::memcpy(out, g_szMyCharName, sizeof g_szMyCharName);
+    out[sizeof g_szMyCharName] = '\0';
+}
+
+CGameScreen* GetScriptScreen() { return g_pView ? g_pView->GetScreen() : nullptr; }
+
+void SaveScriptOwnRecord()
+{
+    CObjLayer* layer = g_pView ? g_pView->GetObjLayer() : nullptr;
+    BYTE* record = GetScriptOwnRecord();
+    // While the saved record stands in for the own one, there is nothing to copy.
+    if (layer && record && record != layer->GetMyRecord())
+        layer->SetMyRecord(record);
+}
+
+void SetScriptNoticeText(const char* text) { g_NoticeList.AddNotice(text); }
+
+int IsScriptNoticeAtEnd() { return 1; }
+
+int32_t GetRecordInt(const BYTE* record, int offset) { return CWireReader(record, kRecordSize).I32(offset); }
+
+void SetRecordInt(BYTE* record, int offset, int32_t value)
+{
+    CWireWriter(record + offset, kRecordSize - offset).U32(static_cast<uint32_t>(value));
+}
+
+int16_t GetRecordShort(const BYTE* record, int offset)
+{
+    return static_cast<int16_t>(CWireReader(record, kRecordSize).I16(offset));
+}

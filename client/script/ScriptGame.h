@@ -1,0 +1,48 @@
+// What the built-ins and the system variables reach of the game. Where the part
+// of the game they need is not built yet (the own character object and the
+// in-game notice ticker), the function here is the seam that will call it.
+#pragma once
+
+#include "platform/Windows.h"
+
+#include <cstdint>
+
+class CGameScreen;
+
+// The own character's 696-byte record, or null while there is none. Until the
+// own character object lands, the record the object layer keeps for it.
+BYTE* GetScriptOwnRecord();
+// The own character's map cell (0 while there is no own character object).
+int GetScriptOwnCellX();
+int GetScriptOwnCellY();
+// The number of the current map, counted from 0.
+int GetScriptCurMap();
+// The name chosen at login, zero-terminated, at most 12 bytes.
+void GetScriptOwnName(char out[13]);
+// The game view's game screen, or null.
+CGameScreen* GetScriptScreen();
+// Copies the own record into the object layer's saved own record.
+void SaveScriptOwnRecord();
+
+// The notice ticker: a text to scroll, and whether it has shown all of it. Until
+// the in-game ticker lands, the text goes to the notice lines and counts as shown.
+void SetScriptNoticeText(const char* text);
+int IsScriptNoticeAtEnd();
+
+// Record fields (little-endian offsets).
+constexpr int kRecLevel = 64;      // int16
+constexpr int kRecHp = 68;         // int32
+constexpr int kRecEsp = 72;
+constexpr int kRecStrength = 76;
+constexpr int kRecDexterity = 80;
+constexpr int kRecWisdom = 84;
+constexpr int kRecSinew = 88;
+constexpr int kRecExperience = 100;
+constexpr int kRecMoney = 120;
+constexpr int kRecInventory = 252;  // 30 slots of {int16 id, int16 count}
+constexpr int kRecInventorySlots = 30;
+constexpr int kRecordSize = 696;
+
+int32_t GetRecordInt(const BYTE* record, int offset);
+void SetRecordInt(BYTE* record, int offset, int32_t value);
+int16_t GetRecordShort(const BYTE* record, int offset);

@@ -1,0 +1,352 @@
+// Parsing: every construct's constructor tries its parts in the grammar's order.
+#include "client/script/ScriptNode.h"
+
+#include "client/script/ScriptRunner.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRAMWOLD_SCRIPT_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRAMWOLD_SCRIPT_HEAP 0
+#endif
+#endif
+#ifndef BRAMWOLD_SCRIPT_HEAP
+#define BRAMWOLD_SCRIPT_HEAP 1
+#endif
+
+#if BRAMWOLD_SCRIPT_HEAP
+namespace {
+// Free lists by size class in 64 KB blocks that are kept for reuse. Under the
+// address sanitizer every object comes from the plain heap, so a stale node is caught.
+class CScriptHeap {
+public:
+    void* Allocate(size_t size)
+    {
+        size_t sizeClass = (size + kGrain - 1) / kGrain;
+        if (sizeClass >= kClasses)
+            return ::operator new(size);
+        if (!m_apFree[sizeClass])
+            Refill(sizeClass);
+        Cell* cell = m_apFree[sizeClass];
+        m_apFree[sizeClass] = cell->pNext;
+        return cell;
+    }
+    void Free(void* object, size_t size)
+    {
+        size_t sizeClass = (size + kGrain - 1) / kGrain;
+        if (sizeClass >= kClasses) {
+            ::operator delete(object);
+            return;
+        }
+        auto* cell = static_cast<Cell*>(object);
+        cell->pNext = m_apFree[sizeClass];
+        m_apFree[sizeClass] = cell;
+    }
+
+private:
+    struct Cell {
+        Cell* pNext;
+    };
+    static constexpr size_t kGrain = 16;
+    static constexpr size_t kClasses = 32;
+    static constexpr size_t kBlockSize = 64 * 1024;
+
+    void Refill(size_t sizeClass)
+    {
+        size_t cellSize = sizeClass * kGrain;
+        m_Blocks.push_back(std::make_unique<std::byte[]>(kBlockSize));
+        std::byte* block = m_Blocks.back().get();
+        for (size_t offset = 0; offset + cellSize <= kBlockSize; offset += cellSize)
+            Free(block + offset, cellSize);
+    }
+
+    Cell* m_apFree[kClasses] = {};
+    std::vector<std::unique_ptr<std::byte[]>> m_Blocks;
+};
+
+// Never destroyed: a tree still alive at exit is freed into it after every static.
+CScriptHeap& ScriptHeap()
+{
+    static auto* heap = new CScriptHeap();
+    return *heap;
+}
+}  // namespace
+
+void* AllocScriptObject(size_t size) { return ScriptHeap().Allocate(size); }
+
+void FreeScriptObject(void* object, size_t size) { ScriptHeap().Free(object, size); }
+#else
+void* AllocScriptObject(size_t size) { return ::operator new(size); }
+
+void FreeScriptObject(void* object, size_t size) { ::operator delete(object); }
+#endif
+
+// ---- Token leaves ------------------------------------------------------------------------------
+
+CTokenNode::CTokenNode(CTokenSource& source, int kind) : CScriptNode(kNodeToken), m_pToken(source.Take())
+{
+    m_bOk = m_pToken->GetKind() == kind;
+}
+
+CTokenNode::CTokenNode(CTokenSource& source, const char* text) : CScriptNode(kNodeToken), m_pToken(source.Take())
+{
+    m_bOk = std::strcmp(m_pToken->GetText(), text) == 0;
+}
+
+void CTokenNode::GiveBack(CTokenSource& source)
+{
+    if (m_pToken)
+        source.GiveBack(std::move(m_pToken));
+}
+
+// ---- Composites --------------------------------------------------------------------------------
+
+std::unique_ptr<CScriptNode> CChildList::PopNewest()
+{
+    if (m_nCount == 0)
+        return nullptr;
+    --m_nCount;
+    if (m_nCount < kInline)
+        return std::move(m_apFirst[m_nCount]);
+    std::unique_ptr<CScriptNode> node = std::move(m_More.back());
+    m_More.pop_back();
+    return node;
+}
+
+void CCompositeNode::GiveBack(CTokenSource& source)
+{
+    while (std::unique_ptr<CScriptNode> child = m_Children.PopNewest())
+        child->GiveBack(source);
+}
+
+template <typename T, typename... Args>
+bool CCompositeNode::Try(CTokenSource& source, Args&&... args)
+{
+    constexpr bool composite = std::is_base_of_v<CCompositeNode, T>;
+    if constexpr (requires(const CScriptToken& next) { T::CanStart(next); })
+        if (const CScriptToken* next = source.Peek(); next && !T::CanStart(*next))
+            return false;
+    if constexpr (composite)
+        if (!source.Enter())
+            return false;
+    auto child = std::make_unique<T>(source, std::forward<Args>(args)...);
+    if constexpr (composite)
+        source.Leave();
+    if (child->IsOk()) {
+        child->SetParent(this);
+        m_Children.Add(std::move(child));
+        return true;
+    }
+    child->GiveBack(source);
+    return false;
+}
+
+bool CCompositeNode::TryText(CTokenSource& source, const char* text)
+{
+    if (const CScriptToken* next = source.Peek(); next && std::strcmp(next->GetText(), text) != 0)
+        return false;
+    return Try<CTokenNode>(source, text);
+}
+
+bool CCompositeNode::TryKind(CTokenSource& source, int kind)
+{
+    if (const CScriptToken* next = source.Peek(); next && next->GetKind() != kind)
+        return false;
+    return Try<CTokenNode>(source, kind);
+}
+
+void CCompositeNode::Untry(CTokenSource& source)
+{
+    if (std::unique_ptr<CScriptNode> child = m_Children.PopNewest())
+        child->GiveBack(source);
+}
+
+const char* CCompositeNode::OperatorText() const
+{
+    CScriptNode* op = GetChild(1);
+    CScriptNode* leaf = op ? op->GetChild(0) : nullptr;
+    const char* text = leaf ? leaf->GetText() : nullptr;
+    return text ? text : "";
+}
+
+char CCompositeNode::OperatorChar() const { return OperatorText()[0]; }
+
+// ---- Constructs --------------------------------------------------------------------------------
+
+CUnitNode::CUnitNode(CTokenSource& source) : CCompositeNode(kNodeUnit)
+{
+    if (!source.Enter())
+        return;
+    if (Try<CProcNode>(source)) {
+        while (Try<CProcNode>(source)) {
+        }
+        m_bOk = TryText(source, ";");
+    }
+    source.Leave();
+}
+
+CProcNode::CProcNode(CTokenSource& source) : CCompositeNode(kNodeProc)
+{
+    m_bOk = TryText(source, "proc") && TryKind(source, kTokIdent) && TryText(source, "(") &&
+            Try<CParamListNode>(source) && TryText(source, ")") && Try<CStatementNode>(source);
+}
+
+CParamListNode::CParamListNode(CTokenSource& source) : CCompositeNode(kNodeParamList)
+{
+    m_bOk = 1;
+    if (!TryKind(source, kTokIdent))
+        return;
+    while (TryText(source, ","))
+        if (!TryKind(source, kTokIdent)) {
+            m_bOk = 0;
+            return;
+        }
+}
+
+CTypeNode::CTypeNode(CTokenSource& source) : CCompositeNode(kNodeType)
+{
+    m_bOk = TryText(source, "int") || TryText(source, "string");
+}
+
+template <typename T>
+bool CStatementNode::TryWithSemicolon(CTokenSource& source)
+{
+    if (!Try<T>(source))
+        return false;
+    if (TryText(source, ";"))
+        return true;
+    Untry(source);
+    return false;
+}
+
+CStatementNode::CStatementNode(CTokenSource& source) : CCompositeNode(kNodeStatement)
+{
+    m_bOk = Try<CControlNode>(source) || Try<CBlockNode>(source) || TryText(source, ";") ||
+            TryWithSemicolon<CDeclNode>(source) || TryWithSemicolon<CAssignNode>(source) ||
+            TryWithSemicolon<CCallNode>(source);
+}
+
+CDeclNode::CDeclNode(CTokenSource& source) : CCompositeNode(kNodeDecl)
+{
+    m_bOk = Try<CTypeNode>(source) && TryKind(source, kTokIdent);
+}
+
+COperatorNode::COperatorNode(CTokenSource& source, uint8_t kind, std::initializer_list<const char*> operators)
+    : CCompositeNode(kind)
+{
+    for (const char* op : operators)
+        if (TryText(source, op)) {
+            m_bOk = 1;
+            return;
+        }
+}
+
+CLogicNode::CLogicNode(CTokenSource& source) : CCompositeNode(kNodeLogic)
+{
+    m_bOk = Try<CCompareNode>(source) && (!Try<CLogicOpNode>(source) || Try<CLogicNode>(source));
+}
+
+CCompareNode::CCompareNode(CTokenSource& source) : CCompositeNode(kNodeCompare)
+{
+    m_bOk = Try<CAddNode>(source) && (!Try<CCompareOpNode>(source) || Try<CCompareNode>(source));
+}
+
+CAddNode::CAddNode(CTokenSource& source) : CCompositeNode(kNodeAdd)
+{
+    m_bOk = Try<CMulNode>(source) && (!Try<CAddOpNode>(source) || Try<CAddNode>(source));
+}
+
+CMulNode::CMulNode(CTokenSource& source) : CCompositeNode(kNodeMul)
+{
+    m_bOk = Try<CUnaryNode>(source) && (!Try<CMulOpNode>(source) || Try<CMulNode>(source));
+}
+
+CUnaryNode::CUnaryNode(CTokenSource& source) : CCompositeNode(kNodeUnary)
+{
+    if (TryKind(source, kTokNumber) || Try<CParenNode>(source) || TryKind(source, kTokIdent)) {
+        m_bOk = 1;
+        return;
+    }
+    // After a prefix operator the operand must follow.
+    for (const char* prefix : {"-", "!", "%"})
+        if (TryText(source, prefix)) {
+            m_bOk = Try<CUnaryNode>(source);
+            return;
+        }
+    m_bOk = TryKind(source, kTokString);
+}
+
+CParenNode::CParenNode(CTokenSource& source) : CCompositeNode(kNodeParen)
+{
+    m_bOk = TryText(source, "(") && Try<CLogicNode>(source) && TryText(source, ")");
+}
+
+CCallNode::CCallNode(CTokenSource& source) : CCompositeNode(kNodeCall), m_pArgs(std::make_unique<CVariableTable>())
+{
+    m_bOk = TryText(source, "call") && TryKind(source, kTokIdent) && TryText(source, "(") &&
+            Try<CArgListNode>(source) && TryText(source, ")");
+}
+
+CCallNode::CCallNode(CScriptReader& reader) : CCompositeNode(kNodeCall), m_pArgs(std::make_unique<CVariableTable>())
+{
+}
+
+CCallNode::~CCallNode() = default;
+
+CArgListNode::CArgListNode(CTokenSource& source) : CCompositeNode(kNodeArgList)
+{
+    m_bOk = 1;
+    if (!Try<CLogicNode>(source))
+        return;
+    while (TryText(source, ","))
+        if (!Try<CLogicNode>(source)) {
+            m_bOk = 0;
+            return;
+        }
+}
+
+CControlNode::CControlNode(CTokenSource& source) : CCompositeNode(kNodeControl)
+{
+    if (Try<CWhileNode>(source) || Try<CIfNode>(source)) {
+        m_bOk = 1;
+        return;
+    }
+    m_bOk = Try<CJumpNode>(source) && TryText(source, ";");
+}
+
+CJumpNode::CJumpNode(CTokenSource& source) : CCompositeNode(kNodeJump)
+{
+    m_bOk = TryText(source, "return") || TryText(source, "break") || TryText(source, "continue");
+}
+
+CWhileNode::CWhileNode(CTokenSource& source) : CCompositeNode(kNodeWhile)
+{
+    m_bOk = TryText(source, "while") && Try<CParenNode>(source) && Try<CStatementNode>(source);
+}
+
+CIfNode::CIfNode(CTokenSource& source) : CCompositeNode(kNodeIf)
+{
+    if (!(TryText(source, "if") && Try<CParenNode>(source) && Try<CStatementNode>(source)))
+        return;
+    m_bOk = !TryText(source, "else") || Try<CStatementNode>(source);
+}
+
+CAssignNode::CAssignNode(CTokenSource& source) : CCompositeNode(kNodeAssign)
+{
+    m_bOk = TryKind(source, kTokIdent) && TryText(source, "=") && Try<CLogicNode>(source);
+}
+
+CBlockNode::CBlockNode(CTokenSource& source) : CCompositeNode(kNodeBlock)
+{
+    if (!TryText(source, "{"))
+        return;
+    while (Try<CStatementNode>(source)) {
+    }
+    m_bOk = TryText(source, "}");
+}
