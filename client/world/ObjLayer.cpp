@@ -1,23 +1,50 @@
 #include "client/world/ObjLayer.h"
 
+#include "client/gfx/SpriteStream.h"
 #include "client/ingame/GameUI.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/Session.h"
 #include "client/net/WireBytes.h"
+#include "client/res/ResFile.h"
+#include "client/shell/FrameState.h"
+#include "client/shell/InputState.h"
+#include "client/world/BgLayer.h"
+#include "client/world/ObjDefs.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int g_bMoneyOnCursor = 0;
+CCharObj* g_pMyChar = nullptr;
 
 namespace {
 // Places in the saved own record and the account record the senders read.
 constexpr int kRecordClassCode = 56;
-constexpr int kRecordAgeCounter = 60;
-constexpr int kAccountSlotClasses = 293;
 constexpr int kAccountSlotNames = 299;
-constexpr int kAccountSlotData = 48;
 constexpr int kNameSize = 12;
+// The battle mark's character definition.
+constexpr int kBattleMarkType = 51;
+// Map-object section records.
+constexpr int32_t kRecordMapObject = 1;
+constexpr int32_t kRecordKind3 = 3;
+constexpr int kMapObjDataMax = 255;
+
+// The object grid's value for a cell the terrain blocks. Its address is the marker;
+// the accessors never hand it out.
+CObj g_BlockedCell;
+
+// The first element of a pool for which the test holds, or null.
+template <class T, class Test>
+T* FirstIn(T* pool, int size, Test test)
+{
+    for (int i = 0; i < size; ++i)
+        if (test(pool[i]))
+            return &pool[i];
+    return nullptr;
+}
 
 int SendBytes(const CWireWriter& w, const BYTE* data)
 {
@@ -25,41 +52,719 @@ int SendBytes(const CWireWriter& w, const BYTE* data)
         return 0;
     return g_pSocket->Send(data, static_cast<int>(w.Size()));
 }
+
+// Case-insensitive comparison of two texts, each read at most n bytes.
+bool NamesEqualNoCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(ca) != std::tolower(cb))
+            return false;
+        if (ca == 0)
+            return true;
+    }
+    return true;
+}
+
+// The name field of a record or object as a terminated text.
+void CopyField(char* out, size_t outSize, const void* field, size_t fieldSize)
+{
+    size_t n = 0;
+    const char* text = static_cast<const char*>(field);
+    while (n + 1 < outSize && n < fieldSize && text[n])
+        ++n;
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
 }  // namespace
 
-CObjLayer::CObjLayer(CGameScreen* screen, CBgLayer* bgLayer) : m_pScreen(screen), m_pBgLayer(bgLayer)
+struct CObjLayer::Grids {
+    CObj* obj[kMapCells][kMapCells];
+    int32_t path[kMapCells][kMapCells];
+    struct GroundItem {
+        int16_t id;
+        int16_t count;
+    } ground[kMapCells][kMapCells];
+    uint16_t spare[kMapCells][kMapCells];
+    int32_t id[kMapCells][kMapCells];
+    CMapObj* anchor[kMapCells][kMapCells];
+};
+
+CObjLayer::CObjLayer(CGameScreen* screen, CBgLayer* bgLayer)
+    : m_pScreen(screen),
+      m_pBgLayer(bgLayer),
+      m_pGrids(std::make_unique<Grids>()),
+      m_pDefs(std::make_unique<CObjDefTables>()),
+      m_pChars(std::make_unique<CPoolChar[]>(kCharPoolSize)),
+      m_pChars2(std::make_unique<CPoolChar2[]>(kCharPoolSize)),
+      m_pMarks(std::make_unique<CMarkObj[]>(kMarkPoolSize)),
+      m_pMapObjs(std::make_unique<CMapObj[]>(kMapObjPoolSize))
 {
     m_pGameUI = g_pGameUI;
     ResetSession();
+    m_bWorldDrawn = 0;
+    // The first shop keeper's stock until another is clicked.
+    m_anShopSelector[0] = 1;
+    m_anShopSelector[1] = 0;
 }
 
-CObjLayer::~CObjLayer() = default;
-
-int CObjLayer::Draw()
+CObjLayer::~CObjLayer()
 {
-    return 1;
+    if (g_pMyChar && GetCharSlot(g_pMyChar) >= 0)
+        g_pMyChar = nullptr;
+    m_bWorldDrawn = 0;
 }
 
 void CObjLayer::ResetSession()
 {
     m_bChatMode = 0;
-    m_bHasMyChar = 0;
+    SetMyChar(nullptr);
     m_bInGame = 0;
     m_bOnMap = 0;
-    m_bBattleMode = 0;
+    std::memset(m_nDeathmatch, 0, sizeof m_nDeathmatch);
     m_nWarpMap = 0;
     m_nWarpX = -1;
     m_nWarpY = -1;
+    ClearWorld();
+    m_bEscQuits = 0;
     std::memset(m_abyMyRecord, 0, sizeof m_abyMyRecord);
     std::memset(m_abyGroupBlock, 0, sizeof m_abyGroupBlock);
+    std::memset(m_abyBattleBlock, 0, sizeof m_abyBattleBlock);
+    m_bDead = 0;
+    std::memset(m_anCursor, 0, sizeof m_anCursor);
+    std::memset(m_anAbilityStamps, 0, sizeof m_anAbilityStamps);
+    m_nBurrowDrainStamp = 0;
+    m_bBurrowRings = 0;
+    std::memset(m_anAbilityState, 0, sizeof m_anAbilityState);
+    m_bShiftHold = 0;
+    m_anShopSelector[0] = 0;
+    m_anShopSelector[1] = 0;
+    m_nRunStamp = 0;
+    m_nClockStamp = 0;
+    m_bWorldDrawn = 0;
+}
+
+void CObjLayer::LeaveBattle()
+{
+    m_bBattleMode = 0;
+    if (m_pBgLayer)
+        m_pBgLayer->SetBattleDraw(0);
+}
+
+void CObjLayer::ClearWorld()
+{
+    LeaveBattle();
+    std::memset(m_pGrids.get(), 0, sizeof(Grids));
+    m_pSeeThrough = nullptr;
+    m_pPointedObj = nullptr;
+    m_pPointedChar = nullptr;
+    m_pPointedMapObj = nullptr;
+    m_pPointedMark = nullptr;
+    SetMyChar(nullptr);
+    std::memset(m_nDeathmatch, 0, sizeof m_nDeathmatch);
+    for (int i = 0; i < kCharPoolSize; ++i)
+        m_pChars2[i].m_bActive = 0;
+    for (int i = 0; i < kMarkPoolSize; ++i)
+        m_pMarks[i].m_bActive = 0;
+    for (int i = 0; i < kMapObjPoolSize; ++i)
+        m_pMapObjs[i].m_bActive = 0;
+    std::memset(m_abyMapBlock, 0, sizeof m_abyMapBlock);
+    ClearMouseButtons();
+    m_nBattleResult = 0;
+}
+
+// ---- Pools ---------------------------------------------------------------------------------------
+
+CPoolChar* CObjLayer::GetPoolChar(int slot) const
+{
+    return slot >= 0 && slot < kCharPoolSize ? &m_pChars[slot] : nullptr;
+}
+
+CPoolChar2* CObjLayer::GetSecondPoolChar(int slot) const
+{
+    return slot >= 0 && slot < kCharPoolSize ? &m_pChars2[slot] : nullptr;
+}
+
+CMarkObj* CObjLayer::GetMark(int slot) const
+{
+    return slot >= 0 && slot < kMarkPoolSize ? &m_pMarks[slot] : nullptr;
+}
+
+CMapObj* CObjLayer::GetMapObject(int slot) const
+{
+    return slot >= 0 && slot < kMapObjPoolSize ? &m_pMapObjs[slot] : nullptr;
+}
+
+int CObjLayer::GetCharSlot(const CObj* obj) const
+{
+    // The slot the address would have, confirmed by the element itself.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(m_pChars.get());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(obj);
+    if (!obj || at < first || (at - first) / sizeof(CPoolChar) >= size_t(kCharPoolSize))
+        return -1;
+    const int slot = static_cast<int>((at - first) / sizeof(CPoolChar));
+    return static_cast<const CObj*>(&m_pChars[slot]) == obj ? slot : -1;
+}
+
+bool CObjLayer::IsCellOnMap(int x, int y) const
+{
+    if (!OnGrid(x, y))
+        return false;
+    // Before any map is read the whole grid counts.
+    if (!m_pBgLayer || m_pBgLayer->GetMapWidth() <= 0 || m_pBgLayer->GetMapHeight() <= 0)
+        return true;
+    return x < m_pBgLayer->GetMapWidth() && y < m_pBgLayer->GetMapHeight();
+}
+
+void CObjLayer::SetMyChar(CCharObj* character)
+{
+    m_pMyChar = character;
+    g_pMyChar = character;
+    if (!character)
+        return;
+    if (CCharDef* def = character->GetDefinition())
+        g_CharData.SetMyModelNo(std::atoi(def->GetName()));
+    g_CharData.SetMyClass(character->GetClassCode());
+}
+
+CCharObj* CObjLayer::FindChar(int objId) const
+{
+    return FirstIn(m_pChars.get(), kCharPoolSize,
+                   [objId](const CPoolChar& c) { return c.IsActive() && c.GetObjId() == objId; });
+}
+
+CCharObj* CObjLayer::AddChar(int objId, int x, int y, int typeId, int recordByte108, int field112, int mode)
+{
+    if (g_bOnline == 1 && FindChar(objId))
+        return nullptr;
+    if (!IsCellOnMap(x, y))
+        return nullptr;
+    CCharDef* def = FindCharDef(typeId);
+    if (!def)
+        return nullptr;
+    const CCharRecord* record = def->GetDefaultRecord();
+    for (int i = 1; i < kCharPoolSize; ++i) {
+        CPoolChar& c = m_pChars[i];
+        if (c.IsActive())
+            continue;
+        c.Spawn(this, objId, x, y, def, record, mode);
+        CCharRecord* rec = c.GetRecord();
+        std::memset(rec->aby + kRecInven, 0, kInvenSlots * 4);
+        std::memset(rec->aby + kRecEquip, 0, kEquipSlots * 4);
+        std::memset(c.GetExtraBlock(), 0, kStorageSlots * 4);
+        if (recordByte108 != 0)
+            rec->SetU8(kRecClassRank, recordByte108);
+        // A player's name is asked from the server the first time it is pointed at.
+        if (objId < kFirstNpcId)
+            c.m_byNameRequested = 0;
+        rec->SetI32(kRecColour, field112);
+        return &c;
+    }
+    return nullptr;
+}
+
+CCharObj* CObjLayer::SpawnMyChar(int x, int y)
+{
+    if (!IsCellOnMap(x, y))
+        return nullptr;
+    CCharDef* def = FindCharDef(AsCharRecord(m_abyMyRecord)->GetClassCode());
+    if (!def)
+        return nullptr;
+    CPoolChar& me = m_pChars[0];
+    // Slot 0 belongs to the own character alone: a stale one goes first.
+    if (me.IsActive()) {
+        if (m_pMyChar == &me)
+            SetMyChar(nullptr);
+        me.Remove();
+    }
+    me.Spawn(this, g_nMyObjId, x, y, def, AsCharRecord(m_abyMyRecord), 0);
+    me.ResetAbilityState();
+    std::memcpy(me.GetGroupTable(), m_abyGroupBlock, kGroupBlockSize);
+    return &me;
 }
 
 void CObjLayer::RemoveAllChars()
 {
-    m_bHasMyChar = 0;
+    if (m_pMyChar)
+        SetMyRecord(m_pMyChar->GetRecord()->aby);
+    SetMyChar(nullptr);
+    for (int i = 0; i < kCharPoolSize; ++i)
+        if (m_pChars[i].IsActive())
+            m_pChars[i].Remove();
 }
 
-void CObjLayer::DrawMouseCursor() {}
+CCharObj* CObjLayer::FindCharByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    return FirstIn(m_pChars.get(), kCharPoolSize, [name](const CPoolChar& c) {
+        return c.IsActive() && NamesEqualNoCase(reinterpret_cast<const char*>(c.GetRecord()->aby + kRecName), name, kNameSize);
+    });
+}
+
+void CObjLayer::RemoveAllCharsExcept(const CCharObj* keep)
+{
+    for (int i = 0; i < kCharPoolSize; ++i)
+        if (m_pChars[i].IsActive() && &m_pChars[i] != keep)
+            m_pChars[i].Remove();
+}
+
+void CObjLayer::RemoveCharsNotListed(const uint16_t* ids, int count)
+{
+    for (int i = 0; i < kCharPoolSize; ++i) {
+        CPoolChar& c = m_pChars[i];
+        if (!c.IsActive())
+            continue;
+        bool listed = false;
+        for (int k = 0; ids && k < count && !listed; ++k)
+            listed = ids[k] == c.GetObjId();
+        if (!listed)
+            c.Remove();
+    }
+}
+
+CCharObj* CObjLayer::FindFreeSecondPoolChar(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    return FirstIn(m_pChars2.get(), kCharPoolSize, [name](const CPoolChar2& c) {
+        return !c.IsActive() && NamesEqualNoCase(reinterpret_cast<const char*>(c.GetRecord()->aby + kRecName), name, kNameSize);
+    });
+}
+
+void CObjLayer::RemoveAllSecondPoolChars()
+{
+    for (int i = 0; i < kCharPoolSize; ++i)
+        if (m_pChars2[i].IsActive())
+            m_pChars2[i].Remove();
+}
+
+int CObjLayer::FindPlayerStateByName(const char* name) const
+{
+    if (!name)
+        return 0;
+    for (int i = 0; i < 24; ++i) {
+        CPoolChar& c = m_pChars[i];
+        char own[kNameSize + 1];
+        CopyField(own, sizeof own, c.GetRecord()->aby + kRecName, kNameSize);
+        if (c.IsActive() && c.GetSpriteSet() && std::strcmp(own, name) == 0)
+            return c.m_nStateBits;
+    }
+    return 0;
+}
+
+// ---- Marks -----------------------------------------------------------------------------------------
+
+CMarkObj* CObjLayer::AddMark(int x, int y, int number)
+{
+    char name[kObjNameSize];
+    std::snprintf(name, sizeof name, "#%d", number);
+    CMarkObj* mark = AddNamedMark(name, x, y, 0, kBattleMarkType);
+    if (mark)
+        mark->SetNumber(number);
+    return mark;
+}
+
+CMarkObj* CObjLayer::AddNamedMark(const char* name, int x, int y, int unused, int typeId)
+{
+    if (!IsCellOnMap(x, y))
+        return nullptr;
+    CCharDef* def = FindCharDef(typeId);
+    if (!def)
+        return nullptr;
+    CMarkObj* mark = FirstIn(m_pMarks.get(), kMarkPoolSize, [](const CMarkObj& m) { return !m.IsActive(); });
+    if (mark)
+        mark->Init(this, name ? name : "", x, y, unused, def);
+    return mark;
+}
+
+CMarkObj* CObjLayer::FindMark(int number) const
+{
+    return FirstIn(m_pMarks.get(), kMarkPoolSize,
+                   [number](const CMarkObj& m) { return m.IsActive() && m.GetNumber() == number; });
+}
+
+CMarkObj* CObjLayer::FindMarkByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    return FirstIn(m_pMarks.get(), kMarkPoolSize,
+                   [name](const CMarkObj& m) { return m.IsActive() && NamesEqualNoCase(m.GetName(), name, kObjNameSize); });
+}
+
+void CObjLayer::RemoveAllMarks()
+{
+    RemoveAllMarksExcept(nullptr);
+}
+
+void CObjLayer::RemoveAllMarksExcept(const CMarkObj* keep)
+{
+    for (int i = 0; i < kMarkPoolSize; ++i)
+        if (m_pMarks[i].IsActive() && &m_pMarks[i] != keep)
+            m_pMarks[i].Remove();
+}
+
+// ---- Map objects ----------------------------------------------------------------------------------
+
+CMapObj* CObjLayer::AddMapObject(const char* name, int x, int y, const char* defName, const BYTE* data, int length)
+{
+    if (!IsCellOnMap(x, y) || length < 0 || length > kFootprintMax || (length > 0 && !data))
+        return nullptr;
+    CBuildingDef* def = FindBuildingDef(defName);
+    if (!def)
+        return nullptr;
+    const CBuildingSprite* set = def->GetBuildingSprite();
+    // Footprint bytes reach 15 cells back from the anchor: nothing larger is drawable.
+    if (!set || set->m_nColumns < 1 || set->m_nRows < 1 || set->m_nColumns > kFootprintSideMax ||
+        set->m_nRows > kFootprintSideMax || !set->GetFootprintMap(0) || !set->GetFootprintMap(1))
+        return nullptr;
+    CMapObj* obj = FirstIn(m_pMapObjs.get(), kMapObjPoolSize, [](const CMapObj& m) { return !m.IsActive(); });
+    if (obj)
+        obj->Init(this, name ? name : "", x, y, def, data, length);
+    return obj;
+}
+
+CMapObj* CObjLayer::FindMapObjectByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    return FirstIn(m_pMapObjs.get(), kMapObjPoolSize,
+                   [name](const CMapObj& m) { return m.IsActive() && NamesEqualNoCase(m.GetName(), name, kObjNameSize); });
+}
+
+void CObjLayer::RemoveAllMapObjects()
+{
+    for (int i = 0; i < kMapObjPoolSize; ++i)
+        if (m_pMapObjs[i].IsActive())
+            m_pMapObjs[i].Remove();
+    m_pSeeThrough = nullptr;
+    m_pPointedMapObj = nullptr;
+}
+
+void CObjLayer::RemoveMapObjectsOf(const CBuildingDef* def)
+{
+    if (!def)
+        return;
+    for (int i = 0; i < kMapObjPoolSize; ++i) {
+        CMapObj& obj = m_pMapObjs[i];
+        if (!obj.IsActive() || obj.GetDefinition() != def)
+            continue;
+        // The ground it hid comes back with it gone.
+        obj.SetGroundShown(1);
+        obj.Remove();
+        if (m_pSeeThrough == &obj)
+            m_pSeeThrough = nullptr;
+        if (m_pPointedMapObj == &obj)
+            m_pPointedMapObj = nullptr;
+        if (m_pPointedObj == &obj)
+            m_pPointedObj = nullptr;
+    }
+}
+
+namespace {
+// A length-prefixed text of the map file: one byte, 255 meaning a 16-bit length follows.
+bool SkipMapText(CSpriteStream& in)
+{
+    uint8_t n8;
+    if (!in.U8(n8))
+        return false;
+    size_t n = n8;
+    if (n8 == 255) {
+        uint8_t lo, hi;
+        if (!in.U8(lo) || !in.U8(hi))
+            return false;
+        n = size_t(lo) | size_t(hi) << 8;
+    }
+    return in.Skip(n);
+}
+
+// A 32-byte name field as a terminated text.
+bool ReadName(CSpriteStream& in, char (&out)[kObjNameSize + 1])
+{
+    char field[kObjNameSize];
+    if (!in.Read(field, sizeof field))
+        return false;
+    CopyField(out, sizeof out, field, sizeof field);
+    return true;
+}
+}  // namespace
+
+int CObjLayer::LoadMapObjects(CResFile& file, int clear)
+{
+    if (clear) {
+        ClearWorld();
+    } else {
+        // The objects of the previous reading give their cells back before they go.
+        for (int i = 0; i < kMapObjPoolSize; ++i)
+            if (m_pMapObjs[i].IsActive()) {
+                m_pMapObjs[i].SetGroundShown(1);
+                m_pMapObjs[i].MarkGrid(0);
+            }
+        for (int i = 0; i < kMarkPoolSize; ++i)
+            if (m_pMarks[i].IsActive())
+                m_pMarks[i].MarkGrid(0);
+        for (int i = 0; i < kCharPoolSize; ++i)
+            if (m_pChars2[i].IsActive())
+                m_pChars2[i].MarkGrid(0);
+    }
+    for (int i = 0; i < kCharPoolSize; ++i)
+        m_pChars2[i].m_bActive = 0;
+    for (int i = 0; i < kMarkPoolSize; ++i)
+        m_pMarks[i].m_bActive = 0;
+    for (int i = 0; i < kMapObjPoolSize; ++i)
+        m_pMapObjs[i].m_bActive = 0;
+    m_pSeeThrough = nullptr;
+    m_pPointedMapObj = nullptr;
+    m_pPointedMark = nullptr;
+    m_pPointedObj = nullptr;
+
+    try {
+        CSpriteStream in(file);
+        char name[kObjNameSize + 1];
+        uint32_t count = 0;
+        if (!in.Skip(20) || !ReadName(in, name) || !SkipMapText(in))
+            return -1;
+        std::memcpy(m_szSectionName, name, sizeof m_szSectionName);
+        // Every record holds at least its kind.
+        if (!in.Count(count, 4, 0x7FFFFFFFu))
+            return -1;
+        for (uint32_t r = 0; r < count; ++r)
+            if (!ReadMapObjectRecord(in))
+                return -1;
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
+        return -1;
+    }
+
+    if (m_pBgLayer) {
+        for (int y = 0; y < kMapCells; ++y)
+            for (int x = 0; x < kMapCells; ++x)
+                if (m_pBgLayer->GetCellFlags(x, y) & kCellBlocked)
+                    m_pGrids->obj[y][x] = &g_BlockedCell;
+        // The map's edge stays open whatever the terrain says.
+        const int w = m_pBgLayer->GetMapWidth();
+        const int h = m_pBgLayer->GetMapHeight();
+        for (int x = 0; x < w; ++x) {
+            SetGridFree(x, 0);
+            SetGridFree(x, h - 1);
+        }
+        for (int y = 1; y < h - 1; ++y) {
+            SetGridFree(0, y);
+            SetGridFree(w - 1, y);
+        }
+    }
+    return 0;
+}
+
+bool CObjLayer::ReadMapObjectRecord(CSpriteStream& in)
+{
+    int32_t kind;
+    if (!in.I32(kind))
+        return false;
+    char name[kObjNameSize + 1];
+    if (kind == kRecordMapObject) {
+        char defName[kObjNameSize + 1];
+        int32_t x, y, length;
+        BYTE data[kMapObjDataMax + 1];
+        if (!ReadName(in, name) || !in.I32(x) || !in.I32(y) || !ReadName(in, defName) || !in.I32(length))
+            return false;
+        if (length < 0 || length > kMapObjDataMax || !in.Read(data, size_t(length)) || !SkipMapText(in))
+            return false;
+        // An object off the map or of an unknown building is left out; the section goes on.
+        AddMapObject(name, x, y, defName, data, length);
+        return true;
+    }
+    if (kind == kRecordKind3) {
+        int32_t unused;
+        return ReadName(in, name) && in.I32(unused) && in.I32(unused) && in.I32(unused) && in.I32(unused) &&
+               SkipMapText(in);
+    }
+    return true;
+}
+
+// ---- Grids ------------------------------------------------------------------------------------------
+
+CObj* CObjLayer::GetGridObj(int x, int y) const
+{
+    if (!OnGrid(x, y))
+        return nullptr;
+    CObj* obj = m_pGrids->obj[y][x];
+    return obj == &g_BlockedCell ? nullptr : obj;
+}
+
+CCharObj* CObjLayer::GetGridChar(int x, int y) const
+{
+    CObj* obj = GetGridObj(x, y);
+    return obj && obj->IsCharacter() ? static_cast<CCharObj*>(obj) : nullptr;
+}
+
+bool CObjLayer::IsCellBlocked(int x, int y) const
+{
+    return OnGrid(x, y) && m_pGrids->obj[y][x] == &g_BlockedCell;
+}
+
+bool CObjLayer::IsCellOccupied(int x, int y) const
+{
+    return !OnGrid(x, y) || m_pGrids->obj[y][x] != nullptr;
+}
+
+void CObjLayer::SetGridObj(int x, int y, CObj* obj)
+{
+    if (OnGrid(x, y))
+        m_pGrids->obj[y][x] = obj;
+}
+
+void CObjLayer::ClearGridObjIf(int x, int y, const CObj* obj)
+{
+    if (OnGrid(x, y) && obj && m_pGrids->obj[y][x] == obj)
+        m_pGrids->obj[y][x] = nullptr;
+}
+
+void CObjLayer::SetGridBlocked(int x, int y)
+{
+    if (OnGrid(x, y))
+        m_pGrids->obj[y][x] = &g_BlockedCell;
+}
+
+void CObjLayer::SetGridFree(int x, int y)
+{
+    if (OnGrid(x, y))
+        m_pGrids->obj[y][x] = nullptr;
+}
+
+int32_t CObjLayer::GetPathMark(int x, int y) const
+{
+    return OnGrid(x, y) ? m_pGrids->path[y][x] : -1;
+}
+
+void CObjLayer::SetPathMark(int x, int y, int32_t mark)
+{
+    if (OnGrid(x, y))
+        m_pGrids->path[y][x] = mark;
+}
+
+int32_t CObjLayer::PathMarkOf(const CCharObj* character) const
+{
+    const int slot = GetCharSlot(character);
+    if (slot >= 0)
+        return slot + 1;
+    const CPoolChar2* second = FirstIn(m_pChars2.get(), kCharPoolSize,
+                                       [character](const CPoolChar2& c) { return &c == character; });
+    return second ? kCharPoolSize + int(second - m_pChars2.get()) + 1 : 0;
+}
+
+CCharObj* CObjLayer::CharOfPathMark(int32_t mark) const
+{
+    if (mark >= 1 && mark <= kCharPoolSize)
+        return &m_pChars[mark - 1];
+    if (mark > kCharPoolSize && mark <= 2 * kCharPoolSize)
+        return &m_pChars2[mark - kCharPoolSize - 1];
+    return nullptr;
+}
+
+int CObjLayer::GetGroundItemId(int x, int y) const
+{
+    return OnGrid(x, y) ? m_pGrids->ground[y][x].id : 0;
+}
+
+int CObjLayer::GetGroundItemCount(int x, int y) const
+{
+    return OnGrid(x, y) ? m_pGrids->ground[y][x].count : 0;
+}
+
+void CObjLayer::SetGroundItem(int x, int y, int id, int count)
+{
+    if (!OnGrid(x, y))
+        return;
+    m_pGrids->ground[y][x].id = static_cast<int16_t>(id);
+    m_pGrids->ground[y][x].count = static_cast<int16_t>(count);
+}
+
+int32_t CObjLayer::GetIdGridValue(int x, int y) const
+{
+    return OnGrid(x, y) ? m_pGrids->id[y][x] : 0;
+}
+
+void CObjLayer::SetIdGridValue(int x, int y, int32_t id)
+{
+    if (OnGrid(x, y))
+        m_pGrids->id[y][x] = id;
+}
+
+CMapObj* CObjLayer::GetAnchor(int x, int y) const
+{
+    return OnGrid(x, y) ? m_pGrids->anchor[y][x] : nullptr;
+}
+
+void CObjLayer::SetAnchor(int x, int y, CMapObj* obj)
+{
+    if (OnGrid(x, y))
+        m_pGrids->anchor[y][x] = obj;
+}
+
+// ---- Definition tables ----------------------------------------------------------------------------
+
+int CObjLayer::LoadObr(const char* fileName)
+{
+    return m_pDefs->LoadObr(fileName);
+}
+
+int CObjLayer::LoadBuildingObr(const char* fileName)
+{
+    return m_pDefs->LoadBuildingObr(fileName);
+}
+
+CCharDef* CObjLayer::FindCharDef(int typeId) const
+{
+    return m_pDefs->FindCharDef(typeId);
+}
+
+CBuildingDef* CObjLayer::FindBuildingDef(const char* name) const
+{
+    return name ? m_pDefs->FindBuildingDef(name) : nullptr;
+}
+
+CItemDef* CObjLayer::GetItemDef(int id) const
+{
+    return m_pDefs->GetItemDef(id);
+}
+
+CSkillDef* CObjLayer::GetSkillDef(int id) const
+{
+    return m_pDefs->GetSkillDef(id);
+}
+
+CShadowSprite* CObjLayer::GetShadowSet(int slot) const
+{
+    return m_pDefs->GetShadowSet(slot);
+}
+
+void CObjLayer::FreeAllDefs()
+{
+    RemoveAllMapObjects();
+    RemoveAllMarks();
+    RemoveAllChars();
+    RemoveAllSecondPoolChars();
+    m_pDefs->FreeAll();
+}
+
+void CObjLayer::FreeBuildingDefs()
+{
+    RemoveAllMapObjects();
+    m_pDefs->FreeBuildingDefs();
+}
+
+void CObjLayer::RemoveBuildingDef(const char* spriteSetName)
+{
+    if (!spriteSetName)
+        return;
+    RemoveMapObjectsOf(m_pDefs->FindBuildingDefBySet(spriteSetName));
+    m_pDefs->RemoveBuildingDef(spriteSetName);
+}
+
+// ---- Group, warp target and saved record ---------------------------------------------------------
 
 void CObjLayer::SetOwnGroupId(int id)
 {
@@ -156,30 +861,24 @@ void CObjLayer::RequestCharField(int objId, int field)
     SendBytes(w, msg);
 }
 
-void CObjLayer::SendCharField(int field, int arg, int)
+void CObjLayer::RequestStatRefresh()
 {
-    BYTE msg[2 + kAccountSlotData];
+    BYTE msg[1];
     CWireWriter w(msg, sizeof msg);
-    w.U8(52).U8(static_cast<unsigned>(field));
-    switch (field) {
-    case 5:
-        w.Bytes(m_abyMyRecord + kRecordAgeCounter, 4);
-        break;
-    case 60:
-        w.Bytes(g_abyAccountRecord + kAccountSlotClasses, kAccountSlotData);
-        break;
-    default:
-        // The other fields come with the character record.
-        return;
-    }
+    w.U8(13);
+    SendBytes(w, msg);
+}
+
+void CObjLayer::SendAbilityEnd(int ability)
+{
+    BYTE msg[4];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(32).U16(static_cast<unsigned>(g_nMyObjId)).U8(static_cast<unsigned>(ability));
     SendBytes(w, msg);
 }
 
 // ---- Handlers: seams until the world is built ------------------------------------------------------
 
-void CObjLayer::OnEnterMap(const BYTE*) {}
-void CObjLayer::OnCharAppear(const BYTE*) {}
-void CObjLayer::OnCharGone(const BYTE*) {}
 void CObjLayer::OnChatLine() {}
 void CObjLayer::OnAreaRefresh(const BYTE*) {}
 void CObjLayer::OnCharStep(const BYTE*) {}
@@ -206,7 +905,6 @@ void CObjLayer::OnBattleResult(const BYTE*) {}
 void CObjLayer::OnBattleCommand(const BYTE*) {}
 void CObjLayer::OnDeath(const BYTE*) {}
 void CObjLayer::OnBurrowEnd(const BYTE*) {}
-void CObjLayer::OnCharPlaced(const BYTE*) {}
 void CObjLayer::OnUpgradeResult(const BYTE*) {}
 void CObjLayer::OnRepairResult(const BYTE*) {}
 void CObjLayer::OnPickUpAnswer(int, const BYTE*) {}
@@ -222,7 +920,6 @@ void CObjLayer::OnSold(const BYTE*) {}
 void CObjLayer::OnWear(const BYTE*) {}
 void CObjLayer::OnRingWear(const BYTE*) {}
 void CObjLayer::OnItemUsed(const BYTE*) {}
-void CObjLayer::OnCharField(const BYTE*) {}
 void CObjLayer::OnGroupInvitation(const BYTE*) {}
 void CObjLayer::OnGroupJoined(const BYTE*) {}
 void CObjLayer::OnGroupDisbanded(const BYTE*) {}

@@ -1,27 +1,93 @@
-// The object layer: everything standing on the map, with the handlers of the
-// server's world messages and the senders of the world requests. The pools, the
-// grids and most handlers are not built yet; until they are, those operations are
-// seams that do nothing. The session flags, the group table's own entry and the
-// session senders are built.
+// The object layer: everything standing on the map (characters, battle marks and
+// map objects) in fixed pools, the 512 x 512 grids of what stands on each cell,
+// the definition tables, the frame's render list, and the handlers of the
+// server's world messages with the senders of the world requests.
 #pragma once
 
 #include "platform/Windows.h"
 #include "client/gfx/Layer.h"
+#include "client/world/BgLayer.h"
+#include "client/world/CharObj.h"
+#include "client/world/MapObj.h"
+#include "client/world/MapTransition.h"
 
 #include <cstdint>
+#include <memory>
 
 class CGameScreen;
 class CBgLayer;
 class CEffectManager;
 class CGameUI;
+class CResFile;
+class CSpriteStream;
+class CSpriteFrame;
+class CAniSprite;
+class CBuildingSprite;
+class CShadowSprite;
+class CCharDef;
+class CBuildingDef;
+class CItemDef;
+class CSkillDef;
+class CObjDefTables;
 
 // Group table: the leader's ID, then six 22-byte entries (entry 0 the own character).
 constexpr int kGroupBlockSize = 134;
 constexpr int kGroupEntrySize = 22;
 constexpr int kGroupEntries = 6;
 
+constexpr int kCharPoolSize = 1024;
+constexpr int kMarkPoolSize = 1024;
+constexpr int kMapObjPoolSize = 4096;
+// Render list: at most kDrawListSize - 1 entries a frame.
+constexpr int kDrawListSize = 512;
+
+// Draw modes of a render entry.
+enum : BYTE {
+    kDrawShadowKey = 0,    // key colour darkens what lies below
+    kDrawTranslucent = 2,  // see-through building
+    kDrawWithShadow = 6,   // shadow at 50 %, then the picture
+    kDrawSinking = 8,      // burrowed character
+    kDrawPlain = 9,
+};
+
+// One picture of the frame. The picture's top-left corner is
+// (x - hot spot x, y - height - hot spot y).
+struct CDrawItem {
+    int16_t nFirstX, nFirstY, nFirstHeight;  // as the caller gave them; nothing reads them
+    int16_t nX, nY, nHeight;
+    CSpriteFrame* pFrame;
+    BYTE byMode;
+    int32_t nValue;
+    CObj* pObj;
+    // The frame's shadow set and shadow frame as they were when the entry was made.
+    int32_t nShadowSet;
+    int32_t nShadowFrame;
+};
+
+struct CDrawKey {
+    uint32_t key;
+    int32_t index;  // the entry's insertion position
+};
+
+// (y << 19) + (x << 6) + height of the sign-extended 16-bit values, in unsigned
+// 32-bit arithmetic: larger y draws later, a negative y last of all.
+uint32_t MakeDrawKey(int x, int y, int height);
+// Ascending key; entries with equal keys in the reverse order of their insertion
+// (the later one is drawn first, behind). Indexes must be 0 .. count - 1.
+void SortDrawKeys(CDrawKey* keys, int count);
+
 // Money taken onto the cursor for a transfer, while the request is out.
 extern int g_bMoneyOnCursor;
+// The own character (pool slot 0 while it exists), or null.
+extern CCharObj* g_pMyChar;
+// Frames run by the object layer (the play clock).
+extern int g_nPlayFrame;
+// The operator flag of the login result: labels and the frame rate show more.
+extern int g_bOperator;
+// Repeats the left click while set (and while the left button is held).
+extern int g_bAutoMouse;
+// The mouse-pointer kind over the world: 0 normal, 1 holding position, 2-4 others.
+extern int g_nCursorKind;
 
 class CObjLayer : public CLayer {
 public:
@@ -31,24 +97,209 @@ public:
     int Draw() override;
 
     // ---- Life and flags ----------------------------------------------------------------------
-    // Return to the title: clears the session state of the layer.
+    // Return to the title: clears the session state of the layer (and the world).
     void ResetSession();
-    void RemoveAllChars();
+    // Leaves battle mode; empties the grids and every pool but the character pool.
+    void ClearWorld();
+    void LeaveBattle();
     int IsOnMap() const { return m_bOnMap; }
+    void SetOnMap(int onMap) { m_bOnMap = onMap; }
     int IsInGame() const { return m_bInGame; }
     void SetInGame(int inGame) { m_bInGame = inGame; }
     int IsBattleMode() const { return m_bBattleMode; }
     int IsChatMode() const { return m_bChatMode; }
     void SetChatMode(int chatMode) { m_bChatMode = chatMode; }
-    // True while the player's character is in the world (the own-character pointer is set).
-    bool HasMyChar() const { return m_bHasMyChar != 0; }
-    void SetHasMyChar(int has) { m_bHasMyChar = has; }
+    int IsBattleOver() const { return m_nBattleResult != 0; }
+    void SetBattleOver(int result) { m_nBattleResult = result; }
+    void SetEscQuits(int quits) { m_bEscQuits = quits; }
+    void SetBattleViewFlag(int flag) { m_bBattleView = flag; }
+    // The own character's dead flag (a fatal hit sets it, leaving a battle clears it).
+    int IsDead() const { return m_bDead; }
+    void SetDead(int dead) { m_bDead = dead; }
+    // 1 once Draw has run since the constructor, the reset or the last map unload.
+    int IsWorldDrawn() const { return m_bWorldDrawn; }
+    void SetWorldDrawn(int drawn) { m_bWorldDrawn = drawn; }
+    // The own character: pool slot 0 while it exists, else null.
+    CCharObj* GetMyChar() const { return m_pMyChar; }
+    bool HasMyChar() const { return m_pMyChar != nullptr; }
+    // Makes a character the own one (g_pMyChar too) and publishes its model number
+    // and class code; null clears both.
+    void SetMyChar(CCharObj* character);
+    // Kept for callers that only mark presence: 1 makes pool slot 0 the own character
+    // (whatever it holds), 0 clears it.
+    void SetHasMyChar(int has) { SetMyChar(has ? &m_pChars[0] : nullptr); }
     // Stored by the effect manager's constructor; the cursor drawing takes its textures from it.
     void SetEffectManager(CEffectManager* manager) { m_pEffectMgr = manager; }
     CEffectManager* GetEffectManager() const { return m_pEffectMgr; }
     CGameScreen* GetScreen() const { return m_pScreen; }
+    CMapTransition& GetMapTransition() { return m_Transition; }
     CBgLayer* GetBgLayer() const { return m_pBgLayer; }
+    // The two shop selectors ("noel" and "angela").
+    int GetShopSelector(int which) const { return m_anShopSelector[which & 1]; }
+    void SetShopSelector(int which, int value) { m_anShopSelector[which & 1] = value; }
+
+    // ---- Pools --------------------------------------------------------------------------------
+    // Slot 0 .. size - 1, null outside.
+    CPoolChar* GetPoolChar(int slot) const;
+    CPoolChar2* GetSecondPoolChar(int slot) const;
+    CMarkObj* GetMark(int slot) const;
+    CMapObj* GetMapObject(int slot) const;
+    // The main-pool slot of a character, -1 for any other object.
+    int GetCharSlot(const CObj* obj) const;
+    // On the 512 x 512 grid and, once a map is read, within its width and height.
+    bool IsCellOnMap(int x, int y) const;
+
+    // Characters. A cell off the 512 x 512 grid, an unknown definition, a full pool or
+    // (online) an ID already present give null and change nothing.
+    CCharObj* FindChar(int objId) const;
+    CCharObj* AddChar(int objId, int x, int y, int typeId, int recordByte108, int field112, int mode);
+    CCharObj* SpawnMyChar(int x, int y);
+    // Saves the own record first, then removes every active character.
+    void RemoveAllChars();
+    CCharObj* FindCharByName(const char* name) const;
+    void RemoveAllCharsExcept(const CCharObj* keep);
+    void RemoveCharsNotListed(const uint16_t* ids, int count);
+    CCharObj* FindFreeSecondPoolChar(const char* name) const;
+    void RemoveAllSecondPoolChars();
+    int FindPlayerStateByName(const char* name) const;
+
+    // Marks (type 51 is the battle mark's definition).
+    CMarkObj* AddMark(int x, int y, int number);
+    CMarkObj* AddNamedMark(const char* name, int x, int y, int unused, int typeId);
+    CMarkObj* FindMark(int number) const;
+    CMarkObj* FindMarkByName(const char* name) const;
+    void RemoveAllMarks();
+    void RemoveAllMarksExcept(const CMarkObj* keep);
+
+    // Map objects. A cell off the grid, an unknown definition, a building set whose
+    // footprint exceeds 16 x 16 cells or more than 256 footprint bytes give null.
+    CMapObj* AddMapObject(const char* name, int x, int y, const char* defName, const BYTE* data, int length);
+    CMapObj* FindMapObjectByName(const char* name) const;
+    void RemoveAllMapObjects();
+    // Removes (unmarking their cells) the active map objects drawn with this
+    // definition, before the definition is deleted.
+    void RemoveMapObjectsOf(const CBuildingDef* def);
+    // The map file's object section, read from the open file after the terrain.
+    // 0, or -1 for a damaged section (the objects read before it stay).
+    int LoadMapObjects(CResFile& file, int clear);
+    const char* GetMapObjectSectionName() const { return m_szSectionName; }
+
+    // ---- Grids (cells off the 512 x 512 grid read as free / blocked as each says, and
+    // are never written) ----------------------------------------------------------------------
+    // The object standing on or covering the cell; null when free, blocked or off the grid.
+    CObj* GetGridObj(int x, int y) const;
+    // Only a character (map objects and marks share the grid); else null.
+    CCharObj* GetGridChar(int x, int y) const;
+    // Blocked by the terrain.
+    bool IsCellBlocked(int x, int y) const;
+    // An object, the terrain, or off the grid.
+    bool IsCellOccupied(int x, int y) const;
+    void SetGridObj(int x, int y, CObj* obj);
+    // Clears the cell when it holds obj.
+    void ClearGridObjIf(int x, int y, const CObj* obj);
+    void SetGridBlocked(int x, int y);
+    void SetGridFree(int x, int y);
+    // Path search scratch: -1 border, 0 free, else a character's mark (its slot + 1).
+    int32_t GetPathMark(int x, int y) const;
+    void SetPathMark(int x, int y, int32_t mark);
+    int32_t PathMarkOf(const CCharObj* character) const;
+    CCharObj* CharOfPathMark(int32_t mark) const;
+    // The item lying on a cell: id 0 none, id 100 money with the amount as count.
+    int GetGroundItemId(int x, int y) const;
+    int GetGroundItemCount(int x, int y) const;
+    void SetGroundItem(int x, int y, int id, int count);
+    // Object IDs the characters write where they spawn; 0 off the grid.
+    int32_t GetIdGridValue(int x, int y) const;
+    void SetIdGridValue(int x, int y, int32_t id);
+    // Each map object at the anchor cell of its footprint.
+    CMapObj* GetAnchor(int x, int y) const;
+    void SetAnchor(int x, int y, CMapObj* obj);
+
+    // ---- Definition tables (CObjDefTables; the layer owns one set) -------------------------------
+    CObjDefTables* GetDefs() const { return m_pDefs.get(); }
+    int LoadObr(const char* fileName);
+    int LoadBuildingObr(const char* fileName);
+    CCharDef* FindCharDef(int typeId) const;
+    CBuildingDef* FindBuildingDef(const char* name) const;
+    // Null off the table or for an empty slot.
+    CItemDef* GetItemDef(int id) const;
+    CSkillDef* GetSkillDef(int id) const;
+    // Slot 0..999 of the shadow table; null outside or when empty.
+    CShadowSprite* GetShadowSet(int slot) const;
+    // Frees every table, removing first what draws with the definitions: map objects,
+    // marks and characters (the own record is saved).
+    void FreeAllDefs();
+    void FreeBuildingDefs();
+    // Removes the map objects drawn with the definition, then the definition and its set.
+    void RemoveBuildingDef(const char* spriteSetName);
+
+    // ---- Frame -------------------------------------------------------------------------------
+    void ClearDrawList();
+    // 0, or -1 when the list already holds kDrawListSize - 1 entries (or the frame is null).
+    int AddDrawItem(CObj* obj, int x, int y, int height, CSpriteFrame* frame, int mode, int value);
+    int AddDrawItemEx(CObj* obj, int firstX, int firstY, int firstHeight, int x, int y, int height,
+                      CSpriteFrame* frame, int mode, int value);
+    int AddDrawItemClipped(CObj* obj, int worldX, int worldY, int height, CSpriteFrame* frame, int mode, int value);
+    void SortDrawList();
+    // Draws the sorted entries into the target (step 17 of the frame).
+    void DrawEntries(const CDrawTarget* target);
+    int GetDrawCount() const { return m_nDrawCount; }
+    // The i-th entry in drawing order (after the sort); null outside.
+    const CDrawItem* GetSortedDrawItem(int i) const;
+    const CDrawKey* GetDrawKeys() const { return m_aDrawKeys; }
+    void DrawGroundItems(const CDrawTarget* target);
+    void DrawBurrowRings(const CDrawTarget* target);
+    // The animated pointer's state step; draws once the effect manager gives it textures.
     void DrawMouseCursor();
+    void UpdateClock();
+    void UpdateRunStamina();
+    void CheckAbilityTimers();
+    int GetFocusedEdit();
+    int CycleEditFocus();
+
+    // View rectangle (screen), set through the world manager; Draw sets its right edge.
+    void SetViewRect(int left, int top, int right, int bottom);
+    const RECT& GetViewRect() const { return m_rcView; }
+    // A screen rectangle meets the view rectangle (in 64 bits: sizes and hot spots
+    // come from the files).
+    bool MeetsView(int64_t left, int64_t top, int64_t width, int64_t height) const
+    {
+        return left < m_rcView.right && left + width > m_rcView.left && top < m_rcView.bottom &&
+               top + height > m_rcView.top;
+    }
+    // The frame placed with its hot spot at the screen point meets the view.
+    bool FrameMeetsView(const CSpriteFrame* frame, int x, int y) const;
+    void SetViewCentre(int x, int y)
+    {
+        m_nViewCentreX = x;
+        m_nViewCentreY = y;
+    }
+    int GetViewCentreX() const { return m_nViewCentreX; }
+    int GetViewCentreY() const { return m_nViewCentreY; }
+    void SetLightOn(int on) { m_bLightOn = on; }
+    int IsLightOn() const { return m_bLightOn; }
+    void SetLightSource(int radius, int x, int y);
+    // The see-through map object, or null.
+    CMapObj* GetSeeThroughObj() const { return m_pSeeThrough; }
+    // What the mouse points at this frame (the world click sets them).
+    CCharObj* m_pPointedChar = nullptr;
+    CMapObj* m_pPointedMapObj = nullptr;
+    CMarkObj* m_pPointedMark = nullptr;
+    CObj* m_pPointedObj = nullptr;
+    // Frames counted in the current second, the value shown and the stamp (ms).
+    int32_t m_nFpsCount = 0;
+    int32_t m_nFpsShown = 0;
+    DWORD m_dwFpsStamp = 0;
+    // Ability words (start seconds of the timed abilities 2, 16, 17, 31 and 36; 0 = off).
+    int32_t m_anAbilityStamps[5] = {};
+    int32_t m_nBurrowDrainStamp = 0;
+    int32_t m_bBurrowRings = 0;
+    int32_t m_anAbilityState[2] = {};
+    int32_t m_bShiftHold = 0;
+    int32_t m_bPickUpFlag = 0;
+    // Mouse cursor animation: frame, falling, still, last x, last y, reset, moving,
+    // idle-drawn, base, wrap.
+    int32_t m_anCursor[10] = {};
 
     // The join reply's own ID: the group's leader and the ID of entry 0 (a group of one).
     void SetOwnGroupId(int id);
@@ -70,6 +321,10 @@ public:
     void RequestEnterMap();
     void SendLeaveMap();
     void RequestCharField(int objId, int field);
+    // Command 13: asks for the own HP and ESP again.
+    void RequestStatRefresh();
+    // Command 32: a timed ability (or the burrow state) has ended.
+    void SendAbilityEnd(int ability);
     // Own record field `field` (command 52); `arg` is the quick-bar slot of field
     // 36 and the character slot of field 62; the third argument is not read.
     void SendCharField(int field, int arg = 0, int unused = 0);
@@ -139,19 +394,56 @@ public:
     void OnChallengeNotice(const BYTE* body); // 83
 
 private:
+    // The grids and pools are one heap block each, sized at construction.
+    struct Grids;
+    static bool OnGrid(int x, int y) { return x >= 0 && y >= 0 && x < kMapCells && y < kMapCells; }
+    // A record of the map-object section; false when it is damaged.
+    bool ReadMapObjectRecord(CSpriteStream& in);
+    void UpdateSeeThrough();
+    void TickObjects();
+
     CGameScreen* m_pScreen;
     CBgLayer* m_pBgLayer;
     CEffectManager* m_pEffectMgr = nullptr;
     CGameUI* m_pGameUI = nullptr;
+    std::unique_ptr<Grids> m_pGrids;
+    std::unique_ptr<CObjDefTables> m_pDefs;
+    CMapTransition m_Transition;
+    std::unique_ptr<CPoolChar[]> m_pChars;
+    std::unique_ptr<CPoolChar2[]> m_pChars2;
+    std::unique_ptr<CMarkObj[]> m_pMarks;
+    std::unique_ptr<CMapObj[]> m_pMapObjs;
+    CCharObj* m_pMyChar = nullptr;
+    CMapObj* m_pSeeThrough = nullptr;
     int m_bOnMap = 0;
     int m_bInGame = 0;
     int m_bBattleMode = 0;
     int m_bChatMode = 0;
-    int m_bHasMyChar = 0;
+    int m_bBattleView = 0;
+    int m_bDead = 0;
+    int m_bWorldDrawn = 0;
+    int m_bEscQuits = 0;
+    int m_nBattleResult = 0;
+    int m_anShopSelector[2] = {1, 0};
+    int m_nRunStamp = 0;
+    int m_nClockStamp = 0;
+    DWORD m_dwAutoMouseTime = 0;
     int m_nWarpMap = 0;
     int m_nWarpX = -1;
     int m_nWarpY = -1;
+    int m_nDeathmatch[4] = {};
+    RECT m_rcView{0, 0, 800, 502};
+    int m_nViewCentreX = 0;
+    int m_nViewCentreY = 0;
+    int m_bLightOn = 0;
+    int m_anLight[7] = {};
+    char m_szSectionName[33] = {};
+    BYTE m_abyMapBlock[500] = {};
+    BYTE m_abyBattleBlock[124] = {};
+    CDrawKey m_aDrawKeys[kDrawListSize] = {};
+    CDrawItem m_aDrawItems[kDrawListSize] = {};
+    int m_nDrawCount = 0;
     BYTE m_abyGroupBlock[kGroupBlockSize] = {};
-    BYTE m_abyMyRecord[696] = {};
-    BYTE m_abyMyBlock[204] = {};
+    BYTE m_abyMyRecord[kCharRecordSize] = {};
+    BYTE m_abyMyBlock[kCharExtraBlockSize] = {};
 };

@@ -1,5 +1,6 @@
 // The local game server's test game, spoken to through the client's own socket:
-// log-in, the joining handshake, map entry and the chat relay.
+// log-in, the joining handshake, map entry, the scripted characters, the chat
+// relay, and the conversation log.
 #include "NetTestUtil.h"
 
 #include "client/net/AccountRequests.h"
@@ -138,10 +139,128 @@ TEST_F(TestGameTest, ChatIsRelayedToEveryoneOnTheMap)
         Next(s);
     }
     Next(a);  // b appearing
+    Next(b);  // a, already standing there
     Bytes chat = gameproto::ChatLine(1, "Aa", 0, "hello");
     Send(a, chat);
     EXPECT_EQ(Next(b), chat);
     EXPECT_EQ(Next(a), chat) << "the speaker sees the line too";
+}
+
+TEST_F(TestGameTest, DefaultCharactersTakeBothEntryBranches)
+{
+    game.AddDefaultCharacters();
+    CMySocket* c = NewClient();
+    Send(c, Login("tester", "test1234"));
+    Bytes account = Next(c);
+    ASSERT_EQ(account.size(), 344u);
+    gameproto::Reader a(account.data() + 3, account.size() - 3);
+    EXPECT_EQ(a.Text(299, 12), "Aldric");
+    EXPECT_EQ(a.Text(311, 12), "Seren");
+    EXPECT_EQ(a.U16(295), 5u) << "slot 2 is class 5";
+
+    Send(c, gameproto::Writer().U8(2).U16(0x0601).Text("Aldric", 12).Take());
+    Bytes join = Next(c);
+    ASSERT_EQ(join.size(), 3u);
+    unsigned id = join[1] | (join[2] << 8);
+    Send(c, {50, 1, 0, 0});
+    EXPECT_EQ(Next(c), (Bytes{50, 1, 1})) << "slot 1 is held";
+    Send(c, {51, static_cast<BYTE>(id), static_cast<BYTE>(id >> 8), 70});
+    Bytes record = Next(c);
+    ASSERT_EQ(record.size(), 4u + 696u);
+    gameproto::Reader r(record.data() + 4, 696);
+    EXPECT_EQ(r.Text(0, 12), "Aldric");
+    EXPECT_EQ(r.Text(24, 32), "0") << "the definition the record was made from";
+    EXPECT_EQ(r.U16(56), 0u);
+    EXPECT_EQ(r.U16(64), 1u);
+    EXPECT_EQ(r.U32(68), 203u) << "HP full";
+    EXPECT_EQ(r.U32(72), 103u) << "ESP full";
+    EXPECT_EQ(r.U32(76), 6u);
+    EXPECT_EQ(r.U16(252 + 8), 61u) << "the third starting item of a warrior";
+    Send(c, {51, static_cast<BYTE>(id), static_cast<BYTE>(id >> 8), 71});
+    EXPECT_EQ(Next(c).size(), 4u + 204u);
+
+    CMySocket* second = NewClient();
+    Send(second, Login("tester", "test1234"));
+    Next(second);
+    Send(second, gameproto::Writer().U8(2).U16(0x0601).Text("Seren", 12).Take());
+    Next(second);
+    Send(second, {50, 1, 0, 0});
+    EXPECT_EQ(Next(second), (Bytes{50, 1, 0})) << "slot 2 has no record";
+}
+
+TEST_F(TestGameTest, ScriptedCharacterComesAndGoesAtTheStartCell)
+{
+    game.AddNpc({4001, 111, 252, 251, 1});
+    game.SetStart(3, 3);
+    CMySocket* c = NewClient();
+    Send(c, Login("tester", "test1234"));
+    Next(c);
+    Send(c, gameproto::Writer().U8(125).Text("Hero", 12).Take());
+    Next(c);
+    Send(c, gameproto::Writer().U8(2).U16(0x0601).Text("Hero", 12).Take());
+    Next(c);
+    Send(c, {3, 1, 250, 0, 250, 0});
+    EXPECT_EQ(Next(c), gameproto::EnterMapReply(3, 3)) << "the start cell, not the one asked for";
+    EXPECT_EQ(Next(c), gameproto::AreaRefresh(3, 3, {}));
+    gameproto::CharInView npc;
+    npc.id = 4001;
+    npc.x = 252;
+    npc.y = 251;
+    npc.definition = 111;
+    npc.rankByte = 1;
+    EXPECT_EQ(Next(c), gameproto::CharAppear(npc));
+    Send(c, {51, 0xA1, 0x0F, 1});
+    EXPECT_EQ(Next(c), gameproto::CharField(4001, 1, gameproto::Writer().Text("npc4001", 12).Take()));
+    EXPECT_EQ(Next(c), gameproto::CharGone(4001)) << "a second after the entry";
+}
+
+TEST_F(TestGameTest, ReportsAndTheLeavingMessagesGetNoAnswer)
+{
+    CMySocket* c = NewClient();
+    Send(c, Login("tester", "test1234"));
+    Next(c);
+    for (const Bytes& m : {Bytes{13}, Bytes{50, 6, 0, 0}, Bytes{50, 2, 0, 0}, Bytes{52, 5, 1, 0, 0, 0}, Bytes{5, 1, 0}})
+        Send(c, m);
+    Send(c, {1});
+    EXPECT_EQ(Next(c), gameproto::Version(149)) << "nothing came before the version";
+}
+
+TEST(TestGameLog, EachMessageIsOneLineWithoutItsBody)
+{
+    using gameproto::TestGame;
+    Bytes record(696, 0x41);
+    gameproto::CharInView npc;
+    npc.id = 4001;
+    npc.x = 252;
+    npc.y = 251;
+    struct Row {
+        bool sent;
+        Bytes message;
+        const char* line;
+    } rows[] = {
+        {false, {1}, "recv 1 2"},
+        {true, gameproto::Version(149), "send 1 2"},
+        {false, Bytes(23, 120), "recv 120"},
+        {true, gameproto::LoginAnswer(5, 0, Bytes(341, 0x31)), "send 120"},
+        {false, {2, 1, 6, 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "recv 2 2"},
+        {true, gameproto::JoinReply(7), "send 2 2 id=7"},
+        {false, {50, 1, 0, 0}, "recv 50/1 2"},
+        {true, gameproto::SessionAnswer(1, 1), "send 50/1 2"},
+        {false, {51, 7, 0, 70}, "recv 51 2 id=7 field=70"},
+        {true, gameproto::CharField(7, 70, record), "send 51 2 id=7 field=70"},
+        {false, {3, 1, 250, 0, 250, 0}, "recv 3 2 cell=250,250"},
+        {true, gameproto::EnterMapReply(3, 3), "send 3 2 cell=3,3"},
+        {true, gameproto::CharAppear(npc), "send 4 2 id=4001 cell=252,251"},
+        {true, gameproto::CharGone(4001), "send 6 2 id=4001"},
+        {false, {52, 36, 9, 1, 0, 5, 0}, "recv 52/36 2 slot=9"},
+        {false, {52, 5, 1, 0, 0, 0}, "recv 52/5 2"},
+        {false, Bytes{52, 61, 'p', 'w'}, "recv 52/61"},
+        {false, Bytes{52, 62, 'p', 'w'}, "recv 52/62"},
+        {false, {13}, "recv 13 2"},
+        {false, {5, 7, 0}, "recv 5 2 id=7"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(TestGame::FormatLogLine(row.sent, 2, row.message), row.line);
 }
 
 }  // namespace

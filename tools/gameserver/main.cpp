@@ -1,17 +1,31 @@
 // gameserver: a local game server for trying the client and for scripted tests.
 //
 //   gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]
+//              [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]...
+//              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
 //
 // Without --script it is a small test game: it answers log-in (the account
-// "tester" with password "test1234" unless --account names another; these are
-// test values, not secrets), sign-up, new character, version (149 unless
-// --version says otherwise), join, session state, the own record fields, map
-// entry and steps, and relays chat between the clients. Everything stays in
-// memory; it runs until it is killed. To try the client with it:
+// "tester" with password "test1234"; these are test values, not secrets;
+// --account replaces the password or adds an account), sign-up, new character,
+// version (149 unless --version says otherwise), join, session state, the own
+// record fields, map entry and steps, and relays chat between the clients.
+// Everything stays in memory; it runs until it is killed. To try the client with it:
 //   gameserver --port 7787 &    (or any port, with ZARN_SERVER=127.0.0.1:PORT for zarn)
+//
+//   --log FILE       one line per message, each way, in the order they pass:
+//                    "recv 50/1 1" (command/sub-code, connection), then id=,
+//                    cell=X,Y, slot= and field= where the message has them.
+//                    Never a body; the account messages give their command alone.
+//   --character      puts a character into an account's slot 1-3 (UTF-8 name,
+//                    class code 0-5); "held" gives it a record on the server.
+//                    Without any, "tester" has a held class-0 character in slot 1
+//                    and a class-5 character without a record in slot 2.
+//   --npc            announces character ID of definition DEF at cell X,Y to each
+//                    client that enters the map, and takes it away SECONDS later.
+//   --start X,Y      answers every map entry at that cell.
 //
 // With --script (a file, or - for standard input) it runs the script's lines
 // in order against its clients, then exits (0, or 1 when a step fails):
@@ -29,6 +43,7 @@
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
 #include "tools/protocol/TestGame.h"
+#include "platform/Text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +54,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace gameproto;
 
@@ -129,6 +146,91 @@ int RunScript(std::istream& script, LoopbackServer& server, TestGame& game)
     return 0;
 }
 
+// Splits "a:b:c" at the colons.
+std::vector<std::string> SplitColons(const std::string& s)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = s.find(':', start);
+        parts.push_back(s.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            return parts;
+        start = colon + 1;
+    }
+}
+
+// A whole decimal number in [lo, hi].
+bool ParseNumber(const std::string& s, long lo, long hi, long* out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (!end || *end || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+struct CharacterOption {
+    std::string account;
+    int slot = 0;
+    std::string name;
+    unsigned classCode = 0;
+    bool held = false;
+};
+
+bool ParseCharacter(const std::string& s, CharacterOption* out)
+{
+    std::vector<std::string> p = SplitColons(s);
+    long slot = 0, classCode = 0;
+    if (p.size() < 4 || p.size() > 5 || p[0].empty() || p[2].empty() || !ParseNumber(p[1], 1, 3, &slot) ||
+        !ParseNumber(p[3], 0, 5, &classCode) || (p.size() == 5 && p[4] != "held"))
+        return false;
+    out->account = p[0];
+    out->slot = static_cast<int>(slot);
+    // Names travel as CP949, in a 12-byte field.
+    out->name = Utf8ToCp949(p[2]);
+    if (out->name.size() > 11)
+        return false;
+    out->classCode = static_cast<unsigned>(classCode);
+    out->held = p.size() == 5;
+    return true;
+}
+
+bool ParseNpc(const std::string& s, TestGame::Npc* out)
+{
+    std::vector<std::string> p = SplitColons(s);
+    long id = 0, def = 0, x = 0, y = 0, seconds = 0;
+    if (p.size() < 4 || p.size() > 5 || !ParseNumber(p[0], 1, 65535, &id) || !ParseNumber(p[1], 0, 65535, &def) ||
+        !ParseNumber(p[2], 0, 65535, &x) || !ParseNumber(p[3], 0, 65535, &y) ||
+        (p.size() == 5 && !ParseNumber(p[4], 1, 86400, &seconds)))
+        return false;
+    out->id = static_cast<unsigned>(id);
+    out->definition = static_cast<unsigned>(def);
+    out->x = static_cast<unsigned>(x);
+    out->y = static_cast<unsigned>(y);
+    out->seconds = static_cast<int>(seconds);
+    return true;
+}
+
+bool ParseStart(const std::string& s, unsigned* x, unsigned* y)
+{
+    size_t comma = s.find(',');
+    long vx = 0, vy = 0;
+    if (comma == std::string::npos || !ParseNumber(s.substr(0, comma), 0, 65535, &vx) ||
+        !ParseNumber(s.substr(comma + 1), 0, 65535, &vy))
+        return false;
+    *x = static_cast<unsigned>(vx);
+    *y = static_cast<unsigned>(vy);
+    return true;
+}
+
+constexpr const char* kUsage =
+    "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-] [--log FILE]\n"
+    "                  [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +240,12 @@ int main(int argc, char** argv)
     std::string scriptPath;
     std::string accountId = TestGame::kDefaultId;
     std::string accountPassword = TestGame::kDefaultPassword;
+    std::vector<std::pair<std::string, std::string>> accounts;
+    std::vector<CharacterOption> characters;
+    std::vector<TestGame::Npc> npcs;
+    std::string logPath;
+    bool start = false;
+    unsigned startX = 0, startY = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -158,10 +266,39 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "gameserver: --account wants ID:PASSWORD\n");
                 return 2;
             }
-            accountId = s.substr(0, colon);
-            accountPassword = s.substr(colon + 1);
+            accounts.emplace_back(s.substr(0, colon), s.substr(colon + 1));
+        } else if (a == "--log") {
+            const char* v = next();
+            if (!v || !*v) {
+                std::fprintf(stderr, "gameserver: --log wants a file\n");
+                return 2;
+            }
+            logPath = v;
+        } else if (a == "--character") {
+            const char* v = next();
+            CharacterOption c;
+            if (!v || !ParseCharacter(v, &c)) {
+                std::fprintf(stderr, "gameserver: --character wants ID:SLOT:NAME:CLASS[:held] (slot 1-3, class 0-5)\n");
+                return 2;
+            }
+            characters.push_back(c);
+        } else if (a == "--npc") {
+            const char* v = next();
+            TestGame::Npc npc;
+            if (!v || !ParseNpc(v, &npc)) {
+                std::fprintf(stderr, "gameserver: --npc wants ID:DEF:X:Y[:SECONDS]\n");
+                return 2;
+            }
+            npcs.push_back(npc);
+        } else if (a == "--start") {
+            const char* v = next();
+            if (!v || !ParseStart(v, &startX, &startY)) {
+                std::fprintf(stderr, "gameserver: --start wants X,Y\n");
+                return 2;
+            }
+            start = true;
         } else {
-            std::fprintf(stderr, "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
@@ -170,14 +307,41 @@ int main(int argc, char** argv)
         return 2;
     }
     LoopbackServer server;
+    TestGame game(server, version);
+    game.AddAccount(accountId, accountPassword);
+    for (const auto& [id, password] : accounts)
+        game.AddAccount(id, password);
+    if (characters.empty())
+        game.AddDefaultCharacters();
+    for (const CharacterOption& c : characters)
+        if (!game.AddCharacter(c.account, c.slot, c.name, c.classCode, c.held)) {
+            std::fprintf(stderr, "gameserver: --character for an account the server does not have: %s\n",
+                         c.account.c_str());
+            return 2;
+        }
+    for (const TestGame::Npc& npc : npcs)
+        game.AddNpc(npc);
+    if (start)
+        game.SetStart(startX, startY);
+    std::FILE* log = nullptr;
+    if (!logPath.empty()) {
+        log = std::fopen(logPath.c_str(), "w");
+        if (!log) {
+            std::fprintf(stderr, "gameserver: cannot write %s\n", logPath.c_str());
+            return 1;
+        }
+        game.SetLog([log](const std::string& line) {
+            std::fprintf(log, "%s\n", line.c_str());
+            std::fflush(log);
+        });
+    }
+    // The game is set up before anyone can connect.
     if (!server.Start(static_cast<uint16_t>(port))) {
         std::fprintf(stderr, "gameserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
     std::printf("%u\n", server.Port());
     std::fflush(stdout);
-    TestGame game(server, version);
-    game.AddAccount(accountId, accountPassword);
     if (scriptPath.empty()) {
         game.Attach();
         for (;;)

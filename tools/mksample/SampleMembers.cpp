@@ -1,5 +1,7 @@
 #include "tools/mksample/SampleMembers.h"
 
+#include "tools/mksample/WorldSample.h"
+
 #include "tools/sounddata/SoundWriters.h"
 #include "tools/writers/SampleWriters.h"
 
@@ -85,6 +87,7 @@ std::vector<SampleMember> SampleMembers()
         members.push_back({name, [name] { return sounddata::MakeSoundEffectWav(name); }});
     for (const std::string& name : sounddata::MusicNames())
         members.push_back({name, [name] { return sounddata::MakeMidiFile(name); }});
+    AddWorldMembers(members);
     return members;
 }
 

@@ -7,8 +7,18 @@ namespace gameproto {
 namespace {
 constexpr unsigned kStartMap = 0;
 constexpr unsigned kStartX = 250, kStartY = 250;
+constexpr unsigned kMapSize = 512;
+constexpr unsigned kClassCodes = 6;
 // Record places the test game fills for a new character.
-constexpr size_t kRecordName = 0, kRecordClass = 56, kRecordLevel = 64, kRecordHp = 68, kRecordEsp = 72;
+constexpr size_t kRecordName = 0, kRecordDefName = 24, kRecordClass = 56, kRecordAge = 60, kRecordLevel = 64,
+                 kRecordHp = 68, kRecordEsp = 72, kRecordQualities = 76, kRecordExp = 100, kRecordRank = 108,
+                 kRecordByte109 = 109, kRecord116 = 116, kRecord130 = 130, kRecordSound = 202, kRecordMusic = 203,
+                 kRecordInventory = 252;
+// A new character's six qualities, and the full HP and ESP they give at level 1.
+constexpr uint32_t kNewQuality = 6;
+// trunc(sinew x 0.25 + 200 + blessing x 0.25) and trunc(wisdom x 0.25 + 100 + blessing x 0.25).
+constexpr uint32_t kFullHp = 203;
+constexpr uint32_t kFullEsp = 103;
 
 void Put16(Bytes& b, size_t at, unsigned v)
 {
@@ -29,9 +39,35 @@ void PutText(Bytes& b, size_t at, const std::string& s, size_t size)
     std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + size), 0);
     std::copy_n(s.begin(), std::min(s.size(), size - 1), b.begin() + static_cast<long>(at));
 }
+
+// Commands whose byte after the command is a sub-code, in each direction.
+bool HasSubCode(bool sent, unsigned command)
+{
+    static const unsigned kServer[] = {17, 20, 26, 27, 40, 41, 42, 44, 45, 48, 50, 62, 120};
+    static const unsigned kClient[] = {17, 20, 27, 30, 40, 50, 52, 62};
+    if (sent)
+        return std::find(std::begin(kServer), std::end(kServer), command) != std::end(kServer);
+    return std::find(std::begin(kClient), std::end(kClient), command) != std::end(kClient);
+}
+
+std::string Cell(unsigned x, unsigned y) { return " cell=" + std::to_string(x) + "," + std::to_string(y); }
+std::string Cell(int x, int y) { return " cell=" + std::to_string(x) + "," + std::to_string(y); }
 }  // namespace
 
-TestGame::TestGame(LoopbackServer& server, unsigned version) : m_Server(server), m_nVersion(version) {}
+TestGame::TestGame(LoopbackServer& server, unsigned version) : m_Server(server), m_nVersion(version)
+{
+    m_DepartureThread = std::thread([this] { RunDepartures(); });
+}
+
+TestGame::~TestGame()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bStop = true;
+    }
+    m_DepartureChanged.notify_all();
+    m_DepartureThread.join();
+}
 
 void TestGame::AddAccount(const std::string& id, const std::string& password)
 {
@@ -39,10 +75,131 @@ void TestGame::AddAccount(const std::string& id, const std::string& password)
     m_Accounts[id].password = password;
 }
 
+Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
+{
+    Bytes r(kCharRecordSize, 0);
+    PutText(r, kRecordName, name, 12);
+    // The player models' definitions are named after their class code.
+    PutText(r, kRecordDefName, std::to_string(classCode), 32);
+    Put16(r, kRecordClass, classCode);
+    Put32(r, kRecordHp, kFullHp);
+    Put32(r, kRecordEsp, kFullEsp);
+    Put32(r, kRecordAge, 230);
+    Put32(r, kRecord116, 100);
+    Put16(r, kRecord130, 1000);
+    Put32(r, kRecordExp, 0);
+    Put16(r, kRecordLevel, 1);
+    r[kRecordRank] = 1;
+    r[kRecordByte109] = 7;
+    for (int q = 0; q < 6; ++q)
+        Put32(r, kRecordQualities + 4 * q, kNewQuality);
+    r[kRecordSound] = 100;
+    r[kRecordMusic] = 10;
+    unsigned third = classCode <= 1 ? 61 : classCode >= 4 ? 73 : 80;
+    const unsigned items[3][2] = {{1, 50}, {22, 50}, {third, 100}};
+    for (int i = 0; i < 3; ++i) {
+        Put16(r, kRecordInventory + 4 * i, items[i][0]);
+        Put16(r, kRecordInventory + 4 * i + 2, items[i][1]);
+    }
+    return r;
+}
+
+bool TestGame::AddCharacter(const std::string& account, int slot, const std::string& name, unsigned classCode,
+                            bool held)
+{
+    if (slot < 1 || slot > 3 || classCode >= kClassCodes || name.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Accounts.find(account);
+    if (it == m_Accounts.end())
+        return false;
+    Character& c = it->second.slots[slot - 1];
+    c = Character{};
+    c.name = name.substr(0, 11);
+    c.classCode = classCode;
+    c.level = 1;
+    if (held) {
+        c.record = NewCharacterRecord(c.name, classCode);
+        c.block.assign(kCharBlockSize, 0);
+    }
+    return true;
+}
+
+void TestGame::AddDefaultCharacters()
+{
+    AddCharacter(kDefaultId, 1, "Aldric", 0, true);
+    AddCharacter(kDefaultId, 2, "Seren", 5, false);
+}
+
+void TestGame::AddNpc(const Npc& npc)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Npcs.push_back(npc);
+    m_NpcNames[npc.id] = "npc" + std::to_string(npc.id);
+}
+
+void TestGame::SetStart(unsigned x, unsigned y)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bStart = true;
+    m_nStartX = x;
+    m_nStartY = y;
+}
+
+void TestGame::SetLog(std::function<void(const std::string&)> log)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Log = std::move(log);
+}
+
 void TestGame::Attach()
 {
     m_Server.SetHandler([this](int client, const Bytes& r) { OnRequest(client, r); },
                         [this](int client, bool connected) { OnClient(client, connected); });
+}
+
+std::string TestGame::FormatLogLine(bool sent, int client, const Bytes& m)
+{
+    if (m.empty())
+        return {};
+    Reader r(m);
+    unsigned command = m[0];
+    std::string line = sent ? "send " : "recv ";
+    line += std::to_string(command);
+    unsigned sub = r.U8(1);
+    bool account = command == 120 || command == 121 || (!sent && command == 52 && (sub == 61 || sub == 62));
+    if (HasSubCode(sent, command) && m.size() >= 2 && !(sent && command == 120))
+        line += "/" + std::to_string(sub);
+    if (account)
+        return line;
+    line += " " + std::to_string(client);
+    if (sent) {
+        switch (command) {
+        case 2: line += " id=" + std::to_string(r.U16(1)); break;
+        case 3: line += Cell(r.U16(4), r.U16(6)); break;
+        case 4: line += " id=" + std::to_string(r.U16(1)) + Cell(r.U16(4), r.U16(6)); break;
+        case 6: line += " id=" + std::to_string(r.U16(1)); break;
+        case 10: line += Cell(r.U16(1), r.U16(3)); break;
+        case 12: line += " id=" + std::to_string(r.U16(1)) + Cell(r.U16(3), r.U16(5)); break;
+        case 36: line += " id=" + std::to_string(r.I16(1)) + Cell(r.I16(7), r.I16(9)); break;
+        case 51: line += " id=" + std::to_string(r.U16(1)) + " field=" + std::to_string(r.U8(3)); break;
+        default: break;
+        }
+    } else {
+        switch (command) {
+        case 3: line += Cell(r.U16(2), r.U16(4)); break;
+        case 5: line += " id=" + std::to_string(r.U16(1)); break;
+        case 7: line += " id=" + std::to_string(r.U16(1)); break;
+        case 10: line += Cell(r.U16(1), r.U16(3)); break;
+        case 51: line += " id=" + std::to_string(r.U16(1)) + " field=" + std::to_string(r.U8(3)); break;
+        case 52:
+            if (sub == 36)
+                line += " slot=" + std::to_string(r.U8(2));
+            break;
+        default: break;
+        }
+    }
+    return line;
 }
 
 Bytes TestGame::AccountRecord(const std::string& id, const Account& a) const
@@ -76,16 +233,24 @@ CharInView TestGame::ViewOf(const Session& s) const
     v.id = s.objId;
     v.x = s.x;
     v.y = s.y;
-    v.definition = s.classCode + 1;
+    // The player models' definitions carry the class code as their type.
+    v.definition = s.classCode;
     v.rankByte = 1;
     return v;
+}
+
+void TestGame::Send(int client, const Bytes& message)
+{
+    if (m_Log)
+        m_Log(FormatLogLine(true, client, message));
+    m_Server.Send(client, message);
 }
 
 void TestGame::Broadcast(int except, const Bytes& message, bool onMapOnly)
 {
     for (const auto& [client, s] : m_Sessions)
         if (client != except && s.objId != 0 && (!onMapOnly || s.onMap))
-            m_Server.Send(client, message);
+            Send(client, message);
 }
 
 void TestGame::LeaveMap(int client)
@@ -95,6 +260,61 @@ void TestGame::LeaveMap(int client)
         return;
     it->second.onMap = false;
     Broadcast(client, CharGone(it->second.objId), true);
+    // Who left the map is told nothing more about the characters on it.
+    std::erase_if(m_Departures, [client](const Departure& d) { return d.client == client; });
+}
+
+const std::string* TestGame::AnnouncedName(unsigned id) const
+{
+    auto npc = m_NpcNames.find(id);
+    return npc != m_NpcNames.end() ? &npc->second : nullptr;
+}
+
+void TestGame::EnterMap(int client, Session& s, unsigned x, unsigned y)
+{
+    s.x = x;
+    s.y = y;
+    Send(client, EnterMapReply(s.x, s.y));
+    Send(client, AreaRefresh(s.x, s.y, {}));
+    for (const auto& [other, os] : m_Sessions)
+        if (other != client && os.onMap && os.map == s.map)
+            Send(client, CharAppear(ViewOf(os)));
+    auto now = std::chrono::steady_clock::now();
+    for (const Npc& npc : m_Npcs) {
+        CharInView v;
+        v.id = npc.id;
+        v.x = npc.x;
+        v.y = npc.y;
+        v.definition = npc.definition;
+        v.rankByte = 1;
+        Send(client, CharAppear(v));
+        if (npc.seconds > 0)
+            m_Departures.push_back({now + std::chrono::seconds(npc.seconds), client, npc.id});
+    }
+    m_DepartureChanged.notify_all();
+    s.onMap = true;
+    for (const auto& [other, os] : m_Sessions)
+        if (other != client && os.onMap && os.map == s.map)
+            Send(other, CharAppear(ViewOf(s)));
+}
+
+void TestGame::RunDepartures()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    while (!m_bStop) {
+        auto now = std::chrono::steady_clock::now();
+        auto next = now + std::chrono::seconds(1);
+        for (auto it = m_Departures.begin(); it != m_Departures.end();) {
+            if (it->at <= now) {
+                Send(it->client, CharGone(it->id));
+                it = m_Departures.erase(it);
+            } else {
+                next = std::min(next, it->at);
+                ++it;
+            }
+        }
+        m_DepartureChanged.wait_until(lock, next);
+    }
 }
 
 void TestGame::OnClient(int client, bool connected)
@@ -111,6 +331,8 @@ void TestGame::OnClient(int client, bool connected)
 void TestGame::OnRequest(int client, const Bytes& m)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Log)
+        m_Log(FormatLogLine(false, client, m));
     Session& s = m_Sessions[client];
     Reader r(m);
     switch (m[0]) {
@@ -120,12 +342,12 @@ void TestGame::OnRequest(int client, const Bytes& m)
             return;
         auto it = m_Accounts.find(login.id);
         if (it == m_Accounts.end()) {
-            m_Server.Send(client, LoginAnswer(1));
+            Send(client, LoginAnswer(1));
         } else if (it->second.password != login.password) {
-            m_Server.Send(client, LoginAnswer(2));
+            Send(client, LoginAnswer(2));
         } else {
             s.account = login.id;
-            m_Server.Send(client, LoginAnswer(5, 0, AccountRecord(login.id, it->second)));
+            Send(client, LoginAnswer(5, 0, AccountRecord(login.id, it->second)));
         }
         return;
     }
@@ -133,22 +355,22 @@ void TestGame::OnRequest(int client, const Bytes& m)
         std::string id = r.Text(1 + account::kId, account::kIdSize);
         std::string password = r.Text(1 + account::kPassword, account::kPasswordSize);
         if (id.empty() || m_Accounts.count(id)) {
-            m_Server.Send(client, Answer(121, 1));
+            Send(client, Answer(121, 1));
             return;
         }
         m_Accounts[id].password = password;
-        m_Server.Send(client, Answer(121, 0));
+        Send(client, Answer(121, 0));
         return;
     }
     case 125: {
         std::string name = r.Text(1, 12);
         auto it = m_Accounts.find(s.account);
         if (it == m_Accounts.end() || name.empty()) {
-            m_Server.Send(client, Answer(125, 4));
+            Send(client, Answer(125, 4));
             return;
         }
         if (FindCharacter(name)) {
-            m_Server.Send(client, Answer(125, 1));
+            Send(client, Answer(125, 1));
             return;
         }
         for (auto& slot : it->second.slots)
@@ -156,14 +378,14 @@ void TestGame::OnRequest(int client, const Bytes& m)
                 slot = Character{};
                 slot.name = name;
                 slot.level = 1;
-                m_Server.Send(client, Answer(125, 0));
+                Send(client, Answer(125, 0));
                 return;
             }
-        m_Server.Send(client, Answer(125, 4));
+        Send(client, Answer(125, 4));
         return;
     }
     case 1:
-        m_Server.Send(client, Version(m_nVersion));
+        Send(client, Version(m_nVersion));
         return;
     case 2: {
         JoinRequest join;
@@ -171,14 +393,16 @@ void TestGame::OnRequest(int client, const Bytes& m)
             return;
         for (const auto& [other, os] : m_Sessions)
             if (other != client && os.objId != 0 && os.character == join.name) {
-                m_Server.Send(client, JoinReply(0));
+                Send(client, JoinReply(0));
                 return;
             }
         s.character = join.name;
+        if (Character* c = FindCharacter(s.character))
+            s.classCode = c->classCode;
         s.objId = m_nNextObjId++;
         if (m_nNextObjId >= 4000)
             m_nNextObjId = 1;
-        m_Server.Send(client, JoinReply(s.objId));
+        Send(client, JoinReply(s.objId));
         return;
     }
     case 99: {
@@ -198,18 +422,14 @@ void TestGame::OnRequest(int client, const Bytes& m)
         if (st.code == 1) {
             Character* c = FindCharacter(s.character);
             bool held = c && !c->record.empty();
-            m_Server.Send(client, SessionAnswer(1, held ? 1 : 0));
+            Send(client, SessionAnswer(1, held ? 1 : 0));
         } else if (st.code == 3) {
-            s.classCode = st.value;
+            s.classCode = st.value < kClassCodes ? st.value : 0;
             if (Character* c = FindCharacter(s.character)) {
-                c->classCode = st.value;
-                c->record.assign(kCharRecordSize, 0);
-                c->block.assign(kCharBlockSize, 0);
-                PutText(c->record, kRecordName, c->name, 12);
-                Put16(c->record, kRecordClass, st.value);
+                c->classCode = s.classCode;
+                c->record = NewCharacterRecord(c->name, s.classCode);
                 Put16(c->record, kRecordLevel, std::max(c->level, 1u));
-                Put32(c->record, kRecordHp, 100);
-                Put32(c->record, kRecordEsp, 100);
+                c->block.assign(kCharBlockSize, 0);
             }
         } else if (st.code == 2 || st.code == 4 || st.code == 5) {
             LeaveMap(client);
@@ -218,26 +438,29 @@ void TestGame::OnRequest(int client, const Bytes& m)
     }
     case 51: {
         FieldRequest f;
-        if (!DecodeFieldRequest(m, &f))
+        if (!DecodeFieldRequest(m, &f) || f.id == 0)
             return;
+        if (const std::string* npcName = AnnouncedName(f.id)) {
+            if (f.code == 1)
+                Send(client, CharField(f.id, 1, Writer().Text(*npcName, 12).Take()));
+            return;
+        }
         const Session* target = nullptr;
         for (const auto& [other, os] : m_Sessions)
-            if (os.objId == f.id && os.objId != 0)
+            if (os.objId == f.id)
                 target = &os;
         if (!target)
             return;
         Character* c = FindCharacter(target->character);
         if (!c)
             return;
-        if (f.code == 70 && !c->record.empty())
-            m_Server.Send(client, CharField(f.id, 70, c->record));
-        else if (f.code == 71 && !c->block.empty())
-            m_Server.Send(client, CharField(f.id, 71, c->block));
-        else if (f.code == 0 || f.code == 1) {
-            Writer w;
-            w.Text(c->name, 12);
-            m_Server.Send(client, CharField(f.id, f.code, w.Get()));
-        }
+        bool own = target == &s;
+        if (own && f.code == 70 && !c->record.empty())
+            Send(client, CharField(f.id, 70, c->record));
+        else if (own && f.code == 71 && !c->block.empty())
+            Send(client, CharField(f.id, 71, c->block));
+        else if (f.code == 1 && (own || target->onMap))
+            Send(client, CharField(f.id, 1, Writer().Text(c->name, 12).Take()));
         return;
     }
     case 52: {
@@ -260,7 +483,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
             bool ok = it != m_Accounts.end() && Reader(f.data).Text(15, 10) == it->second.password;
             if (ok)
                 it->second.password = Reader(f.data).Text(25, 10);
-            m_Server.Send(client, Answer(123, ok ? 1 : 0));
+            Send(client, Answer(123, ok ? 1 : 0));
         } else if (f.code == 62) {
             bool ok = it != m_Accounts.end() && Reader(f.data).Text(15, 10) == it->second.password;
             if (ok) {
@@ -269,7 +492,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
                     if (slot.name == name)
                         slot = Character{};
             }
-            m_Server.Send(client, Answer(124, ok ? 1 : 0));
+            Send(client, Answer(124, ok ? 1 : 0));
         } else if (Character* c = FindCharacter(s.character); c && !c->record.empty() && f.code >= 1 && f.code <= 37) {
             // The own record's fields, at their record places, are kept as sent.
             static const size_t kAt[] = {0, 0, 12, 24, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112,
@@ -286,18 +509,13 @@ void TestGame::OnRequest(int client, const Bytes& m)
         if (!DecodeMapEntry(m, &e) || s.objId == 0)
             return;
         s.map = e.mapByte > 0 ? e.mapByte - 1 : kStartMap;
-        s.x = e.x < 512 ? e.x : kStartX;
-        s.y = e.y < 512 ? e.y : kStartY;
-        m_Server.Send(client, EnterMapReply(s.x, s.y));
-        std::vector<CharInView> around;
-        for (const auto& [other, os] : m_Sessions)
-            if (other != client && os.onMap && os.map == s.map)
-                around.push_back(ViewOf(os));
-        s.onMap = true;
-        m_Server.Send(client, AreaRefresh(s.x, s.y, around));
-        for (const auto& [other, os] : m_Sessions)
-            if (other != client && os.onMap && os.map == s.map)
-                m_Server.Send(other, CharAppear(ViewOf(s)));
+        unsigned x = e.x < kMapSize ? e.x : kStartX;
+        unsigned y = e.y < kMapSize ? e.y : kStartY;
+        if (m_bStart) {
+            x = m_nStartX;
+            y = m_nStartY;
+        }
+        EnterMap(client, s, x, y);
         return;
     }
     case 5:
@@ -307,12 +525,12 @@ void TestGame::OnRequest(int client, const Bytes& m)
         Step st;
         if (!DecodeStep(m, &st) || !s.onMap)
             return;
-        s.x = std::min(st.x, 511u);
-        s.y = std::min(st.y, 511u);
-        m_Server.Send(client, AreaRefresh(s.x, s.y, {}));
+        s.x = std::min(st.x, kMapSize - 1);
+        s.y = std::min(st.y, kMapSize - 1);
+        Send(client, AreaRefresh(s.x, s.y, {}));
         for (const auto& [other, os] : m_Sessions)
             if (other != client && os.onMap && os.map == s.map)
-                m_Server.Send(other, CharStep(ViewOf(s), st.gait));
+                Send(other, CharStep(ViewOf(s), st.gait));
         return;
     }
     case 7: {
@@ -324,6 +542,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
         return;
     }
     default:
+        // Stat refresh (13) and the rest are taken without an answer.
         return;
     }
 }

@@ -1,0 +1,249 @@
+// Game objects: the common base of everything standing on the map, and the
+// character (players, NPCs and monsters alike) with its record and its action
+// machine. The pooled characters live in the object layer's pools.
+#pragma once
+
+#include "client/world/CharData.h"
+#include "platform/Afx.h"
+#include "platform/Windows.h"
+
+#include <cstdint>
+#include <memory>
+
+class CObjLayer;
+class CCharDef;
+class CActionSlots;
+class CEffect;
+class CSpriteFrame;
+class CAniSprite;
+
+// Kind byte of a game object.
+enum : BYTE {
+    kObjKindPoolChar = 0,
+    kObjKindPoolChar2 = 1,
+    kObjKindChar = 2,
+    kObjKindMark = 3,
+    kObjKindMapObj = 4,
+    kObjKindPlain = 7,
+};
+
+constexpr int kObjNameSize = 32;
+// Object IDs from here up are NPCs and monsters; below are players.
+constexpr int kFirstNpcId = 4000;
+// Characters and numbered marks further than this many cells from the own
+// character on either axis leave the map (online, outside battles).
+constexpr int kKeepDistance = 13;
+// Standing images are shown this many frames each.
+constexpr int kStandImageFrames = 6;
+// The action table of a character set: animation a in direction d at 8a + d.
+constexpr int kActionStand = 8;
+constexpr int kActionDie = 40;
+
+// Action states of a character.
+enum : int32_t {
+    kCharStand = 0,
+    kCharWalk = 1,
+    kCharAttack = 2,
+    kCharAct = 3,
+    kCharGetItem = 4,
+    kCharDamaged = 5,
+    kCharDie = 6,
+    kCharAbility = 7,
+    kCharRun = 8,
+    kCharLieDead = 9,
+};
+
+// Animations of a character (index into the action table, plus the direction).
+enum : int32_t {
+    kAniStand = 0,
+    kAniWalk = 1,
+    kAniAttack = 2,
+    kAniAct = 3,
+    kAniGetItem = 4,
+    kAniDamaged = 5,
+    kAniDie = 6,
+    kAniAbility = 7,
+    kAniRun = 8,
+};
+
+class CObj : public CObject {
+public:
+    CObj();
+    ~CObj() override = default;
+
+    // Clears the grid marks and the active and living flags.
+    virtual void Remove();
+    virtual void Tick() {}
+    virtual void MarkGrid(int /*flag*/) {}
+
+    // Takes a pool slot: active and living, named, on a cell, owned by the layer.
+    void Activate(CObjLayer* layer, const char* name, int x, int y);
+    // Stands on a cell: the pixel position is the centre of its diamond.
+    void SetCell(int x, int y);
+
+    int IsActive() const { return m_bActive; }
+    int IsLiving() const { return m_bLiving; }
+    BYTE GetKind() const { return m_byKind; }
+    bool IsCharacter() const { return m_byKind <= kObjKindChar; }
+    int GetCellX() const { return m_nCellX; }
+    int GetCellY() const { return m_nCellY; }
+    // World pixel of the foot point: the centre of the cell's diamond while standing.
+    int GetPixelX() const { return m_nPixelX; }
+    int GetPixelY() const { return m_nPixelY; }
+    const char* GetName() const { return m_szName; }
+    CObjLayer* GetLayer() const { return m_pLayer; }
+
+    char m_szName[kObjNameSize] = {};
+    int32_t m_nCellX = 0;
+    int32_t m_nCellY = 0;
+    int32_t m_nPixelX = 0;
+    int32_t m_nPixelY = 0;
+    // Characters: the animation's index in the sprite set, -1 when the set lacks it.
+    int32_t m_nAniIndex = 0;
+    int32_t m_bActive = 0;
+    int32_t m_bLiving = 0;
+    BYTE m_byKind = kObjKindPlain;
+    // 0 when the last name label showed a player's name, 1 a monster's.
+    int32_t m_nLabelKind = 0;
+    CObjLayer* m_pLayer = nullptr;
+};
+
+class CCharObj : public CObj {
+public:
+    CCharObj();
+    ~CCharObj() override = default;
+
+    // mode 0 standing, 1 lying dead. The cell must lie on the 512 x 512 grid and the
+    // definition must be set: the layer's spawn functions refuse anything else.
+    void Spawn(CObjLayer* layer, int objId, int x, int y, CCharDef* def, const CCharRecord* record, int mode);
+    void Remove() override;
+    void Tick() override;
+    void MarkGrid(int flag) override;
+
+    // Queues one picture of the character at a world point; always 0.
+    int PushDraw(int worldX, int worldY, int sortKey, CSpriteFrame* frame, int unused, int extra);
+    // Puts the character on a cell at once; ability 45 keeps the facing.
+    void PlaceAt(int x, int y, int ability);
+    void SetIdle();
+    void RestartStand();
+    void SetLight(int on);
+    void ToggleLight() { SetLight(!m_bLight); }
+    void SetHomeCell(int x, int y)
+    {
+        m_nHomeX = x;
+        m_nHomeY = y;
+    }
+    void DetachEffect();
+    // The Bresenham walk between two cells (both excluded) on the layer's object grid:
+    // 0 with the last free cell when one is occupied (off the grid counts), else 1
+    // with the cell before the target.
+    int FindLineBlock(int x1, int y1, int x2, int y2, int* outX, int* outY) const;
+    // Ability state of the character (the abilities keep their own words here).
+    void ResetAbilityState();
+    // Counters of the state bits (the abilities own them).
+    void UpdateStateTimers() {}
+
+    bool IsNpcId() const { return m_nObjId >= kFirstNpcId; }
+    int GetObjId() const { return m_nObjId; }
+    CCharRecord* GetRecord() { return &m_Record; }
+    const CCharRecord* GetRecord() const { return &m_Record; }
+    BYTE* GetExtraBlock() { return m_abyBlock; }
+    BYTE* GetGroupTable() { return m_abyGroup; }
+    CCharDef* GetDefinition() const { return m_pDef; }
+    // The definition's sprite set, or null.
+    CAniSprite* GetSpriteSet() const;
+    CActionSlots* GetActionSlots() const { return m_pSlots; }
+    int GetClassCode() const;
+    int GetLevel() const;
+    int GetHp() const;
+    int GetEsp() const;
+    int GetState() const { return m_nState; }
+    int GetDirection() const { return m_nDirection; }
+    void SetHoldPosition(int hold) { m_bHoldPosition = hold; }
+    int IsHoldPosition() const { return m_bHoldPosition; }
+    bool IsBurrowed() const { return (m_nStateBits & kBitBurrowed) != 0; }
+    void SetBurrowed(int on);
+    bool HasActionBlock() const { return (m_nStateBits & kBitActionBlock) != 0; }
+
+    enum : int32_t { kBitActionBlock = 1, kBitHpBarHidden = 2, kBitBurrowed = 32, kBitWarriorEffect = 64 };
+
+    int32_t m_nObjId = 0;
+    int32_t m_nSpawnX = 0;
+    int32_t m_nSpawnY = 0;
+    CCharRecord m_Record{};
+    BYTE m_abyBlock[kCharExtraBlockSize] = {};
+    CEffect* m_pAttachedEffect = nullptr;
+    BYTE m_byNameRequested = 1;
+    int32_t m_nDeathProgress = 0;
+    float m_fStamina = 0.0f;
+    int32_t m_bRunning = 0;
+    int32_t m_bRunSwitch = 0;
+    int32_t m_nDirection = 0;
+    // Action machine.
+    int32_t m_nState = kCharStand;
+    int32_t m_bInterruptible = 1;
+    int32_t m_bNewOrder = 0;
+    int32_t m_nOrderX = 0;
+    int32_t m_nOrderY = 0;
+    int32_t m_nOrderDamage = 0;
+    CCharObj* m_pOrderTarget = nullptr;
+    int32_t m_nAnimation = kAniStand;
+    int32_t m_bStepDone = 1;
+    int32_t m_nPendingAbility = 0;
+    int32_t m_nFrameCounter = 0;
+    int32_t m_nImageCounter = 0;
+    CCharObj* m_pActionTarget = nullptr;
+    int32_t m_nDamageAmount = 0;
+    // Path stepping.
+    int32_t m_nPrevX = 0;
+    int32_t m_nPrevY = 0;
+    int32_t m_nLineStartX = 0;
+    int32_t m_nLineStartY = 0;
+    int32_t m_nTargetX = 0;
+    int32_t m_nTargetY = 0;
+    int32_t m_nContactX = 0;
+    int32_t m_nContactY = 0;
+    int32_t m_nLineErrX = 0;
+    int32_t m_nLineErrY = 0;
+    int32_t m_nFollowMode = 0;
+    int32_t m_nImageCount = 0;
+    int32_t m_bLight = 0;
+    BYTE m_abyGroup[134] = {};
+    CCharDef* m_pDef = nullptr;
+    int32_t m_bBattleLeash = 0;
+    int32_t m_nHomeX = 0;
+    int32_t m_nHomeY = 0;
+    int32_t m_bHoldPosition = 0;
+    int32_t m_nRefreshStart = 0;
+    int32_t m_nStateBits = 0;
+    int32_t m_anStateBitCounters[2] = {};
+
+protected:
+    CActionSlots* m_pSlots = nullptr;
+
+private:
+    // Plays one frame of the current animation; 1 when it is done.
+    int PlayStand();
+    int PlayLastDeathImage();
+    // Queues step `step` of animation `aniIndex` at the pixel position.
+    void ShowStep(int aniIndex, int step);
+};
+
+// Pooled characters own their action slots for the whole life of the pool.
+class CPoolChar : public CCharObj {
+public:
+    CPoolChar();
+    ~CPoolChar() override;
+
+private:
+    std::unique_ptr<CActionSlots> m_pOwnedSlots;
+};
+
+class CPoolChar2 : public CCharObj {
+public:
+    CPoolChar2();
+    ~CPoolChar2() override;
+
+private:
+    std::unique_ptr<CActionSlots> m_pOwnedSlots;
+};

@@ -1,0 +1,139 @@
+#include "tools/mksample/WorldSample.h"
+
+#include "client/world/WorldFiles.h"
+#include "tools/writers/MapWriter.h"
+#include "tools/writers/ObrWriters.h"
+#include "tools/writers/SampleWriters.h"
+
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Stem(const std::string& fileName) { return fileName.substr(0, fileName.find('.')); }
+
+// The monster families of the character row, by their shadow slots (type ids).
+struct Family {
+    const char* stem;
+    int type;
+};
+constexpr Family kFamilies[] = {
+    {"scolin", 191}, {"poyscolin", 192}, {"bomberscolin", 193}, {"hagerd", 171},   {"bonehagerd", 172},
+    {"skullhagerd", 173}, {"bumpy", 161}, {"jumperbumpy", 162}, {"capabumpy", 163}, {"slug", 111},
+    {"nailslug", 112}, {"gslug", 113},   {"prote", 121},       {"gonas", 151},      {"regonas", 152},
+    {"biggonas", 153}, {"sipa", 141},    {"sipas", 142},       {"sipasworm", 143},
+};
+// The six player models in class-code order.
+constexpr const char* kModels[6] = {"eric", "celinne", "andrew", "julia", "reinhardt", "ingeborg"};
+// The battle marks' definition types.
+constexpr int kMarkTypes[] = {6, 50, 51, 52, 53, 54, 55, 60, 61, 62};
+// One character file is written at the newest sprite-section version.
+constexpr const char* kVersion259File = "Andrew.obr";
+
+Bytes BuildingFile(const std::string& fileName)
+{
+    const std::string stem = Stem(fileName);
+    writers::Size2 size = writers::SampleFootprintOf(stem);
+    return writers::MakeBuildingObr(stem, size.columns, size.rows, SampleBuildingColour(stem));
+}
+
+Bytes CharacterFile(const std::string& fileName)
+{
+    if (fileName == "item.obr")
+        return writers::MakeItemObr();
+    if (fileName == "skill.obr")
+        return writers::MakeSkillObr();
+    std::vector<SampleCharDef> defs = SampleCharDefsOf(fileName);
+    std::vector<writers::ChrDef> chr;
+    std::vector<uint16_t> bodies;
+    for (const SampleCharDef& d : defs) {
+        chr.push_back({Stem(fileName), d.name, static_cast<int16_t>(d.type)});
+        bodies.push_back(SampleBodyColour(d.type));
+    }
+    uint32_t version = fileName == kVersion259File ? 259 : 256;
+    if (chr.size() == 1)
+        return writers::MakeCharObr(chr[0].spriteSet, chr[0].name, chr[0].type, bodies[0], version);
+    return writers::MakeCharsObr(chr, bodies, version);
+}
+
+// A trail or burrow effect: a few rings growing, one animation over them.
+Bytes EffectSet(const std::string& name, uint16_t colour)
+{
+    std::vector<writers::SlrFrame> frames;
+    writers::Animation anim;
+    anim.name = "0";
+    for (int i = 0; i < 4; ++i) {
+        const int size = 16 + 8 * i;
+        writers::Picture p(size, size / 2, 0);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const double dx = (x - p.width / 2.0) / (p.width / 2.0), dy = (y - p.height / 2.0) / (p.height / 2.0);
+                const double r = dx * dx + dy * dy;
+                if (r <= 1.0 && r >= 0.5)
+                    p.At(x, y) = colour;
+            }
+        frames.push_back(writers::RleFrameOf(p, 0, {size / 2, size / 4}));
+        anim.steps.push_back({i, 0, 0, ""});
+    }
+    return writers::E2fFile(name, frames, {anim});
+}
+
+}  // namespace
+
+std::vector<SampleCharDef> SampleCharDefsOf(const std::string& fileName)
+{
+    const std::string stem = Lower(Stem(fileName));
+    for (int i = 0; i < 6; ++i)
+        if (stem == kModels[i])
+            // The model number is read from the definition's name.
+            return {{std::to_string(i), i}};
+    for (const Family& f : kFamilies)
+        if (stem == f.stem)
+            return {{f.stem, f.type}};
+    if (stem == "battlemark") {
+        std::vector<SampleCharDef> marks;
+        for (int type : kMarkTypes)
+            marks.push_back({"mark" + std::to_string(type), type});
+        return marks;
+    }
+    return {};
+}
+
+void AddWorldMembers(std::vector<SampleMember>& members)
+{
+    std::set<std::string> seen;
+    for (const SampleMember& m : members)
+        seen.insert(Lower(m.name));
+    auto add = [&](const std::string& name, std::function<Bytes()> make) {
+        if (seen.insert(Lower(name)).second)
+            members.push_back({name, std::move(make)});
+    };
+    for (int row = 0; row < worldfiles::kTileSetRows; ++row)
+        for (const std::string& name : worldfiles::TileSetRow(row))
+            add(name, [name] { return writers::MakeSampleTileSet(name); });
+    for (int row = 0; row < worldfiles::kObjectFileRows; ++row)
+        for (const std::string& name : worldfiles::ObjectFileRow(row)) {
+            if (row == worldfiles::kCharacterRow)
+                add(name, [name] { return CharacterFile(name); });
+            else if (row == worldfiles::kShadowRow)
+                add(name, [name] { return writers::MakeShadowObr(Stem(name)); });
+            else
+                add(name, [name] { return BuildingFile(name); });
+        }
+    add(worldfiles::MapFileName(0), [] { return writers::MakeStageMap(writers::BuildingFootprintBytes); });
+    add("gumgi.e2f", [] { return EffectSet("gumgi", writers::Rgb565(200, 220, 255)); });
+    add("kaegum.e2f", [] { return EffectSet("kaegum", writers::Rgb565(255, 200, 120)); });
+    add("burrowhole.e2f", [] { return EffectSet("burrowhole", writers::Rgb565(90, 60, 30)); });
+}
+
+}  // namespace sample
