@@ -188,8 +188,8 @@ int CFnHasItem::Call(CUnitNode::ArgBlock* args, int step)
     const BYTE* record = GetScriptOwnRecord();
     if (!record)
         return 1;
-    for (int slot = 0; slot < kRecInventorySlots; ++slot) {
-        int id = GetRecordShort(record, kRecInventory + slot * 4);
+    for (int slot = 0; slot < kInvenSlots; ++slot) {
+        int id = GetRecordShort(record, kRecInven + slot * 4);
         if (id == 0)
             break;
         if (id == wanted) {
@@ -204,7 +204,7 @@ int CFnFindFreeSlot::Call(CUnitNode::ArgBlock* args, int step)
 {
     FirstArg(args);
     if (const BYTE* record = GetScriptOwnRecord())
-        for (int slot = 0; slot < kRecInventorySlots && GetRecordShort(record, kRecInventory + slot * 4) != 0; ++slot) {
+        for (int slot = 0; slot < kInvenSlots && GetRecordShort(record, kRecInven + slot * 4) != 0; ++slot) {
         }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
 #include "client/text/OverlayList.h"
+#include "client/world/CharObj.h"
 #include "client/world/ObjLayer.h"
 #include "client/world/WorldMgr.h"
 
@@ -11,13 +12,15 @@
 
 BYTE* GetScriptOwnRecord()
 {
+    if (g_pMyChar)
+        return g_pMyChar->GetRecord()->aby;
     CObjLayer* layer = g_pView ? g_pView->GetObjLayer() : nullptr;
     return layer ? layer->GetMyRecord() : nullptr;
 }
 
-int GetScriptOwnCellX() { return 0; }
+int GetScriptOwnCellX() { return g_pMyChar ? g_pMyChar->GetCellX() : 0; }
 
-int GetScriptOwnCellY() { return 0; }
+int GetScriptOwnCellY() { return g_pMyChar ? g_pMyChar->GetCellY() : 0; }
 
 int GetScriptCurMap() { return g_nCurMap; }
 
@@ -33,7 +36,7 @@ void SaveScriptOwnRecord()
 {
     CObjLayer* layer = g_pView ? g_pView->GetObjLayer() : nullptr;
     BYTE* record = GetScriptOwnRecord();
-    // While the saved record stands in for the own one, there is nothing to copy.
+    // Before the character stands on a map the saved record is the own one: nothing to copy.
     if (layer && record && record != layer->GetMyRecord())
         layer->SetMyRecord(record);
 }
@@ -42,14 +45,14 @@ void SetScriptNoticeText(const char* text) { g_NoticeList.AddNotice(text); }
 
 int IsScriptNoticeAtEnd() { return 1; }
 
-int32_t GetRecordInt(const BYTE* record, int offset) { return CWireReader(record, kRecordSize).I32(offset); }
+int32_t GetRecordInt(const BYTE* record, int offset) { return CWireReader(record, kCharRecordSize).I32(offset); }
 
 void SetRecordInt(BYTE* record, int offset, int32_t value)
 {
-    CWireWriter(record + offset, kRecordSize - offset).U32(static_cast<uint32_t>(value));
+    CWireWriter(record + offset, kCharRecordSize - offset).U32(static_cast<uint32_t>(value));
 }
 
 int16_t GetRecordShort(const BYTE* record, int offset)
 {
-    return static_cast<int16_t>(CWireReader(record, kRecordSize).I16(offset));
+    return static_cast<int16_t>(CWireReader(record, kCharRecordSize).I16(offset));
 }

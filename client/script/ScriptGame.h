@@ -1,18 +1,19 @@
 // What the built-ins and the system variables reach of the game. Where the part
-// of the game they need is not built yet (the own character object and the
-// in-game notice ticker), the function here is the seam that will call it.
+// of the game they need is not built yet (the in-game notice ticker), the
+// function here is the seam that will call it.
 #pragma once
 
+#include "client/world/CharData.h"
 #include "platform/Windows.h"
 
 #include <cstdint>
 
 class CGameScreen;
 
-// The own character's 696-byte record, or null while there is none. Until the
-// own character object lands, the record the object layer keeps for it.
+// The own character's 696-byte record; before the character stands on a map, the
+// record the object layer keeps for it; null without an object layer.
 BYTE* GetScriptOwnRecord();
-// The own character's map cell (0 while there is no own character object).
+// The own character's map cell (0 while there is no own character).
 int GetScriptOwnCellX();
 int GetScriptOwnCellY();
 // The number of the current map, counted from 0.
@@ -28,20 +29,6 @@ void SaveScriptOwnRecord();
 // the in-game ticker lands, the text goes to the notice lines and counts as shown.
 void SetScriptNoticeText(const char* text);
 int IsScriptNoticeAtEnd();
-
-// Record fields (little-endian offsets).
-constexpr int kRecLevel = 64;      // int16
-constexpr int kRecHp = 68;         // int32
-constexpr int kRecEsp = 72;
-constexpr int kRecStrength = 76;
-constexpr int kRecDexterity = 80;
-constexpr int kRecWisdom = 84;
-constexpr int kRecSinew = 88;
-constexpr int kRecExperience = 100;
-constexpr int kRecMoney = 120;
-constexpr int kRecInventory = 252;  // 30 slots of {int16 id, int16 count}
-constexpr int kRecInventorySlots = 30;
-constexpr int kRecordSize = 696;
 
 int32_t GetRecordInt(const BYTE* record, int offset);
 void SetRecordInt(BYTE* record, int offset, int32_t value);

@@ -99,8 +99,8 @@ TEST_F(BuiltIns, TheGreetingScriptRunsFrameByFrameOnTheGameScreen)
     std::memcpy(g_szMyCharName, name.data(), name.size());
     Record()[kRecLevel] = 12;
     SetRecordInt(Record(), kRecHp, 30);
-    Record()[kRecInventory] = 1201 & 0xFF;
-    Record()[kRecInventory + 1] = 1201 >> 8;
+    Record()[kRecInven] = 1201 & 0xFF;
+    Record()[kRecInven + 1] = 1201 >> 8;
     g_NoticeList.Clear();
     while (g_CommandQueue.PopCommand() != -1) {
     }
@@ -228,8 +228,8 @@ TEST(IdMacroName, ATwelveByteNameIsCopiedWhole)
 
 void SetSlot(BYTE* record, int slot, int id)
 {
-    record[kRecInventory + slot * 4] = static_cast<BYTE>(id);
-    record[kRecInventory + slot * 4 + 1] = static_cast<BYTE>(id >> 8);
+    record[kRecInven + slot * 4] = static_cast<BYTE>(id);
+    record[kRecInven + slot * 4 + 1] = static_cast<BYTE>(id >> 8);
 }
 
 TEST_F(BuiltIns, HasItemLooksUpToTheFirstEmptySlot)
