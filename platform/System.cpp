@@ -202,6 +202,11 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, L
     return result(42);
 }
 
+void* SecureZeroMemory(void* ptr, size_t count) {
+    if (ptr && count) explicit_bzero(ptr, count);
+    return ptr;
+}
+
 BOOL GetVersionEx(OSVERSIONINFO* info) {
     if (!info) return FALSE;
     info->dwMajorVersion = 5;

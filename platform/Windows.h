@@ -322,6 +322,11 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
 #define IDC_ARROW ((LPCSTR)32512)
 #define IDC_WAIT ((LPCSTR)32514)
 
+// ---- Memory --------------------------------------------------------------------------------------------
+// Zeroes the bytes even when the compiler sees no later read (passwords and
+// personal data are wiped this way); returns the pointer.
+void* SecureZeroMemory(void* ptr, size_t count);
+
 // ---- Rectangles ---------------------------------------------------------------------------------------
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom);
 BOOL PtInRect(const RECT* r, POINT pt);

@@ -24,7 +24,6 @@
 #include <cstring>
 
 int g_nPlayFrame = 0;
-int g_bOperator = 0;
 int g_bAutoMouse = 0;
 int g_nCursorKind = 0;
 
