@@ -1,130 +1,22 @@
 // The real client, headless, against the real local game server: the client
 // connects, takes a scripted stream one message per frame, and quits with the
 // right message box on each failure.
+#include "tests/net/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 const std::string kBin = BRAMWOLD_BIN_DIR;
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // the child's standard output
-    int err = -1;  // the child's standard error
-};
-
-Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir)
-{
-    Child c;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        return c;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&fa, outPipe[0]);
-    posix_spawn_file_actions_addclose(&fa, errPipe[0]);
-    if (!dir.empty())
-        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e)
-        envs.emplace_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : envs)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&c.pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
-        c.pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    c.out = outPipe[0];
-    c.err = errPipe[0];
-    return c;
-}
-
-// Reads both pipes until the child ends or the guard runs out (then it is killed).
-bool Finish(Child& c, std::string* out, std::string* err, int guardMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-    bool outOpen = true, errOpen = true;
-    while (outOpen || errOpen) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(c.pid, SIGKILL);
-            waitpid(c.pid, nullptr, 0);
-            return false;
-        }
-        pollfd p[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
-        poll(p, 2, 100);
-        char buf[4096];
-        if (outOpen && (p[0].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = read(c.out, buf, sizeof buf);
-            if (n <= 0)
-                outOpen = false;
-            else if (out)
-                out->append(buf, static_cast<size_t>(n));
-        }
-        if (errOpen && (p[1].revents & (POLLIN | POLLHUP))) {
-            ssize_t n = read(c.err, buf, sizeof buf);
-            if (n <= 0)
-                errOpen = false;
-            else if (err)
-                err->append(buf, static_cast<size_t>(n));
-        }
-    }
-    waitpid(c.pid, nullptr, 0);
-    close(c.out);
-    close(c.err);
-    return true;
-}
-
-std::string ReadLine(int fd, int guardMs)
-{
-    std::string line;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char ch;
-        if (read(fd, &ch, 1) != 1)
-            break;
-        if (ch == '\n')
-            return line;
-        line.push_back(ch);
-    }
-    return line;
-}
+using namespace childproc;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -137,7 +29,7 @@ protected:
         if (!mkdtemp(tmpl))
             return;
         Child mk = Spawn({kBin + "/mksample", tmpl}, {}, "");
-        if (mk.pid > 0 && Finish(mk, nullptr, nullptr, 60000) && Exists(std::string(tmpl) + "/Bramwold.dat"))
+        if (mk.pid > 0 && Finish(mk, nullptr, nullptr, 60000) == 0 && Exists(std::string(tmpl) + "/Bramwold.dat"))
             s_dir = tmpl;
     }
     static void TearDownTestSuite()
@@ -170,7 +62,7 @@ protected:
                               "BRAMWOLD_TRACE=1", "ZARN_SERVER=" + address},
                              dir);
         std::string err;
-        EXPECT_TRUE(Finish(client, nullptr, &err, 60000)) << "the client ends by itself";
+        EXPECT_NE(Finish(client, nullptr, &err, 60000), -1) << "the client ends by itself";
         std::string serverErr;
         kill(server.pid, SIGTERM);
         Finish(server, nullptr, &serverErr, 10000);
