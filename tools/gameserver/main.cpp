@@ -1,6 +1,6 @@
 // gameserver: a local game server for trying the client and for scripted tests.
 //
-//   gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]
+//   gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-] [--kingdom FILE]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -26,6 +26,11 @@
 //   wait-close         wait until the client closes its end (10 s at most)
 //   exit               stop here
 // Blank lines and lines starting with # are skipped.
+//
+// The colony mode's kingdom messages are taken on any connection and answered
+// by nothing; each is logged on standard error. With --kingdom FILE the last
+// kingdom is kept in FILE (replaced whole after every message) in the layout
+// the colony program loads with --load.
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
 #include "tools/protocol/TestGame.h"
@@ -136,6 +141,7 @@ int main(int argc, char** argv)
     int port = 0;
     unsigned version = kVersion;
     std::string scriptPath;
+    std::string kingdomPath;
     std::string accountId = TestGame::kDefaultId;
     std::string accountPassword = TestGame::kDefaultPassword;
     for (int i = 1; i < argc; ++i) {
@@ -150,6 +156,9 @@ int main(int argc, char** argv)
         } else if (a == "--script") {
             const char* v = next();
             scriptPath = v ? v : "";
+        } else if (a == "--kingdom") {
+            const char* v = next();
+            kingdomPath = v ? v : "";
         } else if (a == "--account") {
             const char* v = next();
             std::string s = v ? v : "";
@@ -161,7 +170,7 @@ int main(int argc, char** argv)
             accountId = s.substr(0, colon);
             accountPassword = s.substr(colon + 1);
         } else {
-            std::fprintf(stderr, "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]\n");
+            std::fprintf(stderr, "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-] [--kingdom FILE]\n");
             return 2;
         }
     }
@@ -169,6 +178,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gameserver: bad port\n");
         return 2;
     }
+    // Made before the server so that it outlives the server's threads.
+    KingdomRecorder kingdom(kingdomPath);
     LoopbackServer server;
     if (!server.Start(static_cast<uint16_t>(port))) {
         std::fprintf(stderr, "gameserver: cannot listen on 127.0.0.1:%d\n", port);
@@ -178,6 +189,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     TestGame game(server, version);
     game.AddAccount(accountId, accountPassword);
+    game.SetKingdomRecorder(&kingdom);
     if (scriptPath.empty()) {
         game.Attach();
         for (;;)

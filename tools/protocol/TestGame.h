@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/protocol/GameProtocol.h"
+#include "tools/protocol/KingdomRecorder.h"
 #include "tools/protocol/LoopbackServer.h"
 
 #include <map>
@@ -26,6 +27,9 @@ public:
     void AddAccount(const std::string& id, const std::string& password);
     // Hooks the game to the server's requests.
     void Attach();
+
+    // The kingdom messages go to the recorder (not owned), answered by nothing.
+    void SetKingdomRecorder(KingdomRecorder* recorder) { m_pKingdom = recorder; }
 
     void OnRequest(int client, const Bytes& request);
     void OnClient(int client, bool connected);
@@ -64,6 +68,7 @@ private:
     std::map<std::string, Account> m_Accounts;
     std::map<int, Session> m_Sessions;  // by client
     unsigned m_nNextObjId = 1;
+    KingdomRecorder* m_pKingdom = nullptr;
 };
 
 }  // namespace gameproto
