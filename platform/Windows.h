@@ -292,6 +292,23 @@ struct WNDCLASS {
 };
 BOOL RegisterClass(const WNDCLASS* wc);
 
+// The one control class made by handle: a single-line "EDIT" window (text,
+// typed and IME-finished characters, backspace), subclassed through its window
+// procedure as on Windows. Hidden: whoever shows its text draws it.
+typedef intptr_t LONG_PTR;
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+#define GWLP_WNDPROC (-4)
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+HWND CreateEditControl(HWND parent, int x, int y, int width, int height, int id);
+// GWLP_WNDPROC of an edit control: the procedure now (Get) or the previous one (Set); 0 for other windows.
+LONG_PTR GetWindowLongPtr(HWND hWnd, int index);
+LONG_PTR SetWindowLongPtr(HWND hWnd, int index, LONG_PTR value);
+LRESULT CallWindowProc(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The text (CP949) through WM_GETTEXT / WM_SETTEXT; GetWindowTextA copies at most size - 1 bytes and a NUL.
+int GetWindowTextA(HWND hWnd, LPSTR buffer, int size);
+BOOL SetWindowTextA(HWND hWnd, LPCSTR text);
+
 // ---- Message boxes and the string table -------------------------------------------------------
 // Texts are CP949 bytes. Headless, the box is written to standard error and answered
 // with its default button.

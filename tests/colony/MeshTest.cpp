@@ -436,9 +436,12 @@ TEST(ColonySample, EveryMeshIsSoundWithTheTexturesItsLoaderGives)
     int meshes = 0;
     for (const sample::ColonyFile& f : sample::ColonyFiles()) {
         if (f.name.size() < 4 || f.name.compare(f.name.size() - 4, 4, ".val") != 0) {
+            // The menu's masks are 8-bit (black transparent); every picture is 24-bit.
+            const bool mask = f.name.find("_mask.bmp") != std::string::npos ||
+                              (f.name.rfind("\\menu\\top", 0) == 0 && f.name.size() == 15 && f.name[10] == 'm');
             CBitmapData bmp(f.data.data(), f.data.size());
             EXPECT_GT(bmp.GetWidth(), 0) << f.name;
-            EXPECT_EQ(bmp.GetBytesPerPixel(), 3) << f.name;
+            EXPECT_EQ(bmp.GetBytesPerPixel(), mask ? 1 : 3) << f.name;
             continue;
         }
         ++meshes;

@@ -2,7 +2,7 @@
 //
 //   gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]
 //              [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]...
-//              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]
+//              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--kingdom FILE]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -40,6 +40,11 @@
 //   wait-close         wait until the client closes its end (10 s at most)
 //   exit               stop here
 // Blank lines and lines starting with # are skipped.
+//
+// The colony mode's kingdom messages are taken on any connection and answered
+// by nothing; each is logged on standard error. With --kingdom FILE the last
+// kingdom is kept in FILE (replaced whole after every message) in the layout
+// the colony program loads with --load.
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
 #include "tools/protocol/TestGame.h"
@@ -229,7 +234,8 @@ bool ParseStart(const std::string& s, unsigned* x, unsigned* y)
 
 constexpr const char* kUsage =
     "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-] [--log FILE]\n"
-    "                  [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]\n";
+    "                  [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]\n"
+    "                  [--kingdom FILE]\n";
 
 }  // namespace
 
@@ -238,6 +244,7 @@ int main(int argc, char** argv)
     int port = 0;
     unsigned version = kVersion;
     std::string scriptPath;
+    std::string kingdomPath;
     std::string accountId = TestGame::kDefaultId;
     std::string accountPassword = TestGame::kDefaultPassword;
     std::vector<std::pair<std::string, std::string>> accounts;
@@ -258,6 +265,9 @@ int main(int argc, char** argv)
         } else if (a == "--script") {
             const char* v = next();
             scriptPath = v ? v : "";
+        } else if (a == "--kingdom") {
+            const char* v = next();
+            kingdomPath = v ? v : "";
         } else if (a == "--account") {
             const char* v = next();
             std::string s = v ? v : "";
@@ -306,6 +316,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gameserver: bad port\n");
         return 2;
     }
+    // Made before the server so that it outlives the server's threads.
+    KingdomRecorder kingdom(kingdomPath);
     LoopbackServer server;
     TestGame game(server, version);
     game.AddAccount(accountId, accountPassword);
@@ -323,6 +335,7 @@ int main(int argc, char** argv)
         game.AddNpc(npc);
     if (start)
         game.SetStart(startX, startY);
+    game.SetKingdomRecorder(&kingdom);
     std::FILE* log = nullptr;
     if (!logPath.empty()) {
         log = std::fopen(logPath.c_str(), "w");

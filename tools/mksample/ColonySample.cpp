@@ -1,4 +1,6 @@
 #include "tools/mksample/ColonySample.h"
+#include "tools/mksample/ColonyUiSample.h"
+#include "tools/mksample/ColonySceneSample.h"
 
 #include "client/colony/ColonyFiles.h"
 #include "client/colony/ObjectFiles.h"
@@ -610,6 +612,8 @@ std::vector<ColonyFile> ColonyFiles()
         AddTexture(files, colony_files::kSeasonGroundTextures[s]);
         Add(files, colony_files::kSeasonGroundMeshes[s], Mesh({Plate(0, 0, 12800, 12800, 0, 800)}));
     }
+    AddColonyUiFiles(files);
+    AddColonySceneFiles(files);
 
     std::vector<ColonyFile> out;
     out.reserve(files.size());

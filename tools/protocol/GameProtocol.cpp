@@ -1,5 +1,7 @@
 #include "tools/protocol/GameProtocol.h"
 
+#include "tools/protocol/KingdomRecorder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -193,6 +195,8 @@ Frame FrameClientRequest(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return Incomplete();
+    if (IsKingdomCommand(data[0]))
+        return FrameKingdomMessage(data, size);
     int command = data[0];
     int fixed = ClientFixed(command);
     if (fixed > 0)

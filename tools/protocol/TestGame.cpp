@@ -330,6 +330,11 @@ void TestGame::OnClient(int client, bool connected)
 
 void TestGame::OnRequest(int client, const Bytes& m)
 {
+    if (!m.empty() && IsKingdomCommand(m[0])) {
+        if (m_pKingdom)
+            m_pKingdom->OnMessage(m);
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Log)
         m_Log(FormatLogLine(false, client, m));

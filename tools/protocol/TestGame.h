@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/protocol/GameProtocol.h"
+#include "tools/protocol/KingdomRecorder.h"
 #include "tools/protocol/LoopbackServer.h"
 
 #include <chrono>
@@ -54,6 +55,9 @@ public:
 
     // Hooks the game to the server's requests.
     void Attach();
+
+    // The kingdom messages go to the recorder (not owned), answered by nothing.
+    void SetKingdomRecorder(KingdomRecorder* recorder) { m_pKingdom = recorder; }
 
     void OnRequest(int client, const Bytes& request);
     void OnClient(int client, bool connected);
@@ -118,6 +122,7 @@ private:
     std::condition_variable m_DepartureChanged;
     bool m_bStop = false;
     std::thread m_DepartureThread;
+    KingdomRecorder* m_pKingdom = nullptr;
 };
 
 }  // namespace gameproto
