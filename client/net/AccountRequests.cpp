@@ -3,6 +3,9 @@
 #include "client/net/NetDispatch.h"
 #include "client/net/WireBytes.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 size_t Done(const CWireWriter& w) { return w.Ok() ? w.Size() : 0; }
 }  // namespace
@@ -36,3 +39,66 @@ size_t BuildCommand122(BYTE* out, size_t size, BYTE value, const char* text1, co
     w.U8(122).U8(value).Text(text1, 17).Text(text2, 17);
     return Done(w);
 }
+
+size_t BuildPasswordChangeField(BYTE* out, size_t size, const char* resident, const char* password,
+                                const char* newPassword)
+{
+    CWireWriter w(out, size);
+    w.U8(52).U8(61).Text(resident, kAccountResidentSize).Text(password, kAccountPasswordSize);
+    w.Text(newPassword, kAccountPasswordSize);
+    return Done(w);
+}
+
+size_t BuildCharResetField(BYTE* out, size_t size, const char* resident, const char* password, const char* name)
+{
+    CWireWriter w(out, size);
+    w.U8(52).U8(62).Text(resident, kAccountResidentSize).Text(password, kAccountPasswordSize);
+    w.Text(name, kAccountNameSize);
+    return Done(w);
+}
+
+namespace {
+bool ValidSlot(int slot) { return slot >= 1 && slot <= kAccountSlots; }
+}  // namespace
+
+void StoreAccountRecord(BYTE* to, const BYTE* received)
+{
+    std::memcpy(to, received, kAccountRecordSize);
+    SecureZeroMemory(to + kAccountPasswordAt, kAccountPasswordSize + kAccountResidentSize);
+    static const size_t kTexts[][2] = {{kAccountIdAt, kAccountIdSize},         {kAccountHolderAt, kAccountHolderSize},
+                                       {kAccountBirthAt, kAccountBirthSize},   {kAccountAddressAt, kAccountAddressSize},
+                                       {kAccountPhoneAt, kAccountPhoneSize},   {kAccountMailAt, kAccountMailSize}};
+    for (const auto& t : kTexts)
+        to[t[0] + t[1] - 1] = 0;
+    for (int slot = 0; slot < kAccountSlots; ++slot)
+        to[kAccountNamesAt + kAccountNameSize * slot + kAccountNameSize - 1] = 0;
+}
+
+int AccountSlotClass(const BYTE* record, int slot)
+{
+    return ValidSlot(slot) ? static_cast<int16_t>(GetU16(record + kAccountClassesAt + 2 * (slot - 1))) : 0;
+}
+
+int AccountSlotLevel(const BYTE* record, int slot)
+{
+    return ValidSlot(slot) ? static_cast<int16_t>(GetU16(record + kAccountLevelsAt + 2 * (slot - 1))) : 0;
+}
+
+void AccountSlotName(const BYTE* record, int slot, char (&name)[kAccountNameSize])
+{
+    std::memset(name, 0, sizeof name);
+    if (ValidSlot(slot))
+        std::memcpy(name, record + kAccountNamesAt + kAccountNameSize * (slot - 1), kAccountNameSize - 1);
+}
+
+void SetAccountSlot(BYTE* record, int slot, int classCode, int level, const char* name)
+{
+    if (!ValidSlot(slot))
+        return;
+    PutU16(record + kAccountClassesAt + 2 * (slot - 1), static_cast<unsigned>(classCode) & 0xFFFF);
+    PutU16(record + kAccountLevelsAt + 2 * (slot - 1), static_cast<unsigned>(level) & 0xFFFF);
+    CWireWriter w(record + kAccountNamesAt + kAccountNameSize * (slot - 1), kAccountNameSize);
+    w.Text(name, kAccountNameSize);
+}
+
+int AccountGrade(const BYTE* record) { return static_cast<int16_t>(GetU16(record + kAccountGradeAt)); }

@@ -3,6 +3,7 @@
 #include "client/net/NetDispatch.h"
 
 #include "client/ingame/GameUI.h"
+#include "client/net/AccountRequests.h"
 #include "client/net/MySocket.h"
 #include "client/net/Session.h"
 #include "client/net/WireBytes.h"
@@ -22,6 +23,7 @@ BYTE g_abyRecvBody2[kNetBufferSize];
 BYTE g_abySendBuffer[kNetBufferSize];
 BYTE g_abyAccountRecord[kAccountRecordSize];
 BYTE g_byLoginReplyValue = 0;
+BYTE g_abyLoginAnswerRecord[kAccountRecordSize];
 void (*g_pfnDispatchObserver)(int command, const char* handler, int sub) = nullptr;
 
 namespace {
@@ -123,13 +125,25 @@ void DispatchCommand(int command, CObjLayer* obj, CLoginLayer* login)
     case 120: {
         BYTE code = 0;
         ReadMessageBytes(&code, 1);
+        // The received record waits in its own buffer: the login layer keeps it only
+        // when it accepts the answer, and it goes once the handler has run.
+        bool whole = false;
         if (code == 5) {
-            ReadMessageBytes(&g_byLoginReplyValue, 1);
-            ReadMessageBytes(g_abyAccountRecord, kAccountRecordSize);
+            BYTE value = 0;
+            whole = ReadMessageBytes(&value, 1) == 1 &&
+                    ReadMessageBytes(g_abyLoginAnswerRecord, kAccountRecordSize) == kAccountRecordSize;
+            if (whole)
+                g_byLoginReplyValue = value;
         }
         Route(command, "CLoginLayer::OnLoginAnswer", code);
-        if (login)
-            login->OnLoginAnswer(code, g_byLoginReplyValue);
+        if (login) {
+            // The test log-in's answer, while it is awaited on the title.
+            if (whole && login->HasTestLogin() && g_bLoginPending &&
+                login->GetLoginState() == kLoginAccountScreens)
+                StoreAccountRecord(g_abyAccountRecord, g_abyLoginAnswerRecord);
+            login->OnLoginAnswer(code, g_byLoginReplyValue, whole ? g_abyLoginAnswerRecord : nullptr);
+        }
+        SecureZeroMemory(g_abyLoginAnswerRecord, sizeof g_abyLoginAnswerRecord);
         return;
     }
     case 121: case 123: case 124: case 125: {

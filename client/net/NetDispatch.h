@@ -17,6 +17,9 @@ constexpr int kAccountRecordSize = 341;
 extern BYTE g_abyAccountRecord[kAccountRecordSize];
 // The byte after the result code of the last successful log-in answer.
 extern BYTE g_byLoginReplyValue;
+// The record of the log-in answer being handled (code 5, whole), which the login
+// layer's handler is given to accept into g_abyAccountRecord. Zeroed after.
+extern BYTE g_abyLoginAnswerRecord[kAccountRecordSize];
 
 class CMySocket;
 class CObjLayer;

@@ -263,4 +263,147 @@ TEST(TestGameLog, EachMessageIsOneLineWithoutItsBody)
         EXPECT_EQ(TestGame::FormatLogLine(row.sent, 2, row.message), row.line);
 }
 
+// A sign-up record: ID, holder, password, resident number, birth date; the rest filled in.
+Bytes SignUp(const std::string& id, const std::string& resident)
+{
+    Bytes r(gameproto::kAccountRecordSize, 0);
+    auto put = [&](size_t at, const std::string& text, size_t size) {
+        for (size_t i = 0; i < text.size() && i + 1 < size; ++i)
+            r[at + i] = static_cast<BYTE>(text[i]);
+    };
+    put(4, id, 17);
+    put(21, "Kim", 12);
+    put(33, "pw12", 10);
+    put(43, resident, 15);
+    put(58, "2000/11/14", 20);
+    BYTE m[kSignUpRequestSize];
+    size_t n = BuildSignUpRequest(m, sizeof m, r.data());
+    return Bytes(m, m + n);
+}
+
+TEST_F(TestGameTest, SignUpAnswersEachRefusal)
+{
+    CMySocket* c = NewClient();
+    const std::tuple<std::string, std::string, BYTE> cases[] = {
+        {"newbie", "123456-1234567", 0}, {"newbie", "123456-7654321", 1}, {"other", "123456-1234567", 2},
+        {"other", "1234561234567", 3},   {"other", "12345a-1234567", 3},  {"bad!id", "111111-1111111", 5},
+        {"", "111111-1111111", 5}};
+    for (const auto& [id, resident, code] : cases) {
+        Send(c, SignUp(id, resident));
+        EXPECT_EQ(Next(c), (Bytes{121, code})) << id << " " << resident;
+    }
+    Send(c, Login("newbie", "pw12"));
+    Bytes ok = Next(c);
+    ASSERT_EQ(ok.size(), 344u);
+    EXPECT_EQ(gameproto::Reader(ok).Text(3 + 21, 12), "Kim") << "the holder";
+    for (size_t i = 33; i < 58; ++i)
+        ASSERT_EQ(ok[3 + i], 0) << "no password or resident number goes back, byte " << i;
+}
+
+TEST_F(TestGameTest, RefusedAccountsAndGrades)
+{
+    game.AddAccount("banned", "pw");
+    ASSERT_TRUE(game.SetRefusal("banned", 4));
+    ASSERT_TRUE(game.SetGrade("tester", 70));
+    EXPECT_FALSE(game.SetGrade("nobody", 1));
+    CMySocket* c = NewClient();
+    Send(c, Login("banned", "wrong"));
+    EXPECT_EQ(Next(c), (Bytes{120, 2, 0})) << "the password first";
+    Send(c, Login("banned", "pw"));
+    EXPECT_EQ(Next(c), (Bytes{120, 4, 0}));
+    Send(c, Login("tester", "test1234"));
+    Bytes answer = Next(c);
+    gameproto::Reader r(answer);
+    EXPECT_EQ(r.U16(3 + 193), 70u);
+}
+
+TEST_F(TestGameTest, NewNamesAreCheckedAndReservedForTheAccount)
+{
+    game.AddAccount("second", "pw");
+    game.AddDefaultCharacters();
+    CMySocket* c = NewClient();
+    Send(c, Login("second", "pw"));
+    Next(c);
+    const std::pair<const char*, BYTE> cases[] = {{"Aldric", 1}, {"a-b", 2}, {"GM", 3}, {"One", 0},
+                                                  {"One", 1},    {"Two", 0}, {"Six", 0}, {"Ten", 4}};
+    for (const auto& [name, code] : cases) {
+        Send(c, gameproto::Writer().U8(125).Text(name, 12).Take());
+        EXPECT_EQ(Next(c), (Bytes{125, code})) << name;
+    }
+    // Field 60 places the own names by the client's slots; a foreign name and levels are not taken.
+    Bytes slots = gameproto::Writer()
+                      .U8(52).U8(60)
+                      .U16(5).U16(2).U16(0)
+                      .Text("Six", 12).Text("One", 12).Text("Aldric", 12)
+                      .U16(9).U16(9).U16(9)
+                      .Take();
+    Send(c, slots);
+    Send(c, Login("second", "pw"));
+    Bytes answer = Next(c);
+    gameproto::Reader r(answer);
+    EXPECT_EQ(r.Text(3 + 299, 12), "Six");
+    EXPECT_EQ(r.Text(3 + 311, 12), "One");
+    EXPECT_EQ(r.Text(3 + 323, 12), "Two") << "not listed: kept in a free slot, not the foreign name";
+    EXPECT_EQ(r.U16(3 + 293), 5u);
+    EXPECT_EQ(r.U16(3 + 335), 1u) << "levels stay the server's";
+}
+
+TEST_F(TestGameTest, PasswordChangeAndResetNeedTheTypedValues)
+{
+    game.AddAccount("tester", "test1234", "111111-2222222");
+    game.AddDefaultCharacters();
+    CMySocket* c = NewClient();
+    Send(c, Login("tester", "test1234"));
+    Next(c);
+    auto change = [&](const char* resident, const char* current, const char* fresh) {
+        BYTE m[kPasswordChangeFieldSize];
+        size_t n = BuildPasswordChangeField(m, sizeof m, resident, current, fresh);
+        Send(c, Bytes(m, m + n));
+        return Next(c);
+    };
+    auto reset = [&](const char* resident, const char* password, const char* name) {
+        BYTE m[kCharResetFieldSize];
+        size_t n = BuildCharResetField(m, sizeof m, resident, password, name);
+        Send(c, Bytes(m, m + n));
+        return Next(c);
+    };
+    EXPECT_EQ(change("111111-2222222", "wrong", "new1"), (Bytes{123, 0}));
+    EXPECT_EQ(change("000000-0000000", "test1234", "new1"), (Bytes{123, 0}));
+    EXPECT_EQ(change("111111-2222222", "test1234", "new1"), (Bytes{123, 1}));
+    EXPECT_EQ(change("111111-2222222", "new1", "new2"), (Bytes{123, 1})) << "a second change takes the new one";
+    EXPECT_EQ(reset("111111-2222222", "test1234", "Aldric"), (Bytes{124, 0})) << "the old password";
+    EXPECT_EQ(reset("111111-2222222", "new2", "Nobody"), (Bytes{124, 0})) << "not the account's";
+    EXPECT_EQ(reset("111111-2222222", "new2", "Aldric"), (Bytes{124, 1}));
+    Send(c, Login("tester", "new2"));
+    Bytes answer = Next(c);
+    gameproto::Reader r(answer);
+    EXPECT_EQ(r.Text(3 + 299, 12), "") << "slot 1 emptied";
+    EXPECT_EQ(r.U16(3 + 335), 0u);
+}
+
+TEST_F(TestGameTest, OneConnectionPlaysPerAccountUntilTheOldOneIsDropped)
+{
+    game.AddDefaultCharacters();
+    CMySocket* a = NewClient();
+    CMySocket* b = NewClient();
+    Bytes join = gameproto::Writer().U8(2).U16(0x0601).Text("Aldric", 12).Take();
+    for (CMySocket* s : {a, b}) {
+        Send(s, Login("tester", "test1234"));
+        Next(s);
+    }
+    Send(a, join);
+    EXPECT_NE(Next(a), (Bytes{2, 0, 0}));
+    Bytes other = gameproto::Writer().U8(2).U16(0x0601).Text("Seren", 12).Take();
+    Send(b, other);
+    EXPECT_EQ(Next(b), (Bytes{2, 0, 0})) << "the account plays on the other connection";
+    Send(b, gameproto::Writer().U8(99).Text("tester", 12).Take());
+    EXPECT_TRUE(nettest::PumpUntil([&] {
+        BYTE buf[64];
+        int n = sizeof buf;
+        return a->Receive(buf, &n) < 0;
+    })) << "the older connection is dropped";
+    Send(b, join);
+    EXPECT_NE(Next(b), (Bytes{2, 0, 0}));
+}
+
 }  // namespace

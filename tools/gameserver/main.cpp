@@ -1,15 +1,17 @@
 // gameserver: a local game server for trying the client and for scripted tests.
 //
-//   gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-]
-//              [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]...
-//              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--kingdom FILE]
+//   gameserver [--port N] [--account ID:PASSWORD[:RESIDENT-NUMBER]]... [--version N]
+//              [--script FILE|-] [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]...
+//              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]...
+//              [--kingdom FILE]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
 //
 // Without --script it is a small test game: it answers log-in (the account
 // "tester" with password "test1234"; these are test values, not secrets;
-// --account replaces the password or adds an account), sign-up, new character,
+// and the dummy resident number "000000-0000000"; --account replaces the password
+// or adds an account), sign-up, new character, password change, character reset,
 // version (149 unless --version says otherwise), join, session state, the own
 // record fields, map entry and steps, and relays chat between the clients.
 // Everything stays in memory; it runs until it is killed. To try the client with it:
@@ -26,6 +28,8 @@
 //   --npc            announces character ID of definition DEF at cell X,Y to each
 //                    client that enters the map, and takes it away SECONDS later.
 //   --start X,Y      answers every map entry at that cell.
+//   --grade ID:N     the account's grade (70 or more: an operator).
+//   --refuse ID:CODE refuses the account's log-ins with CODE (3 no right, 4 suspended).
 //
 // With --script (a file, or - for standard input) it runs the script's lines
 // in order against its clients, then exits (0, or 1 when a step fails):
@@ -233,9 +237,9 @@ bool ParseStart(const std::string& s, unsigned* x, unsigned* y)
 }
 
 constexpr const char* kUsage =
-    "usage: gameserver [--port N] [--account ID:PASSWORD] [--version N] [--script FILE|-] [--log FILE]\n"
-    "                  [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y]\n"
-    "                  [--kingdom FILE]\n";
+    "usage: gameserver [--port N] [--account ID:PASSWORD[:RESIDENT-NUMBER]]... [--version N] [--script FILE|-]\n"
+    "                  [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]...\n"
+    "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE]\n";
 
 }  // namespace
 
@@ -247,7 +251,12 @@ int main(int argc, char** argv)
     std::string kingdomPath;
     std::string accountId = TestGame::kDefaultId;
     std::string accountPassword = TestGame::kDefaultPassword;
-    std::vector<std::pair<std::string, std::string>> accounts;
+    struct AccountOption {
+        std::string id, password, resident;
+    };
+    std::vector<AccountOption> accounts;
+    // --grade and --refuse: account and number.
+    std::vector<std::pair<std::string, unsigned>> grades, refusals;
     std::vector<CharacterOption> characters;
     std::vector<TestGame::Npc> npcs;
     std::string logPath;
@@ -273,10 +282,25 @@ int main(int argc, char** argv)
             std::string s = v ? v : "";
             size_t colon = s.find(':');
             if (colon == std::string::npos || colon == 0) {
-                std::fprintf(stderr, "gameserver: --account wants ID:PASSWORD\n");
+                std::fprintf(stderr, "gameserver: --account wants ID:PASSWORD[:RESIDENT-NUMBER]\n");
                 return 2;
             }
-            accounts.emplace_back(s.substr(0, colon), s.substr(colon + 1));
+            std::string rest = s.substr(colon + 1);
+            size_t second = rest.find(':');
+            accounts.push_back({s.substr(0, colon), rest.substr(0, second),
+                                second == std::string::npos ? "" : rest.substr(second + 1)});
+        } else if (a == "--grade" || a == "--refuse") {
+            const char* v = next();
+            std::string s = v ? v : "";
+            size_t colon = s.rfind(':');
+            char* end = nullptr;
+            unsigned long n = colon == std::string::npos ? 0 : std::strtoul(s.c_str() + colon + 1, &end, 10);
+            if (colon == std::string::npos || colon == 0 || !end || *end || end == s.c_str() + colon + 1 ||
+                n > 0x7FFF || (a == "--refuse" && (n == 0 || n > 255))) {
+                std::fprintf(stderr, "gameserver: %s wants ID:%s\n", a.c_str(), a == "--grade" ? "N" : "CODE");
+                return 2;
+            }
+            (a == "--grade" ? grades : refusals).emplace_back(s.substr(0, colon), static_cast<unsigned>(n));
         } else if (a == "--log") {
             const char* v = next();
             if (!v || !*v) {
@@ -321,8 +345,18 @@ int main(int argc, char** argv)
     LoopbackServer server;
     TestGame game(server, version);
     game.AddAccount(accountId, accountPassword);
-    for (const auto& [id, password] : accounts)
-        game.AddAccount(id, password);
+    for (const AccountOption& o : accounts)
+        game.AddAccount(o.id, o.password, o.resident);
+    for (const auto& [id, n] : grades)
+        if (!game.SetGrade(id, n)) {
+            std::fprintf(stderr, "gameserver: --grade for an account the server does not have: %s\n", id.c_str());
+            return 2;
+        }
+    for (const auto& [id, n] : refusals)
+        if (!game.SetRefusal(id, n)) {
+            std::fprintf(stderr, "gameserver: --refuse for an account the server does not have: %s\n", id.c_str());
+            return 2;
+        }
     if (characters.empty())
         game.AddDefaultCharacters();
     for (const CharacterOption& c : characters)

@@ -1,6 +1,7 @@
 #include "tools/protocol/TestGame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace gameproto {
@@ -69,10 +70,125 @@ TestGame::~TestGame()
     m_DepartureThread.join();
 }
 
-void TestGame::AddAccount(const std::string& id, const std::string& password)
+void TestGame::AddAccount(const std::string& id, const std::string& password, const std::string& resident)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Accounts[id].password = password;
+    Account& a = m_Accounts[id];
+    a.password = password;
+    if (!resident.empty())
+        a.resident = resident;
+    else if (a.resident.empty())
+        a.resident = kDefaultResident;
+}
+
+bool TestGame::SetGrade(const std::string& id, unsigned grade)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Accounts.find(id);
+    if (it == m_Accounts.end())
+        return false;
+    it->second.grade = grade;
+    return true;
+}
+
+bool TestGame::SetRefusal(const std::string& id, unsigned code)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Accounts.find(id);
+    if (it == m_Accounts.end())
+        return false;
+    it->second.refusal = code;
+    return true;
+}
+
+namespace {
+
+bool LettersAndDigits(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (!std::isalnum(c))
+            return false;
+    return !s.empty();
+}
+
+// "123456-1234567": six digits, a hyphen, seven digits.
+bool ResidentForm(const std::string& s)
+{
+    if (s.size() != 14 || s[6] != '-')
+        return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (i != 6 && !std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+// Character names: letters, digits and double-byte (Korean) characters.
+bool PlainName(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c < 0x80 && !std::isalnum(c))
+            return false;
+    return true;
+}
+
+bool ReservedWord(const std::string& s)
+{
+    std::string lower;
+    for (unsigned char c : s)
+        lower += static_cast<char>(std::tolower(c));
+    return lower == "gm" || lower == "admin" || lower == "operator";
+}
+
+}  // namespace
+
+bool TestGame::NameInUse(const std::string& name) const
+{
+    for (const auto& [id, a] : m_Accounts) {
+        for (const auto& c : a.slots)
+            if (!c.name.empty() && c.name == name)
+                return true;
+    }
+    return false;
+}
+
+// Field 60: the client's slot data. Only the account's own names are placed, by
+// the client's slots; levels stay the server's.
+void TestGame::PlaceSlots(Account& a, const Bytes& data)
+{
+    Reader d(data);
+    Character before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = a.slots[i];
+    Character after[3];
+    for (int i = 0; i < 3; ++i) {
+        std::string name = d.Text(6 + 12 * i, 12);
+        if (name.empty())
+            continue;
+        for (auto& old : before)
+            if (!old.name.empty() && old.name == name) {
+                after[i] = old;
+                // A name without a record yet takes the class the client chose for it.
+                unsigned classCode = d.U16(2 * i);
+                if (old.record.empty() && classCode < kClassCodes)
+                    after[i].classCode = classCode;
+                old = Character{};
+                break;
+            }
+    }
+    // Characters the client did not list keep their own slots where those are free.
+    for (int i = 0; i < 3; ++i)
+        if (!before[i].name.empty()) {
+            if (after[i].name.empty())
+                after[i] = before[i];
+            else
+                for (auto& free : after)
+                    if (free.name.empty()) {
+                        free = before[i];
+                        break;
+                    }
+        }
+    for (int i = 0; i < 3; ++i)
+        a.slots[i] = after[i];
 }
 
 Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
@@ -206,6 +322,7 @@ Bytes TestGame::AccountRecord(const std::string& id, const Account& a) const
 {
     Bytes r(kAccountRecordSize, 0);
     PutText(r, account::kId, id, account::kIdSize);
+    PutText(r, account::kHolder, a.holder, account::kHolderSize);
     Put16(r, account::kGrade, a.grade);
     for (int i = 0; i < 3; ++i) {
         Put16(r, account::kSlotClasses + 2 * i, a.slots[i].classCode);
@@ -350,6 +467,8 @@ void TestGame::OnRequest(int client, const Bytes& m)
             Send(client, LoginAnswer(1));
         } else if (it->second.password != login.password) {
             Send(client, LoginAnswer(2));
+        } else if (it->second.refusal != 0) {
+            Send(client, LoginAnswer(it->second.refusal));
         } else {
             s.account = login.id;
             Send(client, LoginAnswer(5, 0, AccountRecord(login.id, it->second)));
@@ -359,34 +478,52 @@ void TestGame::OnRequest(int client, const Bytes& m)
     case 121: {
         std::string id = r.Text(1 + account::kId, account::kIdSize);
         std::string password = r.Text(1 + account::kPassword, account::kPasswordSize);
-        if (id.empty() || m_Accounts.count(id)) {
-            Send(client, Answer(121, 1));
-            return;
+        std::string resident = r.Text(1 + account::kResident, account::kResidentSize);
+        unsigned code = 0;
+        if (!LettersAndDigits(id))
+            code = 5;
+        else if (m_Accounts.count(id))
+            code = 1;
+        else if (!ResidentForm(resident))
+            code = 3;
+        else
+            for (const auto& [other, a] : m_Accounts)
+                if (a.resident == resident)
+                    code = 2;
+        if (code == 0) {
+            Account& a = m_Accounts[id];
+            a.password = password;
+            a.resident = resident;
+            a.holder = r.Text(1 + account::kHolder, account::kHolderSize);
         }
-        m_Accounts[id].password = password;
-        Send(client, Answer(121, 0));
+        Send(client, Answer(121, code));
         return;
     }
     case 125: {
         std::string name = r.Text(1, 12);
         auto it = m_Accounts.find(s.account);
-        if (it == m_Accounts.end() || name.empty()) {
-            Send(client, Answer(125, 4));
-            return;
+        unsigned code = 0;
+        if (it == m_Accounts.end() || name.empty())
+            code = 4;
+        else if (NameInUse(name))
+            code = 1;
+        else if (!PlainName(name))
+            code = 2;
+        else if (ReservedWord(name))
+            code = 3;
+        else {
+            // Reserved in a free slot; field 60 moves it to the client's slot.
+            code = 4;
+            for (auto& slot : it->second.slots)
+                if (slot.name.empty()) {
+                    slot = Character{};
+                    slot.name = name;
+                    slot.level = 1;
+                    code = 0;
+                    break;
+                }
         }
-        if (FindCharacter(name)) {
-            Send(client, Answer(125, 1));
-            return;
-        }
-        for (auto& slot : it->second.slots)
-            if (slot.level == 0) {
-                slot = Character{};
-                slot.name = name;
-                slot.level = 1;
-                Send(client, Answer(125, 0));
-                return;
-            }
-        Send(client, Answer(125, 4));
+        Send(client, Answer(125, code));
         return;
     }
     case 1:
@@ -396,8 +533,9 @@ void TestGame::OnRequest(int client, const Bytes& m)
         JoinRequest join;
         if (!DecodeJoin(m, &join))
             return;
+        // One playing connection per account.
         for (const auto& [other, os] : m_Sessions)
-            if (other != client && os.objId != 0 && os.character == join.name) {
+            if (other != client && os.objId != 0 && !s.account.empty() && os.account == s.account) {
                 Send(client, JoinReply(0));
                 return;
             }
@@ -474,30 +612,30 @@ void TestGame::OnRequest(int client, const Bytes& m)
             return;
         auto it = m_Accounts.find(s.account);
         if (f.code == 60 && it != m_Accounts.end()) {
-            Reader d(f.data);
-            for (int i = 0; i < 3; ++i) {
-                Character& slot = it->second.slots[i];
-                std::string name = d.Text(6 + 12 * i, 12);
-                if (name.empty())
-                    continue;
-                slot.classCode = d.U16(2 * i);
-                slot.name = name;
-                slot.level = std::max(d.U16(42 + 2 * i), 1u);
-            }
+            PlaceSlots(it->second, f.data);
         } else if (f.code == 61) {
-            bool ok = it != m_Accounts.end() && Reader(f.data).Text(15, 10) == it->second.password;
+            // Typed resident number, current password, new password.
+            Reader d(f.data);
+            bool ok = it != m_Accounts.end() && d.Text(0, 15) == it->second.resident &&
+                      d.Text(15, 10) == it->second.password;
             if (ok)
-                it->second.password = Reader(f.data).Text(25, 10);
+                it->second.password = d.Text(25, 10);
             Send(client, Answer(123, ok ? 1 : 0));
         } else if (f.code == 62) {
-            bool ok = it != m_Accounts.end() && Reader(f.data).Text(15, 10) == it->second.password;
+            // Typed resident number and password, the character's name.
+            Reader d(f.data);
+            bool ok = it != m_Accounts.end() && d.Text(0, 15) == it->second.resident &&
+                      d.Text(15, 10) == it->second.password;
+            bool found = false;
             if (ok) {
-                std::string name = Reader(f.data).Text(25, 12);
+                std::string name = d.Text(25, 12);
                 for (auto& slot : it->second.slots)
-                    if (slot.name == name)
+                    if (!name.empty() && slot.name == name) {
                         slot = Character{};
+                        found = true;
+                    }
             }
-            Send(client, Answer(124, ok ? 1 : 0));
+            Send(client, Answer(124, ok && found ? 1 : 0));
         } else if (Character* c = FindCharacter(s.character); c && !c->record.empty() && f.code >= 1 && f.code <= 37) {
             // The own record's fields, at their record places, are kept as sent.
             static const size_t kAt[] = {0, 0, 12, 24, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112,

@@ -25,14 +25,21 @@ public:
     // command line names another.
     static constexpr const char* kDefaultId = "tester";
     static constexpr const char* kDefaultPassword = "test1234";
+    // A dummy in the resident-number form, not a person's.
+    static constexpr const char* kDefaultResident = "000000-0000000";
 
     explicit TestGame(LoopbackServer& server, unsigned version = kVersion);
     ~TestGame();
     TestGame(const TestGame&) = delete;
     TestGame& operator=(const TestGame&) = delete;
 
-    // Adds an account (its character slots empty) or replaces its password.
-    void AddAccount(const std::string& id, const std::string& password);
+    // Adds an account (its character slots empty) or replaces its password (and,
+    // when given, its resident number).
+    void AddAccount(const std::string& id, const std::string& password, const std::string& resident = "");
+    // The account's grade (70 or more: an operator). False for an unknown account.
+    bool SetGrade(const std::string& id, unsigned grade);
+    // Log-ins of the account are refused with the code (3 no right, 4 suspended).
+    bool SetRefusal(const std::string& id, unsigned code);
     // Puts a character into slot 1-3 of an account. `name` is CP949. A held
     // character has a record as a new character's definition makes it, with HP and
     // ESP full; one that is not held gets its record when the client enters with it
@@ -80,8 +87,11 @@ private:
     };
     struct Account {
         std::string password;
+        std::string resident;
+        std::string holder;
         Character slots[3];
         unsigned grade = 0;
+        unsigned refusal = 0;
     };
     struct Session {
         std::string account;
@@ -99,6 +109,9 @@ private:
 
     Bytes AccountRecord(const std::string& id, const Account& a) const;
     Character* FindCharacter(const std::string& name, std::string* accountId = nullptr);
+    bool NameInUse(const std::string& name) const;
+    // Field 60.
+    void PlaceSlots(Account& a, const Bytes& data);
     CharInView ViewOf(const Session& s) const;
     void Send(int client, const Bytes& message);
     void Broadcast(int except, const Bytes& message, bool onMapOnly);

@@ -149,6 +149,9 @@ Bytes EffFile(int width, int height, const std::vector<Picture>& frames);
 Bytes EffFileRaw(uint32_t width, uint32_t height, const std::vector<Bytes>& frames);
 
 // ---- Procedural pictures for the sample data ---------------------------------------------------
+// Text in a 5 x 7 font (letters of either case, digits, some punctuation), each
+// font pixel scale x scale, 6 x scale pixels a character.
+void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour);
 // A window: bevelled frame, title strip and panel; the corners are transparent.
 Picture WindowPicture(int width, int height, uint16_t accent);
 // A one-frame ".slr" window picture.
