@@ -464,7 +464,7 @@ void CAccountScreens::OnLoginAnswer(int code, int, const BYTE* record)
         return ShowError("로그인 할 수 없습니다.");
     }
     StoreAccountRecord(g_abyAccountRecord, record);
-    g_bOperator = AccountGrade(g_abyAccountRecord) >= kOperatorGrade ? 1 : 0;
+    SetOperatorFromGrade();
     m_pHost->Focus(kSelect);
     m_pHost->SetWindowState(kLogin, kClosing);
     m_pHost->SetWindowState(kTitle, kClosing);

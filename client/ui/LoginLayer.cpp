@@ -7,6 +7,7 @@
 #include "client/res/ResFile.h"
 #include "client/ingame/GameUI.h"
 #include "client/ingame/InputFocus.h"
+#include "client/net/AccountRequests.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/Session.h"
@@ -19,6 +20,7 @@
 #include "client/text/KeyComb.h"
 #include "client/text/TextLayer.h"
 #include "client/ui/CommandQueue.h"
+#include "client/ui/EditWnd.h"
 #include "client/world/CharObj.h"
 #include "client/world/Formulas.h"
 #include "client/world/ObjDefs.h"
@@ -27,6 +29,8 @@
 
 #include "platform/Imm.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,14 +51,8 @@ constexpr int kCmdCloseError = 226;
 // The effect tables of the pointer pictures.
 constexpr int kMouseImageTable = 23;
 constexpr int kMouseImage2Table = 24;
-// The account record's grade; 70 and above is an operator.
-constexpr int kAccountGrade = 193;
-constexpr int kOperatorGrade = 70;
 constexpr int kLoginOk = 5;
-// The account record's character slots: class codes, names, levels.
-constexpr int kAccountSlotClasses = 293;
-constexpr int kAccountSlotNames = 299;
-constexpr int kNameSize = 12;
+constexpr int kNameSize = static_cast<int>(kAccountNameSize);
 constexpr int kRecordSoundVolume = 202;
 constexpr int kRecordMusicVolume = 203;
 // The mixer's synthesizer volume per per cent of the record's music volume.
@@ -63,12 +61,7 @@ constexpr DWORD kMixerPerCent = 655;
 CObjLayer* ObjLayer() { return g_pView ? g_pView->GetObjLayer() : nullptr; }
 
 // The slot's name from the account record, NUL-terminated within 12 bytes.
-void SlotName(int slot, char (&name)[kNameSize])
-{
-    std::memset(name, 0, sizeof name);
-    if (slot >= 1 && slot <= 3)
-        std::memcpy(name, g_abyAccountRecord + kAccountSlotNames + (slot - 1) * kNameSize, kNameSize - 1);
-}
+void SlotName(int slot, char (&name)[kNameSize]) { AccountSlotName(g_abyAccountRecord, slot, name); }
 
 // Tab cycles: each window's fields in order; the last wraps to the first.
 struct TabCycle {
@@ -87,13 +80,7 @@ constexpr PasswordField kPasswordFields[] = {{144, 149, 1}, {146, 153, 2}, {146,
 const char* const kPreviewFiles[6] = {"data\\eric.slr",       "data\\Celline.slr",   "data\\andrew.slr",
                                       "data\\julia.slr",      "data\\reinhardt.slr", "data\\ingeborg.slr"};
 
-int SlotClass(int slot)
-{
-    if (slot < 1 || slot > 3)
-        return 0;
-    const BYTE* p = g_abyAccountRecord + kAccountSlotClasses + 2 * (slot - 1);
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
+int SlotClass(int slot) { return AccountSlotClass(g_abyAccountRecord, slot); }
 }  // namespace
 
 bool ParseTestLogin(const char* text, TestLogin* out)
@@ -496,8 +483,7 @@ void CLoginLayer::FinishEntry()
 
 void SetOperatorFromGrade()
 {
-    const BYTE* p = g_abyAccountRecord + kAccountGrade;
-    g_bOperator = static_cast<int16_t>(p[0] | (p[1] << 8)) >= kOperatorGrade ? 1 : 0;
+    g_bOperator = AccountGrade(g_abyAccountRecord) >= kOperatorGrade ? 1 : 0;
 }
 
 void CLoginLayer::SetWindowState(int windowId, int state)
@@ -624,17 +610,10 @@ void CopyFieldText(const char* text, char* out, size_t size)
     if (!out || size == 0)
         return;
     std::memset(out, 0, size);
-    if (!text)
-        return;
-    size_t n = 0;
     // Whole characters only: a lead byte needs its trail byte inside the copy.
-    while (n + 1 < size && text[n]) {
-        size_t width = (static_cast<BYTE>(text[n]) >= 0x80 && text[n + 1]) ? 2 : 1;
-        if (n + width + 1 > size)
-            break;
-        n += width;
-    }
-    std::memcpy(out, text, n);
+    const int n = FitWholeChars(text, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+    if (n > 0)
+        std::memcpy(out, text, static_cast<size_t>(n));
 }
 
 void CLoginLayer::CopyField(int id, char* out, size_t size)

@@ -17,7 +17,7 @@ enum class FieldPlace { Record, Block };
 
 // Where a field code lives in the 696-byte record or the 204-byte block, and its
 // size on the wire. Codes 3 and 51 are never received; 70 and 71 are never sent.
-struct FieldSpec {
+struct FieldLayout {
     FieldPlace place;
     int offset;
     int size;
@@ -25,7 +25,7 @@ struct FieldSpec {
     bool sent;
 };
 
-bool LookUpField(int code, FieldSpec* out)
+bool LookUpField(int code, FieldLayout* out)
 {
     const FieldPlace R = FieldPlace::Record, B = FieldPlace::Block;
     switch (code) {
@@ -152,12 +152,12 @@ void CObjLayer::OnCharField(const BYTE* body)
     CWireReader r(body, 3);
     unsigned wireId = r.U16(0);
     int code = static_cast<int>(r.U8(2));
-    FieldSpec spec;
-    if (!LookUpField(code, &spec) || !spec.received)
+    FieldLayout layout;
+    if (!LookUpField(code, &layout) || !layout.received)
         return;
     // The whole field first: a message cut short changes nothing.
     BYTE field[kCharRecordSize];
-    if (ReadMessageBytes(field, spec.size) != spec.size)
+    if (ReadMessageBytes(field, layout.size) != layout.size)
         return;
     bool own = static_cast<int16_t>(wireId) == static_cast<int16_t>(g_nMyObjId);
     BYTE* record = nullptr;
@@ -171,10 +171,10 @@ void CObjLayer::OnCharField(const BYTE* body)
     } else {
         return;
     }
-    BYTE* target = spec.place == FieldPlace::Record ? record : block;
-    std::memcpy(target + spec.offset, field, static_cast<size_t>(spec.size));
+    BYTE* target = layout.place == FieldPlace::Record ? record : block;
+    std::memcpy(target + layout.offset, field, static_cast<size_t>(layout.size));
     if (own && code >= kFirstBlockField && code <= kLastBlockField && m_pMyChar)
-        std::memcpy(m_pMyChar->GetExtraBlock() + spec.offset, field, static_cast<size_t>(spec.size));
+        std::memcpy(m_pMyChar->GetExtraBlock() + layout.offset, field, static_cast<size_t>(layout.size));
     if (own && code == 71)
         g_bMyBlockReceived = 1;
 }
@@ -184,16 +184,16 @@ void CObjLayer::SendCharField(int field, int arg, int)
     BYTE msg[2 + kCharRecordSize];
     CWireWriter w(msg, sizeof msg);
     w.U8(52).U8(static_cast<unsigned>(field));
-    FieldSpec spec;
+    FieldLayout layout;
     switch (field) {
     case 0:
         return;
     case 28: case 29: case 46: case 47: {
         // The volumes and the options are the live own character's.
-        if (!m_pMyChar || !LookUpField(field, &spec))
+        if (!m_pMyChar || !LookUpField(field, &layout))
             return;
-        const BYTE* from = spec.place == FieldPlace::Record ? m_pMyChar->GetRecord()->aby : m_pMyChar->GetExtraBlock();
-        w.Bytes(from + spec.offset, static_cast<size_t>(spec.size));
+        const BYTE* from = layout.place == FieldPlace::Record ? m_pMyChar->GetRecord()->aby : m_pMyChar->GetExtraBlock();
+        w.Bytes(from + layout.offset, static_cast<size_t>(layout.size));
         break;
     }
     case 36:
@@ -209,10 +209,10 @@ void CObjLayer::SendCharField(int field, int arg, int)
         // The account screens' requests are theirs to send.
         return;
     default:
-        if (!LookUpField(field, &spec) || !spec.sent)
+        if (!LookUpField(field, &layout) || !layout.sent)
             return;
-        w.Bytes((spec.place == FieldPlace::Record ? m_abyMyRecord : m_abyMyBlock) + spec.offset,
-                static_cast<size_t>(spec.size));
+        w.Bytes((layout.place == FieldPlace::Record ? m_abyMyRecord : m_abyMyBlock) + layout.offset,
+                static_cast<size_t>(layout.size));
         break;
     }
     SendRequest(w, msg);

@@ -54,15 +54,21 @@ const char* Glyph(char ch)
     }
 }
 
-void DrawText(Picture& p, const std::string& text, int x, int y, int scale, uint16_t c)
+// Draws text in a 5 x 7 font given by `glyph`, one column of space between letters.
+void DrawGlyphs(Picture& p, const std::string& text, int x, int y, int scale, uint16_t c, const char* (*glyph)(char))
 {
     for (char ch : text) {
-        const char* g = Glyph(ch);
+        const char* g = glyph(ch);
         for (int gy = 0; gy < 7; ++gy)
             for (int gx = 0; gx < 5; ++gx)
                 if (g[gy * 5 + gx] == '1') FillRect(p, x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, c);
         x += 6 * scale;
     }
+}
+
+void DrawText(Picture& p, const std::string& text, int x, int y, int scale, uint16_t c)
+{
+    DrawGlyphs(p, text, x, y, scale, c, Glyph);
 }
 
 // The labels' 5 x 7 font: letters (either case), digits and some punctuation;
@@ -127,14 +133,7 @@ const char* LabelGlyph(char ch)
 
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour)
 {
-    for (char ch : text) {
-        const char* g = LabelGlyph(ch);
-        for (int gy = 0; gy < 7; ++gy)
-            for (int gx = 0; gx < 5; ++gx)
-                if (g[gy * 5 + gx] == '1')
-                    FillRect(p, x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, colour);
-        x += 6 * scale;
-    }
+    DrawGlyphs(p, text, x, y, scale, colour, LabelGlyph);
 }
 
 Picture WindowPicture(int width, int height, uint16_t accent)
