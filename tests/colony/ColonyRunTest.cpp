@@ -20,9 +20,9 @@
 #include "platform/Text.h"
 #include "tests/colony/KingdomFixture.h"
 #include "tests/net/ChildProcess.h"
+#include "tests/ui/ShotFile.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,17 +120,8 @@ struct Shot {
 Shot ReadShot(const std::string& path)
 {
     Shot shot;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return shot;
-    if (image.width != 800 || image.height != 600) {
-        png_image_free(&image);
-        return shot;
-    }
-    image.format = PNG_FORMAT_RGB;
-    shot.rgb.resize(800u * 600 * 3);
-    if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr))
+    int w = 0, h = 0;
+    if (!shotfile::ReadRgb(path, &w, &h, &shot.rgb) || w != 800 || h != 600)
         shot.rgb.clear();
     return shot;
 }

@@ -19,8 +19,8 @@ struct Shot {
     uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// False for a missing file or one that is not 8-bit RGB.
-inline bool ReadShot(const std::string& path, Shot* shot)
+// Reads a PNG back as 8-bit RGB rows. False for a missing file or one that is not 8-bit RGB.
+inline bool ReadRgb(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -34,22 +34,29 @@ inline bool ReadShot(const std::string& path, Shot* shot)
     }
     png_init_io(png, f);
     png_read_info(png, info);
-    shot->width = static_cast<int>(png_get_image_width(png, info));
-    shot->height = static_cast<int>(png_get_image_height(png, info));
+    *w = static_cast<int>(png_get_image_width(png, info));
+    *h = static_cast<int>(png_get_image_height(png, info));
     bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
-    std::vector<uint8_t> row(static_cast<size_t>(shot->width) * 3);
-    shot->pixels.assign(static_cast<size_t>(shot->width) * shot->height, 0);
-    for (int y = 0; ok && y < shot->height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < shot->width; ++x) {
-            const uint8_t* p = &row[static_cast<size_t>(x) * 3];
-            shot->pixels[static_cast<size_t>(y) * shot->width + x] =
-                static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-        }
-    }
+    rgb->assign(static_cast<size_t>(*w) * *h * 3, 0);
+    for (int y = 0; ok && y < *h; ++y)
+        png_read_row(png, rgb->data() + static_cast<size_t>(y) * *w * 3, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return ok;
+}
+
+// The same picture as the 5-6-5 pixels the client presented.
+inline bool ReadShot(const std::string& path, Shot* shot)
+{
+    std::vector<uint8_t> rgb;
+    if (!ReadRgb(path, &shot->width, &shot->height, &rgb))
+        return false;
+    shot->pixels.assign(static_cast<size_t>(shot->width) * shot->height, 0);
+    for (size_t i = 0; i < shot->pixels.size(); ++i) {
+        const uint8_t* p = &rgb[i * 3];
+        shot->pixels[i] = static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+    }
+    return true;
 }
 
 inline std::vector<std::string> Lines(const std::string& text)
