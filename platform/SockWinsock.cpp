@@ -40,6 +40,9 @@ struct SockState {
     bool writeDue = false;   // a send would block: FD_WRITE once space returns
     bool closePosted = false;
     bool stream = true;
+    // Known non-blocking: selecting again, as a sender does before every send,
+    // need not ask the system twice.
+    bool nonBlocking = false;
     posix::PollResult seen;  // at the pump's last look
     // The system tells with each read how much still waits (stream sockets).
     bool countsWaiting = false;
@@ -603,14 +606,22 @@ int shutdown(SOCKET s, int how)
 
 int ioctlsocket(SOCKET s, long cmd, unsigned long* argp)
 {
-    if (!Started() || !Find(s))
+    if (!Started())
+        return SOCKET_ERROR;
+    SockState* st = Find(s);
+    if (!st)
         return SOCKET_ERROR;
     if (!argp) {
         posix::SetLastError(WSAEFAULT);
         return SOCKET_ERROR;
     }
-    if (cmd == FIONBIO)
-        return posix::SetNonBlocking(Fd(s), *argp != 0) == 0 ? 0 : SOCKET_ERROR;
+    if (cmd == FIONBIO) {
+        st->nonBlocking = false;
+        if (posix::SetNonBlocking(Fd(s), *argp != 0) != 0)
+            return SOCKET_ERROR;
+        st->nonBlocking = *argp != 0;
+        return 0;
+    }
     if (cmd == FIONREAD) {
         int n = posix::Available(Fd(s));
         if (n < 0)
@@ -759,8 +770,11 @@ int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT msg, long events)
         posix::SetLastError(WSAEINVAL);
         return SOCKET_ERROR;
     }
-    if (posix::SetNonBlocking(Fd(s), true) != 0)
-        return SOCKET_ERROR;
+    if (!st->nonBlocking) {
+        if (posix::SetNonBlocking(Fd(s), true) != 0)
+            return SOCKET_ERROR;
+        st->nonBlocking = true;
+    }
     st->hWnd = events ? hWnd : nullptr;
     st->msg = msg;
     st->mask = events;

@@ -5,17 +5,31 @@
 // lighting, replayed through the pre-transformed path (what the stage in
 // front of the rasterizer costs), and, where Mesa's OSMesa is installed, the
 // same arrays drawn by Mesa's software GL 1 fixed function pipeline.
+//
+// Then the colony scene itself over the same kingdom: a whole CKingdomScene::Frame
+// with the menu bar, the info bar, the minimap, an open development window and
+// the info panel of a selected building with its preview, against the
+// world-only frame of that kingdom (goal: at most 1.3 times); and the tick
+// frame (the economy tick, the state of the whole table into the socket
+// queue, the minimap redrawn in coverage mode) against the tick alone (goal:
+// at most 1.5 times, and under 5 ms).
 #include "client/colony/Building.h"
 #include "client/colony/Camera.h"
 #include "client/colony/ColonyTextures.h"
 #include "client/colony/Kingdom.h"
+#include "client/colony/KingdomInterface.h"
+#include "client/colony/KingdomMsg.h"
+#include "client/colony/KingdomScene.h"
 #include "client/colony/Marker.h"
 #include "client/colony/Mesh.h"
+#include "client/colony/Minimap.h"
 #include "client/colony/Objects.h"
+#include "client/colony/Panel.h"
 #include "client/gfx/Display.h"
 #include "client/gfx/Math3D.h"
 #include "client/gfx/RenderFramework.h"
 #include "client/gfx/Texture.h"
+#include "client/net/MySocket.h"
 #include "client/res/FileSource.h"
 #include "platform/Afx.h"
 #include "platform/D3D.h"
@@ -64,6 +78,62 @@ public:
 constexpr int kSmallTypes[] = {6, 40};           // water 1, barricade
 constexpr int kLargeTypes[] = {1, 7, 12, 39, 41};  // home 1, water 2, shop 1, tower, bunker
 
+// Finished buildings wherever their footprint and margin are free.
+int Populate(CKingdom& kingdom, int count)
+{
+    int buildings = 0;
+    CKingdomGrid& grid = kingdom.GetGrid();
+    auto free = [&](int x, int y, int w, int h) {
+        for (int i = -1; i <= w; ++i)
+            for (int j = -1; j <= h; ++j)
+                if (grid.Get(x + i, y + j) != 0 && (i >= 0 && i < w && j >= 0 && j < h))
+                    return false;
+        for (int i = 0; i < w; ++i)
+            for (int j = 0; j < h; ++j)
+                if (grid.Get(x + i, y + j) != 0)
+                    return false;
+        return true;
+    };
+    int k = 0;
+    // A quarter large, the rest small, filling what nature and geysers leave.
+    for (int pass = 0; pass < 2 && buildings < count; ++pass) {
+        const int size = pass == 0 ? 4 : 2;
+        const int limit = pass == 0 ? count / 4 : count;
+        for (int y = 1; y + size < kMapCells && buildings < limit; y += size + 1)
+            for (int x = 1; x + size < kMapCells && buildings < limit; ++x) {
+                if (!free(x, y, size, size))
+                    continue;
+                const int type = pass == 0 ? kLargeTypes[k % 5] : kSmallTypes[k % 2];
+                ++k;
+                std::unique_ptr<CColonyObject> o = CreateBuilding(type, x, y);
+                CColonyObject* b = o.get();
+                b->m_fBuildProgress = b->m_fBuildTime;
+                b->m_bBuilding = 0;
+                b->m_fDurability = b->m_fMaxDurability;
+                const int handle = kingdom.GetObjectTable().InsertFirstFree(std::move(o), 0);
+                if (!handle)
+                    return buildings;
+                b->m_nId = handle;
+                // The footprint, and the margin where it is free, as placing marks them.
+                grid.FillFree(x - 1, y - 1, size + 2, size + 2, type);
+                grid.Fill(x, y, size, size, type);
+                ++buildings;
+            }
+    }
+    return buildings;
+}
+
+// The benchmarks' kingdom: a generated map, every region owned, 1000 buildings.
+int MakeBenchKingdom(CKingdom& kingdom)
+{
+    platform::SetTestSeed(true, 18);
+    kingdom.GenerateMap(2, 2, 2, 2);
+    for (int rx = 0; rx < kRegions; ++rx)
+        for (int ry = 0; ry < kRegions; ++ry)
+            kingdom.SetRegionOwned(rx, ry, true);
+    return Populate(kingdom, 1000);
+}
+
 struct ColonyScene {
     BenchWindow window;
     std::unique_ptr<CDisplay> display;
@@ -88,13 +158,8 @@ struct ColonyScene {
         g_pKingdomDisplay = display.get();
         g_pKingdomFileSource = &files;
         SetUpDevice();
-        platform::SetTestSeed(true, 18);
         kingdom = std::make_unique<CKingdom>();
-        kingdom->GenerateMap(2, 2, 2, 2);
-        for (int rx = 0; rx < kRegions; ++rx)
-            for (int ry = 0; ry < kRegions; ++ry)
-                kingdom->SetRegionOwned(rx, ry, true);
-        Populate(1000);
+        buildings = MakeBenchKingdom(*kingdom);
         ground = std::make_unique<CSeasonGround>();
         camera.SetTarget(6400, 6400, 0);
     }
@@ -130,49 +195,6 @@ struct ColonyScene {
             l.dwFlags = D3DLIGHT_ACTIVE;
             lights[i] = display->AddLight();
             display->SetLight(lights[i], &l);
-        }
-    }
-
-    // Finished buildings wherever their footprint and margin are free.
-    void Populate(int count)
-    {
-        CKingdomGrid& grid = kingdom->GetGrid();
-        auto free = [&](int x, int y, int w, int h) {
-            for (int i = -1; i <= w; ++i)
-                for (int j = -1; j <= h; ++j)
-                    if (grid.Get(x + i, y + j) != 0 && (i >= 0 && i < w && j >= 0 && j < h))
-                        return false;
-            for (int i = 0; i < w; ++i)
-                for (int j = 0; j < h; ++j)
-                    if (grid.Get(x + i, y + j) != 0)
-                        return false;
-            return true;
-        };
-        int k = 0;
-        // A quarter large, the rest small, filling what nature and geysers leave.
-        for (int pass = 0; pass < 2 && buildings < count; ++pass) {
-            const int size = pass == 0 ? 4 : 2;
-            const int limit = pass == 0 ? count / 4 : count;
-            for (int y = 1; y + size < kMapCells && buildings < limit; y += size + 1)
-                for (int x = 1; x + size < kMapCells && buildings < limit; ++x) {
-                    if (!free(x, y, size, size))
-                        continue;
-                    const int type = pass == 0 ? kLargeTypes[k % 5] : kSmallTypes[k % 2];
-                    ++k;
-                    std::unique_ptr<CColonyObject> o = CreateBuilding(type, x, y);
-                    CColonyObject* b = o.get();
-                    b->m_fBuildProgress = b->m_fBuildTime;
-                    b->m_bBuilding = 0;
-                    b->m_fDurability = b->m_fMaxDurability;
-                    const int handle = kingdom->GetObjectTable().InsertFirstFree(std::move(o), 0);
-                    if (!handle)
-                        return;
-                    b->m_nId = handle;
-                    // The footprint, and the margin where it is free, as placing marks them.
-                    grid.FillFree(x - 1, y - 1, size + 2, size + 2, type);
-                    grid.Fill(x, y, size, size, type);
-                    ++buildings;
-                }
         }
     }
 
@@ -404,6 +426,189 @@ void BM_OsmesaFrame(benchmark::State& state)
 }
 BENCHMARK(BM_OsmesaFrame)->Unit(benchmark::kMillisecond);
 #endif
+
+// ---- The colony scene over the same kingdom ----
+
+// The scene with the benchmarks' kingdom, a building selected and the main
+// menu's development window open, on a stopped clock (no frame ticks). The
+// engine frame's two lights make way for the scene's own.
+struct WholeScene {
+    std::unique_ptr<CKingdomScene> scene;
+    std::unique_ptr<CMySocket> socket;
+
+    WholeScene()
+    {
+        ColonyScene& base = Scene();
+        for (int& l : base.lights)
+            if (l && base.display->RemoveLight(l))
+                l = 0;
+        platform::UseTestClock(true, 100000);
+        scene = std::make_unique<CKingdomScene>(false);
+        scene->SetUp();
+        CKingdom& kingdom = scene->GetKingdom();
+        MakeBenchKingdom(kingdom);
+        scene->GetCamera().SetTarget(6400, 6400, 0);
+        scene->SetClock(0, timeGetTime());
+        scene->SetLastTickTime(timeGetTime());
+        scene->GetMinimap().RedrawMinimap();
+        // The first building in view that a click picks.
+        scene->Frame();
+        const CColonyObjectTable& table = kingdom.GetObjectTable();
+        for (int h = kFirstBuildingHandle; h < table.GetCapacity() && !kingdom.IsSelected(); ++h) {
+            const CColonyObject* o = table.Get(h);
+            D3DVECTOR p;
+            if (!o || FAILED(TransformPoint(&p,
+                                            D3DVECTOR{o->m_nX * 100.0f + o->m_nW * 50, o->m_nY * 100.0f + o->m_nH * 50,
+                                                      o->m_nLevels * 50.0f},
+                                            g_KingdomViewProj)))
+                continue;
+            const int x = int(400 + p.x * 400), y = int(300 - p.y * 300);
+            if (x > 300 && x < 600 && y > 250 && y < 450)
+                Click(x, y);
+        }
+        // The menu, then, once it has slid down, its second item and the side menu's second.
+        Click(693, 17);
+        for (int i = 0; i < 10; ++i) {
+            platform::AdvanceTestClock(40);
+            scene->Frame();
+        }
+        Click(695, 42 + 26 * 2);
+        Click(628, 105);
+        scene->SetMouse(400, 300);
+        scene->Frame();
+        ready = kingdom.IsSelected() && scene->GetInterface().GetMode() == kModeMainMenu;
+        // The kingdom's messages go into this socket's queue (it connects nowhere).
+        StartWinsock();
+        NewSocket();
+    }
+    ~WholeScene()
+    {
+        g_pKingdomSocket = nullptr;
+        socket.reset();
+        scene.reset();
+        platform::UseTestClock(false);
+    }
+    // The mouse there for a frame, then a left click the next frame takes.
+    void Click(int x, int y)
+    {
+        scene->SetMouse(x, y);
+        scene->Frame();
+        SetClickPending(true);
+        scene->Frame();
+    }
+    // An empty send queue.
+    void NewSocket()
+    {
+        g_pKingdomSocket = nullptr;
+        socket = std::make_unique<CMySocket>(&Scene().window);
+        socket->Create();
+        g_pKingdomSocket = socket.get();
+    }
+    // The engine's world-only frame of this scene's kingdom, camera and lights.
+    void WorldOnly()
+    {
+        CDisplay* display = Scene().display.get();
+        D3DMATRIX view, world;
+        scene->GetCamera().BuildView(&view);
+        display->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        display->Clear(3);
+        MakeIdentityMatrix(&world);
+        // The scene's projection is the engine frame's.
+        MakeWorldViewProjection(world, view, Scene().projection);
+        SetFrameCameraAngle(scene->GetCamera().GetAngle());
+        display->BeginScene();
+        DrawSeasonGround(*Scene().ground, 0);
+        scene->GetKingdom().Draw();
+        display->EndScene();
+    }
+    bool ready = false;
+};
+
+WholeScene& Whole()
+{
+    static WholeScene whole;
+    return whole;
+}
+
+// Money and stocks beyond any upkeep, so that every tick does the same work.
+void MakeRich()
+{
+    CKingdomPolicy& p = g_KingdomPolicy;
+    p.money = p.force = p.gas = p.lidium = p.letom = 1e12f;
+}
+
+void BM_SceneWorldOnlyFrame(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    for (auto _ : state)
+        w.WorldOnly();
+}
+BENCHMARK(BM_SceneWorldOnlyFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SceneWholeFrame(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    if (!w.ready) {
+        state.SkipWithError("no selection or no open menu");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.scene->Frame());
+}
+BENCHMARK(BM_SceneWholeFrame)->Unit(benchmark::kMillisecond);
+
+void BM_EconomyTickAlone(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    for (auto _ : state) {
+        MakeRich();
+        w.scene->GetKingdom().EconomyTick(600000);
+    }
+}
+BENCHMARK(BM_EconomyTickAlone)->Unit(benchmark::kMillisecond);
+
+void BM_TickFrame(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    w.scene->GetMinimap().SetMode(CKingdomMinimap::kCoverage);
+    size_t queued = 0;
+    for (auto _ : state) {
+        MakeRich();
+        w.scene->GetKingdom().EconomyTick(600000);
+        w.scene->GetKingdom().SendKingdomState();
+        w.scene->GetMinimap().RedrawMinimap();
+        state.PauseTiming();
+        queued = w.socket->GetSendQueueBytes();
+        w.NewSocket();
+        state.ResumeTiming();
+    }
+    w.scene->GetMinimap().SetMode(CKingdomMinimap::kPlain);
+    state.counters["queued"] = double(queued);
+}
+BENCHMARK(BM_TickFrame)->Unit(benchmark::kMillisecond);
+
+// The tick frame's two other parts on their own.
+void BM_SendKingdomState(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    for (auto _ : state) {
+        w.scene->GetKingdom().SendKingdomState();
+        state.PauseTiming();
+        w.NewSocket();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SendKingdomState)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawMinimapCoverage(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    w.scene->GetMinimap().SetMode(CKingdomMinimap::kCoverage);
+    for (auto _ : state)
+        w.scene->GetMinimap().RedrawMinimap();
+    w.scene->GetMinimap().SetMode(CKingdomMinimap::kPlain);
+}
+BENCHMARK(BM_RedrawMinimapCoverage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // One world frame (the background under the object layer's render list) at a
 // pitch of 1664 bytes, against one bare 960,000-byte frame copy; and the render
 // list's sort against std::stable_sort.
+#include "bench/common/FrameMemcpy.h"
 #include "client/gfx/GameScreen.h"
 #include "client/res/ResFile.h"
 #include "client/gfx/SpritesEx.h"
@@ -167,20 +168,6 @@ void BM_WorldFrame(benchmark::State& state)
     state.counters["characters"] = w.m_nChars;
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMicrosecond);
-
-// The bare copy of one 800 x 600 frame that the frame goals are counted in.
-void BM_FrameMemcpy(benchmark::State& state)
-{
-    std::vector<uint8_t> src(960000), dst(960000);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 31);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 960000);
-}
-BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
 
 // 511 keys as a frame makes them: pictures spread over the view, many sharing a row.
 std::vector<CDrawKey> FrameKeys()

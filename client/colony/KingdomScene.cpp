@@ -178,6 +178,7 @@ void CSeasonGroundPanel::Draw() { DrawSeasonGround(*m_pGround, GetSeason()); }
 
 CKingdomScene::CKingdomScene(bool setup)
     : m_pDisplay(GetKingdomDisplay()), m_pCamera(std::make_unique<CKingdomCamera>()),
+      m_pPicker(std::make_unique<CRayPicker>()),
       m_pPanorama(std::make_unique<CSkyPanorama>()), m_pGroundPanel(std::make_unique<CSeasonGroundPanel>()),
       m_pKingdom(std::make_unique<CKingdom>()),
       m_pMinimap(std::make_unique<CKingdomMinimap>(m_pKingdom.get(), kMinimapX, kMinimapY)),
@@ -188,10 +189,14 @@ CKingdomScene::CKingdomScene(bool setup)
 {
     FillLight(&m_aLights[0], D3DLIGHT_POINT);
     FillLight(&m_aLights[1], D3DLIGHT_PARALLELPOINT);
+    // Without it a click in the plain view would select nothing.
+    g_pRayPicker = m_pPicker.get();
 }
 
 CKingdomScene::~CKingdomScene()
 {
+    if (g_pRayPicker == m_pPicker.get())
+        g_pRayPicker = nullptr;
     if (m_pDisplay)
         for (int h : m_ahLights)
             if (h)
@@ -375,8 +380,7 @@ void CKingdomScene::Render()
     MakeIdentityMatrix(&world);
     MakeWorldViewProjection(world, m_view, m_projection);
     SetFrameCameraAngle(m_pCamera->GetAngle());
-    if (CRayPicker* picker = GetRayPicker())
-        picker->SetMouse(static_cast<float>(m_nMouseX), static_cast<float>(m_nMouseY));
+    m_pPicker->SetMouse(static_cast<float>(m_nMouseX), static_cast<float>(m_nMouseY));
     m_aLights[0].dvPosition = *m_pCamera->GetEye();
     if (!m_pDisplay)
         return;

@@ -18,6 +18,7 @@ class CKingdomInterface;
 class CKingdomMinimap;
 class CKingdomSetupDlg;
 class CCloudAnim;
+class CRayPicker;
 class CSeasonGround;
 class CTexQuad;
 
@@ -132,6 +133,8 @@ private:
     int m_ahLights[2] = {};
     std::unique_ptr<CKingdomCamera> m_pCamera;
     D3DMATRIX m_projection{}, m_view{};
+    // The kingdom picks through it (g_pRayPicker while the scene lives).
+    std::unique_ptr<CRayPicker> m_pPicker;
     // The centre until the mouse first moves: an edge would pan.
     int m_nMouseX = 400, m_nMouseY = 300;
     std::unique_ptr<CSkyPanorama> m_pPanorama;

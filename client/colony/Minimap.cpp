@@ -118,20 +118,27 @@ void CKingdomMinimap::PaintFootprint(const CColonyObject& object, int red, int g
             m_pPixels->SetPixel(x, y, red, green, blue, false);
 }
 
-bool CKingdomMinimap::IsCovered(const CColonyObject& object) const
+void CKingdomMinimap::FindCoverers()
 {
+    m_Coverers.clear();
     const CColonyObjectTable& table = m_pKingdom->GetObjectTable();
-    const long long cx = CentreX(object), cy = CentreY(object);
     for (int h = kGeyserHandles; h < table.GetCapacity(); ++h) {
         const CColonyObject* other = table.Get(h);
         if (!other)
             continue;
         const int radius = other->GetCoverage();
-        if (radius <= 0 || !(other->GetStaffRatio() > 0.3f))
-            continue;
-        const long long dx = CentreX(*other) - cx, dy = CentreY(*other) - cy;
+        if (radius > 0 && other->GetStaffRatio() > 0.3f)
+            m_Coverers.push_back({CentreX(*other), CentreY(*other), radius});
+    }
+}
+
+bool CKingdomMinimap::IsCovered(const CColonyObject& object) const
+{
+    const long long cx = CentreX(object), cy = CentreY(object);
+    for (const Coverer& c : m_Coverers) {
+        const long long dx = c.cx - cx, dy = c.cy - cy;
         const long long distance = static_cast<long long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-        if (distance <= radius)
+        if (distance <= c.radius)
             return true;
     }
     return false;
@@ -163,6 +170,10 @@ void CKingdomMinimap::RedrawMinimap()
     m_pPixels->Fill(kBackground.r, kBackground.g, kBackground.b);
     if (m_pKingdom) {
         const CColonyObjectTable& table = m_pKingdom->GetObjectTable();
+        // The coverers once per redraw, not once per building: a full table would
+        // otherwise ask every handle of every building.
+        if (m_nMode == kCoverage)
+            FindCoverers();
         // Loaded buildings keep their own handles, so the walk goes to the capacity.
         for (int h = kFirstBuildingHandle; h < table.GetCapacity(); ++h)
             if (const CColonyObject* object = table.Get(h)) {

@@ -6,6 +6,7 @@
 #include "platform/Windows.h"
 
 #include <memory>
+#include <vector>
 
 class CKingdom;
 class CTexQuad;
@@ -55,6 +56,8 @@ public:
 private:
     void PaintFootprint(const CColonyObject& object, int red, int green, int blue);
     void ChooseColour(const CColonyObject& object, int* red, int* green, int* blue) const;
+    // The staffed buildings with a coverage radius, as coverage mode finds them.
+    void FindCoverers();
     bool IsCovered(const CColonyObject& object) const;
     void Upload();
 
@@ -68,4 +71,9 @@ private:
     BYTE m_abMarks[kMarkSide * kMarkSide] = {};
     BYTE m_bClicked = 0;
     int m_nClickX = 0, m_nClickY = 0;
+    struct Coverer {
+        long long cx, cy;
+        int radius;
+    };
+    std::vector<Coverer> m_Coverers;
 };

@@ -136,13 +136,8 @@ void DispatchCommand(int command, CObjLayer* obj, CLoginLayer* login)
                 g_byLoginReplyValue = value;
         }
         Route(command, "CLoginLayer::OnLoginAnswer", code);
-        if (login) {
-            // The test log-in's answer, while it is awaited on the title.
-            if (whole && login->HasTestLogin() && g_bLoginPending &&
-                login->GetLoginState() == kLoginAccountScreens)
-                StoreAccountRecord(g_abyAccountRecord, g_abyLoginAnswerRecord);
+        if (login)
             login->OnLoginAnswer(code, g_byLoginReplyValue, whole ? g_abyLoginAnswerRecord : nullptr);
-        }
         SecureZeroMemory(g_abyLoginAnswerRecord, sizeof g_abyLoginAnswerRecord);
         return;
     }

@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 int g_bLoginPending = 0;
@@ -51,7 +50,6 @@ constexpr int kCmdCloseError = 226;
 // The effect tables of the pointer pictures.
 constexpr int kMouseImageTable = 23;
 constexpr int kMouseImage2Table = 24;
-constexpr int kLoginOk = 5;
 constexpr int kNameSize = static_cast<int>(kAccountNameSize);
 constexpr int kRecordSoundVolume = 202;
 constexpr int kRecordMusicVolume = 203;
@@ -83,46 +81,14 @@ const char* const kPreviewFiles[6] = {"data\\eric.slr",       "data\\Celline.slr
 int SlotClass(int slot) { return AccountSlotClass(g_abyAccountRecord, slot); }
 }  // namespace
 
-bool ParseTestLogin(const char* text, TestLogin* out)
-{
-    if (!text)
-        return false;
-    std::string s = text;
-    size_t first = s.find(':');
-    size_t last = s.rfind(':');
-    if (first == std::string::npos || first == last || first == 0)
-        return false;
-    std::string slot = s.substr(last + 1);
-    if (slot.size() != 1 || slot[0] < '1' || slot[0] > '3')
-        return false;
-    out->id = s.substr(0, first);
-    out->password = s.substr(first + 1, last - first - 1);
-    out->slot = slot[0] - '0';
-    return true;
-}
-
 CLoginLayer::CLoginLayer(CGameScreen* screen) : m_pScreen(screen)
 {
     g_nSelectedSlot = 0;
     for (int& notCreated : g_anSlotNotCreated)
         notCreated = 1;
-    TestLogin login;
-    if (const char* text = std::getenv("ZARN_TEST_LOGIN")) {
-        if (ParseTestLogin(text, &login))
-            SetTestLogin(login);
-        else
-            TRACE("ZARN_TEST_LOGIN wants ID:PASSWORD:SLOT (slot 1-3); ignored\n");
-    }
 }
 
 CLoginLayer::~CLoginLayer() = default;
-
-void CLoginLayer::SetTestLogin(const TestLogin& login)
-{
-    m_TestLogin = login;
-    m_bTestLogin = true;
-    m_bTestLoginSent = false;
-}
 
 int CLoginLayer::Draw()
 {
@@ -148,12 +114,11 @@ int CLoginLayer::Draw()
     if ((!error || error->GetState() == kWndClosed) && g_pTextLayer && g_pTextLayer->PollTabKey())
         CycleFocus();
     SetBlitTarget(g_pFrameTarget);
-    RunTestLogin();
     EnterGame();
     // The player agreed to drop an older session outside the entry's join step.
     if (g_nJoinState == 2) {
         if (CObjLayer* obj = ObjLayer())
-            obj->SendDropOldSession(m_bTestLogin ? m_TestLogin.id.c_str() : m_Screens.GetLoginId());
+            obj->SendDropOldSession(m_Screens.GetLoginId());
         g_bLoginPending = 0;
     }
     if (m_nLoginState == kLoginInGame) {
@@ -173,8 +138,13 @@ int CLoginLayer::Draw()
     } else {
         g_bLoginKeysBlocked = 0;
         // Without a focused field there is no input to draw.
-        if (focus)
+        if (focus) {
+            const bool starting = g_pTextLayer && !g_pTextLayer->IsInputActive();
             g_InputFocus.Draw(g_pDrawTarget);
+            // A starting input takes 79 bytes; the field's own limit holds from its first key.
+            if (starting)
+                g_InputFocus.UpdateCaret();
+        }
     }
     UpdatePasswordMode();
     g_bLoginCursor = 1;
@@ -293,16 +263,6 @@ void CLoginLayer::RouteMouse()
     }
 }
 
-void CLoginLayer::RunTestLogin()
-{
-    if (!m_bTestLogin || m_bTestLoginSent || m_nLoginState != kLoginAccountScreens || !g_pView)
-        return;
-    m_bTestLoginSent = true;
-    g_bLoginPending = 1;
-    TRACE("test log-in as %s, slot %d\n", m_TestLogin.id.c_str(), m_TestLogin.slot);
-    g_pView->SendLogin(m_TestLogin.id.c_str(), m_TestLogin.password.c_str());
-}
-
 void CLoginLayer::Reset(CGameScreen* screen)
 {
     m_pScreen = screen;
@@ -326,30 +286,6 @@ void CLoginLayer::Reset(CGameScreen* screen)
     g_bLoginMouseHeld = 0;
     m_bEntryFailed = false;
     platform::SetImePasswordMode(false);
-    // The test log-in stands for one entry; the title after it waits for the account screens.
-}
-
-void CLoginLayer::OnLoginAnswer(int code, int subCode, const BYTE* record)
-{
-    if (!m_bTestLogin) {
-        m_Screens.OnLoginAnswer(code, subCode, record);
-        return;
-    }
-    g_bLoginPending = 0;
-    if (m_nLoginState != kLoginAccountScreens)
-        return;
-    if (code != kLoginOk) {
-        TRACE("test log-in refused with code %d\n", code);
-        return;
-    }
-    SetOperatorFromGrade();
-    g_nSelectedSlot = m_TestLogin.slot;
-    char name[kNameSize];
-    SlotName(g_nSelectedSlot, name);
-    std::memcpy(g_szMyCharName, name, sizeof g_szMyCharName);
-    g_nEntryStep = 0;
-    m_bEntryFailed = false;
-    m_nLoginState = kLoginEntering;
 }
 
 void CLoginLayer::BuildRecordFromClass(int slot)
@@ -556,6 +492,11 @@ void CLoginLayer::ProcessCommands()
 {
     for (int id = g_CommandQueue.PopCommand(); id != -1; id = g_CommandQueue.PopCommand())
         m_Screens.RunCommand(id);
+}
+
+void CLoginLayer::OnLoginAnswer(int code, int subCode, const BYTE* record)
+{
+    m_Screens.OnLoginAnswer(code, subCode, record);
 }
 
 void CLoginLayer::OnSignUpAnswer(int code) { m_Screens.OnSignUpAnswer(code); }

@@ -1,6 +1,4 @@
-// The login layer: the account screens and the steps that enter the world. The
-// test log-in (the ZARN_TEST_LOGIN setting) still stands in for the account
-// screens while they are being finished.
+// The login layer: the account screens and the steps that enter the world.
 #pragma once
 
 #include "platform/Windows.h"
@@ -12,7 +10,6 @@
 #include "client/ui/Container.h"
 
 #include <memory>
-#include <string>
 
 class CGameScreen;
 
@@ -37,16 +34,6 @@ void SetOperatorFromGrade();
 constexpr int kLoginAccountScreens = -1;
 constexpr int kLoginEntering = 1000;
 constexpr int kLoginInGame = 0;
-
-// The test log-in that runs in place of the account screens: "ID:PASSWORD:SLOT"
-// (slot 1-3). The password is a test value; it is never traced or shown.
-struct TestLogin {
-    std::string id;
-    std::string password;
-    int slot = 0;
-};
-// False for a text that is not of that form.
-bool ParseTestLogin(const char* text, TestLogin* out);
 
 class CLoginLayer : public CLayer, private IAccountHost {
 public:
@@ -86,11 +73,6 @@ public:
     int GetCursorFrame() const { return m_nCursorFrame; }
     int IsFirstFrame() const { return m_bFirstFrame; }
 
-    // The test log-in in place of the account screens (by default from
-    // ZARN_TEST_LOGIN); the log-in request goes out once, at the title.
-    void SetTestLogin(const TestLogin& login);
-    bool HasTestLogin() const { return m_bTestLogin; }
-
     // Answers of the server (commands 120, 121, 123, 124, 125).
     // The log-in answer with the received record (null unless code 5 came whole).
     void OnLoginAnswer(int code, int subCode, const BYTE* record);
@@ -115,7 +97,6 @@ private:
     // A window or a field of a window, by id.
     CWndBase* FindAny(int id);
 
-    void RunTestLogin();
     // The first frame: the windows, the previews, the focus and the title.
     void BuildWindows();
     // The windows are dropped: nothing keeps a pointer into them.
@@ -136,11 +117,8 @@ private:
 
     CGameScreen* m_pScreen;
     int m_nLoginState = kLoginAccountScreens;
-    bool m_bTestLogin = false;
-    bool m_bTestLoginSent = false;
     // A load of the entry failed: the game is quitting, the steps stop.
     bool m_bEntryFailed = false;
-    TestLogin m_TestLogin;
     CWndContainer m_Root;
     CSlrSprite m_aPreviews[6];
     CAccountScreens m_Screens{this};

@@ -119,6 +119,23 @@ TEST_F(MinimapTest, CoverageReachesExactlyTheRadius)
     EXPECT_EQ(minimap->GetTexel(30 + radius, 30), Colour(255, 0, 0));
 }
 
+TEST_F(MinimapTest, ACovererAtTheLastHandleCoversAndTakesOnStaffBetweenRedraws)
+{
+    const int type = CoveringType();
+    ASSERT_NE(type, 0);
+    CColonyObjectTable& table = kingdom->GetObjectTable();
+    ASSERT_TRUE(table.InsertAt(table.GetCapacity() - 1, CreateBuilding(type, 80, 80), 0));
+    auto* coverer = dynamic_cast<CBuilding*>(table.Get(table.GetCapacity() - 1));
+    ASSERT_NE(coverer, nullptr);
+    InsertSized(kingdomtest::kHome1, 82, 84, 2, 2);
+    minimap->SetMode(CKingdomMinimap::kCoverage);
+    minimap->RedrawMinimap();
+    EXPECT_EQ(minimap->GetTexel(82, 84), Colour(255, 0, 0));
+    coverer->m_fStaff = coverer->m_fStaffNeeded;
+    minimap->RedrawMinimap();
+    EXPECT_EQ(minimap->GetTexel(82, 84), Colour(255, 255, 255));
+}
+
 TEST_F(MinimapTest, BuildingsBeyondTheCountAreDrawn)
 {
     // A loaded kingdom keeps its own ids: one building high up in the table.

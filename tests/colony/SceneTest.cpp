@@ -3,6 +3,7 @@
 #include "client/colony/Camera.h"
 #include "client/colony/KingdomScene.h"
 #include "client/colony/Minimap.h"
+#include "client/colony/Picking.h"
 #include "client/shell/FrameState.h"
 #include "platform/Headless.h"
 #include "tests/colony/KingdomFixture.h"
@@ -195,6 +196,14 @@ TEST_F(SceneTest, TheClockCountsMinutesFromItsBase)
     scene->Frame();
     EXPECT_EQ(GetSeason(), 1);
     EXPECT_TRUE(scene->GetPanorama().IsDay());
+}
+
+TEST_F(SceneTest, PicksThroughItsOwnRayPickerWhileItLives)
+{
+    // The kingdom's pick asks for the picker: without one a click selects nothing.
+    ASSERT_NE(GetRayPicker(), nullptr);
+    scene.reset();
+    EXPECT_EQ(GetRayPicker(), nullptr);
 }
 
 TEST_F(SceneTest, StartsOverTheOwnedRegion)

@@ -217,31 +217,21 @@ TEST_F(DispatchTest, SessionAnswerSetsTheEnterAnswer)
     EXPECT_EQ(g_nEnterAnswer, 0);
 }
 
-TEST_F(DispatchTest, LoginAnswerKeepsTheRecordOfASuccess)
+TEST_F(DispatchTest, LoginAnswerPassesTheRecordOnAndWipesItsCopy)
 {
     Bytes ok = {120, 5, 0x33};
     for (int i = 0; i < kAccountRecordSize; ++i)
         ok.push_back(static_cast<BYTE>(i));
-    // The record is kept only for an answer the layer awaits (here the test log-in's).
-    Dispatch(ok);
-    EXPECT_EQ(g_abyAccountRecord[340], 0) << "nothing awaited this answer";
-    TestLogin awaited{"tester", "test1234", 1};
-    login->SetTestLogin(awaited);
-    g_bLoginPending = 1;
+    // The account screens keep the record only for a log-in they sent.
     Dispatch(ok);
     EXPECT_EQ(g_routes.back(), (Routed{120, "CLoginLayer::OnLoginAnswer", 5}));
     EXPECT_EQ(g_byLoginReplyValue, 0x33);
-    EXPECT_EQ(g_abyAccountRecord[0], 0);
-    EXPECT_EQ(g_abyAccountRecord[339], static_cast<BYTE>(339));
-    EXPECT_EQ(g_abyAccountRecord[33], 0) << "the password bytes are not kept";
-    EXPECT_EQ(g_abyAccountRecord[299 + 11], 0) << "slot names end inside their fields";
-    g_bLoginPending = 1;
+    EXPECT_EQ(g_abyAccountRecord[340], 0) << "nothing awaited this answer";
+    for (BYTE b : g_abyLoginAnswerRecord)
+        ASSERT_EQ(b, 0) << "the received copy is wiped";
     Dispatch({120, 2, 0x77});
     EXPECT_EQ(g_routes.back(), (Routed{120, "CLoginLayer::OnLoginAnswer", 2}));
     EXPECT_EQ(g_byLoginReplyValue, 0x33) << "a refusal passes the value kept from the success";
-    EXPECT_EQ(g_abyAccountRecord[339], static_cast<BYTE>(339));
-    for (BYTE b : g_abyLoginAnswerRecord)
-        ASSERT_EQ(b, 0) << "the received copy is wiped";
 }
 
 TEST_F(DispatchTest, WorldMessagesBeforeTheOwnCharacterAreLost)

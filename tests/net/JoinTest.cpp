@@ -1,7 +1,7 @@
-// Both ways into the world, frame by frame, against the test game: the test
-// log-in, the entry steps of the login layer and the dispatcher, one message a
-// frame, over the sample archive. What the client sends in each frame is what
-// the server has received before the next one.
+// Both ways into the world, frame by frame, against the test game: the log-in
+// through the account screens, the entry steps of the login layer and the
+// dispatcher, one message a frame, over the sample archive. What the client
+// sends in each frame is what the server has received before the next one.
 #include "NetTestUtil.h"
 
 #include "client/net/MySocket.h"
@@ -9,6 +9,8 @@
 #include "client/net/Session.h"
 #include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
+#include "client/ui/AccountWindows.h"
+#include "client/ui/CommandQueue.h"
 #include "client/ui/LoginLayer.h"
 #include "client/world/BgLayer.h"
 #include "client/world/CharObj.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,8 @@ protected:
         g_nMapEntered = 0;
         g_bMyBlockReceived = 0;
         g_nMyObjId = 0;
+        while (g_CommandQueue.PopCommand() != -1) {
+        }
         ASSERT_TRUE(server.Start());
         game.AddAccount("tester", "test1234");
         game.AddDefaultCharacters();
@@ -104,6 +109,32 @@ protected:
     }
 
     using Sent = std::vector<std::string>;
+
+    // The default account typed into the log-in window and submitted: the first
+    // frame builds the windows, the second sends the log-in, the third takes the
+    // answer and opens the selection.
+    void LogIn()
+    {
+        CLoginLayer* layer = view->GetLoginLayer();
+        ASSERT_EQ(Frame(), Sent{}) << "the title";
+        CWndBase* window = layer->FindWindow(kWndLogin);
+        ASSERT_NE(window, nullptr);
+        std::strcpy(window->FindChild(kFieldLoginId)->GetEditBuffer(), "tester");
+        std::strcpy(window->FindChild(kFieldLoginPassword)->GetEditBuffer(), "test1234");
+        g_CommandQueue.PushCommand(206);
+        ASSERT_EQ(Frame(), Sent{"120"}) << "the log-in, once";
+        ASSERT_EQ(Frame(), Sent{}) << "answer 5: the selection opens";
+        ASSERT_NE(layer->FindWindow(kWndCharSelect)->GetState(), kWndClosed);
+        EXPECT_EQ(layer->GetLoginState(), kLoginAccountScreens);
+    }
+    // The slot's button and the enter button of the slid-open selection, run by the next frame.
+    void Choose(int slot)
+    {
+        view->GetLoginLayer()->FindWindow(kWndCharSelect)->SetState(kWndOpen);
+        g_CommandQueue.PushCommand(207 + slot);
+        g_CommandQueue.PushCommand(213);
+    }
+
     static std::string s_sample;
     testarchive::Folder folder;
     gameproto::LoopbackServer server;
@@ -117,9 +148,9 @@ std::string JoinFrames::s_sample;
 
 TEST_F(JoinFrames, AHeldCharacterWaitsForItsRecordAndBlock)
 {
-    view->GetLoginLayer()->SetTestLogin({"tester", "test1234", 1});
-    EXPECT_EQ(Frame(), (Sent{"120"})) << "the log-in, once, at the title";
-    EXPECT_EQ(Frame(), (Sent{"1"})) << "answer 5: slot 1 chosen, the entry starts";
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Choose(1);
+    EXPECT_EQ(Frame(), (Sent{"1"})) << "slot 1 chosen, the entry starts";
     EXPECT_EQ(view->GetLoginLayer()->GetLoginState(), kLoginEntering);
     EXPECT_STREQ(g_szMyCharName, "Aldric");
     EXPECT_EQ(Frame(), (Sent{"2"})) << "version checked: the character sprites, then the join";
@@ -143,8 +174,8 @@ TEST_F(JoinFrames, AHeldCharacterWaitsForItsRecordAndBlock)
 
 TEST_F(JoinFrames, ACharacterWithoutARecordIsBuiltFromItsClassInTheAnswersFrame)
 {
-    view->GetLoginLayer()->SetTestLogin({"tester", "test1234", 2});
-    EXPECT_EQ(Frame(), (Sent{"120"}));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Choose(2);
     EXPECT_EQ(Frame(), (Sent{"1"}));
     EXPECT_STREQ(g_szMyCharName, "Seren");
     EXPECT_EQ(Frame(), (Sent{"2"}));
@@ -166,46 +197,15 @@ TEST_F(JoinFrames, ACharacterWithoutARecordIsBuiltFromItsClassInTheAnswersFrame)
 
 TEST_F(JoinFrames, EscapeQuitsOnceACharacterIsChosenOnly)
 {
-    view->GetLoginLayer()->SetTestLogin({"tester", "test1234", 1});
     g_anKeyDown[1] = 1;
     g_nLastKey = 1;
-    EXPECT_EQ(Frame(), (Sent{"120"}));
-    EXPECT_EQ(g_bQuitPosted, 0) << "Escape at the title does nothing";
-    EXPECT_EQ(Frame(), (Sent{})) << "the answer chose the character: Escape quits before the version request";
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    EXPECT_EQ(g_bQuitPosted, 0) << "Escape at the title and over the selection does nothing";
+    Choose(1);
+    EXPECT_EQ(Frame(), (Sent{})) << "the character is chosen: Escape quits before the version request";
     EXPECT_EQ(g_bQuitPosted, 1);
     g_anKeyDown[1] = 0;
     g_nLastKey = 0;
-}
-
-TEST(TestLoginSetting, IsIdPasswordAndSlot)
-{
-    struct Row {
-        const char* text;
-        bool ok;
-        const char* id;
-        const char* password;
-        int slot;
-    } rows[] = {
-        {"tester:test1234:1", true, "tester", "test1234", 1},
-        {"a:b:c:3", true, "a", "b:c", 3},
-        {"tester::2", true, "tester", "", 2},
-        {"tester:test1234:4", false, "", "", 0},
-        {"tester:test1234:0", false, "", "", 0},
-        {"tester:test1234:12", false, "", "", 0},
-        {"tester:test1234", false, "", "", 0},
-        {":pw:1", false, "", "", 0},
-        {"", false, "", "", 0},
-    };
-    for (const Row& r : rows) {
-        TestLogin login;
-        ASSERT_EQ(ParseTestLogin(r.text, &login), r.ok) << r.text;
-        if (!r.ok)
-            continue;
-        EXPECT_EQ(login.id, r.id) << r.text;
-        EXPECT_EQ(login.password, r.password) << r.text;
-        EXPECT_EQ(login.slot, r.slot) << r.text;
-    }
-    EXPECT_FALSE(ParseTestLogin(nullptr, nullptr));
 }
 
 }  // namespace

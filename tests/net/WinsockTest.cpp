@@ -6,6 +6,7 @@
 #include "tools/protocol/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +155,20 @@ TEST_F(WinsockTest, MaskZeroCancelsTheNotifications)
     server.Send({1});
     nettest::PumpFor(50);
     EXPECT_EQ(wnd().CountOf(FD_READ), 0);
+}
+
+// Selecting makes the socket non-blocking, also after FIONBIO made it blocking
+// again in between (the layer remembers the mode, and must not trust a stale one).
+TEST_F(WinsockTest, SelectingAgainAfterBlockingIoctlIsNonBlockingAgain)
+{
+    auto nonBlocking = [&] { return (::fcntl(static_cast<int>(s), F_GETFL, 0) & O_NONBLOCK) != 0; };
+    ASSERT_EQ(WSAAsyncSelect(s, wnd().GetSafeHwnd(), kEventMsg, FD_READ), 0);
+    EXPECT_TRUE(nonBlocking());
+    unsigned long off = 0;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &off), 0);
+    EXPECT_FALSE(nonBlocking());
+    ASSERT_EQ(WSAAsyncSelect(s, wnd().GetSafeHwnd(), kEventMsg, FD_READ), 0);
+    EXPECT_TRUE(nonBlocking());
 }
 
 TEST_F(WinsockTest, HostLookupWritesAHostEntry)

@@ -1,8 +1,8 @@
 // The events file: timed lines become input when their time comes, bad lines
 // are reported and skipped, and "shot" writes the screen as a PNG.
 #include "Fixture.h"
+#include "tests/ui/ShotFile.h"
 
-#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -70,35 +70,14 @@ TEST_F(EventsTest, BadInjectedLinesAreRefused) {
     testing::internal::GetCapturedStderr();
 }
 
-// Reads a PNG back as 8-bit RGB rows.
-bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    *w = static_cast<int>(png_get_image_width(png, info));
-    *h = static_cast<int>(png_get_image_height(png, info));
-    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
-    rgb->assign(static_cast<size_t>(*w) * *h * 3, 0);
-    for (int y = 0; ok && y < *h; ++y) png_read_row(png, rgb->data() + static_cast<size_t>(y) * *w * 3, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return ok;
-}
+using shotfile::ReadRgb;
 
 TEST_F(EventsTest, ShotWritesTheLastPresentedPicture) {
     std::string black = Temp("black.png");
     ASSERT_TRUE(platform::InjectEvent("shot " + black));
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(ReadPng(black, &w, &h, &rgb));
+    ASSERT_TRUE(ReadRgb(black, &w, &h, &rgb));
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<long>(rgb.size()));
@@ -111,7 +90,7 @@ TEST_F(EventsTest, ShotWritesTheLastPresentedPicture) {
     platform::Present565(pic.data(), pitch * 2);
     std::string shot = Temp("shot.png");
     ASSERT_TRUE(platform::InjectEvent("shot " + shot));
-    ASSERT_TRUE(ReadPng(shot, &w, &h, &rgb));
+    ASSERT_TRUE(ReadRgb(shot, &w, &h, &rgb));
     auto px = [&](int x, int y) {
         size_t i = (static_cast<size_t>(y) * 800 + x) * 3;
         return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -143,7 +122,7 @@ TEST_F(EventsTest, ShotShowsAnOpenDialogOverThePicture) {
     dlg.DoModal();
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(ReadPng(Temp("dialog.png"), &w, &h, &rgb));
+    ASSERT_TRUE(ReadRgb(Temp("dialog.png"), &w, &h, &rgb));
     size_t centre = (300 * 800 + 400) * 3;
     EXPECT_GT(rgb[centre] + rgb[centre + 1] + rgb[centre + 2], 0);  // the panel covers the centre
     EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);

@@ -9,7 +9,6 @@
 #include "client/ui/LoginLayer.h"
 #include "tests/ui/UiTestUtil.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -26,7 +25,6 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        unsetenv("ZARN_TEST_LOGIN");
         StartText();
         SetKeyTable(g_anKeyDown, &g_nLastKey);
         ResetKeys();
@@ -180,6 +178,43 @@ TEST_F(LoginLayerTest, TabFromTheLastSignUpFieldGoesToTheFirstAndEmptiesIt)
     Frame();
     EXPECT_EQ(g_InputFocus.GetFocus(), Field(kWndSignUp, kFieldSignUpPassword));
 }
+
+struct FirstFieldCase {
+    const char* name;
+    int command;  // opens the window and focuses its first field
+    int window, field;
+    int bytes;  // the field's limit less one
+};
+
+void PrintTo(const FirstFieldCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstFieldLimit : public LoginLayerTest, public ::testing::WithParamInterface<FirstFieldCase> {};
+
+// The first field typed into starts the text layer's input, which would take 79
+// bytes; the field's limit holds from the start.
+TEST_P(FirstFieldLimit, HoldsFromTheFrameThatStartsTheInput)
+{
+    const FirstFieldCase& c = GetParam();
+    Frame();
+    ASSERT_FALSE(g_pTextLayer->IsInputActive());
+    g_CommandQueue.PushCommand(c.command);
+    Frame();
+    CWndBase* field = Field(c.window, c.field);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(g_InputFocus.GetFocus(), field);
+    ASSERT_TRUE(g_pTextLayer->IsInputActive());
+    EXPECT_EQ(g_pTextLayer->GetMaxLength(), c.bytes);
+    for (int i = 0; i < 20; ++i)
+        g_pTextLayer->OnChar('7', "7", 0);
+    EXPECT_EQ(std::strlen(field->GetEditBuffer()), static_cast<size_t>(c.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FirstFieldLimit,
+                         ::testing::Values(FirstFieldCase{"LogInId", 203, kWndLogin, kFieldLoginId, 10},
+                                           FirstFieldCase{"SignUpId", 204, kWndSignUp, kFieldSignUpId, 10},
+                                           FirstFieldCase{"PasswordChangeResident", 211, kWndPasswordChange,
+                                                          kFieldPwResident, 14}),
+                         [](const ::testing::TestParamInfo<FirstFieldCase>& info) { return info.param.name; });
 
 TEST_F(LoginLayerTest, WhileTheErrorWindowIsOpenEnterClosesItAndTabDoesNothing)
 {

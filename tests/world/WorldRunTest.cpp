@@ -1,17 +1,17 @@
 // The whole run, headless: mksample's game folder, the local game server with a
-// monster that comes for three seconds, and the client entering the world with
-// the test log-in. The shots are checked at places the background layer's
-// transforms give: the own model and its shadow at its cell, a house's walls,
-// the monster in the shots before it left only, and black only off the map.
+// monster that comes for three seconds, and the client logging in through the
+// account screens (the events file that enters with slot 1) into the world.
+// The shots are checked at places the background layer's transforms give: the
+// own model and its shadow at its cell, a house's walls, the monster in the
+// shots before it left only, and black only off the map.
 #include "client/world/BgLayer.h"
 #include "tests/net/ChildProcess.h"
+#include "tests/ui/ShotFile.h"
 #include "tools/mksample/WorldSample.h"
 #include "tools/writers/MapWriter.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,52 +22,19 @@ namespace {
 
 using childproc::Child;
 using childproc::Exists;
+using shotfile::InOrder;
+using shotfile::Lines;
+using shotfile::ReadShot;
+using shotfile::Shot;
 
 const std::string kBin = BRAMWOLD_BIN_DIR;
+const std::string kLoginEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/login-tester.events";
 constexpr int kViewWidth = 800, kViewHeight = 502;
-// Shots every quarter second; Ctrl+Alt after the last.
-constexpr int kFirstShotMs = 500, kShotStepMs = 250, kLastShotMs = 11000, kQuitMs = 11500;
+// Shots every quarter second from the double click that enters; Ctrl+Alt after the last.
+constexpr int kFirstShotMs = 5500, kShotStepMs = 250, kLastShotMs = 16000, kQuitMs = 16500;
 constexpr int kSlugType = 111;
 constexpr int kSlugX = 252, kSlugY = 251;
 constexpr int kStartX = 250, kStartY = 250;
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint16_t> pixels;  // 5-6-5, as the game drew them
-    uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-bool ReadShot(const std::string& path, Shot* shot)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    shot->width = static_cast<int>(png_get_image_width(png, info));
-    shot->height = static_cast<int>(png_get_image_height(png, info));
-    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8;
-    std::vector<uint8_t> row(static_cast<size_t>(shot->width) * 3);
-    shot->pixels.assign(static_cast<size_t>(shot->width) * shot->height, 0);
-    for (int y = 0; ok && y < shot->height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < shot->width; ++x) {
-            const uint8_t* p = &row[static_cast<size_t>(x) * 3];
-            shot->pixels[static_cast<size_t>(y) * shot->width + x] =
-                static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
-}
 
 // The 50 % shadow of a 5-6-5 pixel.
 uint16_t Half(uint16_t c)
@@ -140,7 +107,7 @@ protected:
         std::vector<Shot> shots;  // in time order; empty pictures where none was written
     };
 
-    // The server with `serverArgs`, then the client with the test log-in of slot 1.
+    // The server with `serverArgs`, then the client logging in and entering with slot 1.
     RunResult Run(const std::string& name, const std::vector<std::string>& serverArgs)
     {
         RunResult r;
@@ -154,6 +121,9 @@ protected:
 
         std::vector<std::string> shotPaths;
         std::ofstream events(s_dir + "/" + name + "-events.txt");
+        std::ifstream login(kLoginEvents);
+        EXPECT_TRUE(login.good()) << kLoginEvents;
+        events << login.rdbuf();
         for (int ms = kFirstShotMs; ms <= kLastShotMs; ms += kShotStepMs) {
             shotPaths.push_back(s_dir + "/" + name + "-" + std::to_string(ms) + ".png");
             events << ms << " shot " << shotPaths.back() << "\n";
@@ -164,7 +134,7 @@ protected:
         Child client = childproc::Spawn({s_dir + "/Zarn.exe"},
                                         {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                          "BRAMWOLD_EVENTS=" + s_dir + "/" + name + "-events.txt",
-                                         "ZARN_SERVER=127.0.0.1:" + port, "ZARN_TEST_LOGIN=tester:test1234:1"},
+                                         "ZARN_SERVER=127.0.0.1:" + port},
                                         s_dir);
         r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, 90000);
         kill(server.pid, SIGTERM);
@@ -196,26 +166,6 @@ protected:
     static std::string s_dir;
 };
 std::string WorldRun::s_dir;
-
-// Lines of the server's log, in order.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// True when `wanted` appear in this order (other lines between them).
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-        if (at < wanted.size() && line == wanted[at])
-            ++at;
-    return at == wanted.size();
-}
 
 TEST_F(WorldRun, EntersTheTownAndDrawsItsCharactersAndHouses)
 {
