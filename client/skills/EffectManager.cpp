@@ -30,3 +30,5 @@ void CEffectManager::ClearTextEffects() {}
 void CEffectManager::ClearSkillEffects() {}
 
 CEffect* CEffectManager::StartDamageEffect(int x, int y, int amount, int kind, CCharObj* character) { return nullptr; }
+
+void CEffectManager::ShowBalloon(CCharObj*, const char*, int) {}

@@ -25,6 +25,8 @@ public:
     void ClearSkillEffects();
     // A floating damage number (amount 0 shows "miss"); null when all are busy.
     CEffect* StartDamageEffect(int x, int y, int amount, int kind, CCharObj* character);
+    // A chat line in a balloon over the speaker, in the style of its colour code (100-103).
+    void ShowBalloon(CCharObj* character, const char* text, int style);
 
     CObjLayer* GetObjLayer() const { return m_pObjLayer; }
 
