@@ -2,6 +2,7 @@
 
 #include "tools/mksample/AccountSample.h"
 #include "tools/mksample/GameUiSample.h"
+#include "tools/mksample/EffectSample.h"
 #include "tools/mksample/WorldSample.h"
 
 #include "tools/sounddata/SoundWriters.h"
@@ -95,6 +96,7 @@ std::vector<SampleMember> SampleMembers()
         members.push_back({name, [name] { return sounddata::MakeSoundEffectWav(name); }});
     for (const std::string& name : sounddata::MusicNames())
         members.push_back({name, [name] { return sounddata::MakeMidiFile(name); }});
+    AddEffectMembers(members);
     AddWorldMembers(members);
     AddAccountMembers(members);
     AddGameUiMembers(members);
