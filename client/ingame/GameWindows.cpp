@@ -1,9 +1,12 @@
 #include "client/ingame/GameWindows.h"
 
+#include "client/ingame/CabinetWin.h"
 #include "client/ingame/ChatWindows.h"
 #include "client/ingame/Hud.h"
 #include "client/ingame/InputFocus.h"
+#include "client/ingame/InventoryWin.h"
 #include "client/ingame/ItemFly.h"
+#include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
 #include "client/ingame/WantedWin.h"
@@ -57,9 +60,16 @@ constexpr PlaceholderRow kMiddleRows[] = {
 
 constexpr PlaceholderRow kQualityUpRow = {kWndQualityUp, "charqualityup.slr", 258, 100, -100, 0};
 
+// The row's own class where it is built (it knows its sprite and places), else the stand-in.
 std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
 {
-    return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
+    switch (row.id) {
+    case kWndCabinet: return std::make_unique<CCabinetWin>();
+    case kWndInvenMale:
+    case kWndInvenFemale: return std::make_unique<CInventoryWin>(row.id);
+    case kWndMarket: return std::make_unique<CMarketWin>();
+    default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
+    }
 }
 
 }  // namespace

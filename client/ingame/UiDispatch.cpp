@@ -5,6 +5,7 @@
 #include "client/ingame/CursorDuties.h"
 #include "client/ingame/GameWindows.h"
 #include "client/ingame/InputFocus.h"
+#include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/TradeLists.h"
 #include "client/ingame/UiRequests.h"
@@ -62,7 +63,7 @@ int MyClass() { return g_pMyChar ? g_pMyChar->GetRecord()->GetClassCode() : g_nM
 int OwnInventory() { return (MyClass() & 1) ? kWndInvenFemale : kWndInvenMale; }
 
 // The list models' builds and requests, and the market's and blacksmith's own
-// operations, which come with those windows (the stand-ins have none).
+// operations (the blacksmith's come with its window; its stand-in has none).
 namespace listmodel {
 void MakeBuyList() { g_ShopList.BuildBuyList(); }
 void MakeSellList() { g_ShopList.BuildSellList(); }
@@ -74,7 +75,11 @@ void UpgradeWorkItem() { g_RepairList.UpgradeWorkItem(); }
 void MakeKind1List() { g_SkillList.BuildKind1(); }
 void MakeKind2List() { g_SkillList.BuildKind2(); }
 void LearnSelected() { g_SkillList.LearnSelected(); }
-void SetMarketMode(int) {}
+void SetMarketMode(int mode)
+{
+    if (auto* market = dynamic_cast<CMarketWin*>(g_pGameUI ? g_pGameUI->FindWindow(kWndMarket) : nullptr))
+        market->SetMode(mode);
+}
 void SetSmithTab(int) {}
 }  // namespace listmodel
 

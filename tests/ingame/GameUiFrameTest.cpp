@@ -155,12 +155,17 @@ TEST_F(GameUiTest, EscapeClosesTheTopmostOpenWindowButNeverTheHudOrChat)
     m_ui->OpenWindow(kWndMarket);
     g_nLastKey = 1;
     g_anKeyDown[1] = 1;
-    m_ui->HandleKeys();
+    // Some windows close themselves on Escape through a UI command: run them too.
+    auto escape = [&] {
+        m_ui->HandleKeys();
+        m_ui->ProcessUiEvents();
+    };
+    escape();
     EXPECT_FALSE(Open(kWndMarket)) << "added later, so on top";
     EXPECT_TRUE(Open(kWndCabinet));
-    m_ui->HandleKeys();
+    escape();
     EXPECT_FALSE(Open(kWndCabinet));
-    m_ui->HandleKeys();
+    escape();
     EXPECT_TRUE(Open(kWndHud));
     EXPECT_TRUE(Open(kWndChat));
 }
