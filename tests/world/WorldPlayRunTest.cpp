@@ -128,19 +128,13 @@ class WorldPlayRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (Exists(kBin + "/zarn") && Exists(kBin + "/gameserver"))
+        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
             s_dir = childproc::MakeSampleFolder(kBin, "bramwold-play");
     }
-    static void TearDownTestSuite()
-    {
-        // BRAMWOLD_KEEP_SHOTS keeps the folder to look at the pictures.
-        if (!s_dir.empty() && !std::getenv("BRAMWOLD_KEEP_SHOTS"))
-            std::system(("rm -rf '" + s_dir + "'").c_str());
-        s_dir.clear();
-    }
+    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
     void SetUp() override
     {
-        if (!Exists(kBin + "/zarn") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
             GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
         ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
     }
