@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -100,5 +101,15 @@ uint64_t NowMs() {
 }
 
 void SetRecording(bool on) { g_recording.store(on); }
+
+void AppendSoundLog(const std::string& line) {
+    // Read each time: sounds are few, and a test may point the log elsewhere.
+    const char* path = std::getenv("BRAMWOLD_SOUND_LOG");
+    if (!path || !*path) return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
 
 }  // namespace platform::audio

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform::audio {
 
@@ -26,5 +27,8 @@ bool Recording();
 void SetRecording(bool on);
 // Milliseconds of a monotonic clock (timing of sounds played without a device).
 uint64_t NowMs();
+// BRAMWOLD_SOUND_LOG=<file>: appends one line (without its newline) to that file,
+// so a whole-program run can be checked for what it played; nothing without it.
+void AppendSoundLog(const std::string& line);
 
 }  // namespace platform::audio

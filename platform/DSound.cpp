@@ -26,16 +26,10 @@ using platform::audio::Recording;
 // Largest buffer accepted: a minute of 48 kHz 16-bit stereo is about 11 MB.
 constexpr DWORD kMaxBufferBytes = 64u << 20;
 
-// BRAMWOLD_SOUND_LOG=<file>: every play is also written there as one line, so a
-// whole-program run can be checked for what it played.
+// The sound log's line of a play.
 void LogPlay(const std::string& tag, bool looping, LONG volume) {
-    static const char* path = std::getenv("BRAMWOLD_SOUND_LOG");
-    if (!path || !*path) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "play %s%s volume %ld\n", tag.empty() ? "-" : tag.c_str(), looping ? " looping" : "",
-                     (long)volume);
-        std::fclose(f);
-    }
+    platform::audio::AppendSoundLog("play " + (tag.empty() ? std::string("-") : tag) + (looping ? " looping" : "") +
+                                    " volume " + std::to_string((long)volume));
 }
 
 HRESULT g_failNextCreate = DS_OK;

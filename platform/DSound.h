@@ -136,7 +136,8 @@ struct SoundPlayRecord {
 };
 
 // BRAMWOLD_SOUND_LOG=<file> appends one line per play to that file:
-// "play <tag>[ looping] volume <hundredths of a dB>".
+// "play <tag>[ looping] volume <hundredths of a dB>" (and "music <file>" for each
+// MIDI file MCI opens).
 // Recording backend: while on, plays are recorded and buffers play for a
 // simulated time that the test moves, instead of on the device.
 void SetSoundRecording(bool on);

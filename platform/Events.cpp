@@ -209,6 +209,46 @@ bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int
     return ok;
 }
 
+bool ReadPng565(const std::string& path, std::vector<uint16_t>* pixels, int* width, int* height) {
+    pixels->clear();
+    *width = *height = 0;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        // Only what WritePng565 writes: 8-bit RGB, at most the screen's size many times over.
+        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8 &&
+             png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && w > 0 && h > 0 && w <= 8192 && h <= 8192;
+        if (ok) {
+            std::vector<png_byte> row(static_cast<size_t>(w) * 3);
+            pixels->assign(static_cast<size_t>(w) * h, 0);
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(png, row.data(), nullptr);
+                for (png_uint_32 x = 0; x < w; ++x) {
+                    const png_byte* p = &row[static_cast<size_t>(x) * 3];
+                    (*pixels)[static_cast<size_t>(y) * w + x] =
+                        static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+                }
+            }
+            *width = static_cast<int>(w);
+            *height = static_cast<int>(h);
+        }
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    fclose(f);
+    if (!ok) {
+        pixels->clear();
+        *width = *height = 0;
+    }
+    return ok;
+}
+
 void ResetForTest() {
     core::ResetMessages();
     core::ResetInput();

@@ -32,6 +32,9 @@ bool LoadEventsFile(const std::string& path);
 // The last picture given to Present565 (800x600 RGB565; black before any).
 const std::vector<uint16_t>& LastPresentedPicture();
 bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int height, int pitchBytes);
+// Reads such a picture back as 5-6-5 pixels, row after row (tests look at shots);
+// false, with nothing kept, for a file that is not an 8-bit RGB PNG.
+bool ReadPng565(const std::string& path, std::vector<uint16_t>* pixels, int* width, int* height);
 
 // Which program's dialog templates apply where two programs share an id
 // ("zarn" or "veltrop"; by default chosen from the program's file name).

@@ -166,6 +166,7 @@ MCIERROR OpenCommand(const std::string& rest) {
         // Without a synthesizer the piece is open but silent.
         music = Mix_LoadMUS(element.c_str());
     }
+    platform::audio::AppendSoundLog("music " + element);
     std::lock_guard<std::mutex> lock(g_lock);
     g_seq.open = true;
     g_seq.alias = alias.empty() ? element : alias;

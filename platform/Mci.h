@@ -36,6 +36,8 @@ typedef UINT MMRESULT;
 // Sends one command string ("open x type sequencer alias MUSIC", "play MUSIC from 0
 // notify", "stop MUSIC", "close all", ...). With "notify", the callback window gets
 // MM_MCINOTIFY (wParam: MCI_NOTIFY_*, lParam: device id) when the command ends.
+// Each MIDI file opened is written to the sound log (BRAMWOLD_SOUND_LOG, see DSound.h)
+// as "music <file>".
 MCIERROR mciSendString(LPCSTR command, LPSTR returnString, UINT returnLength, HWND callback);
 #define mciSendStringA mciSendString
 

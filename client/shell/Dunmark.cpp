@@ -9,10 +9,10 @@
 #include "client/world/ObjLayer.h"
 #include "client/world/WorldMgr.h"
 #include "platform/Mci.h"
+#include "platform/Seed.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 DWORD g_dwFrameTime = 0;
 int g_bReturnToTitle = 0;
@@ -84,7 +84,8 @@ BOOL CDunmarkApp::InitInstance()
         return FALSE;
 
     LoadTextTables();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The time, unless BRAMWOLD_SEED fixes it for a repeatable run.
+    std::srand(platform::RandomSeed());
 
     if (m_pMainWnd) {
         m_pMainWnd->ShowWindow(SW_SHOW);

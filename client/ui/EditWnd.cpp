@@ -3,9 +3,17 @@
 #include "client/ingame/ChatLine.h"
 #include "client/ingame/GameUI.h"
 #include "client/ingame/InputFocus.h"
+#include "client/ingame/MessageLine.h"
+#include "client/net/WireBytes.h"
+#include "client/shell/Dunmark.h"
 #include "client/shell/DunmarkView.h"
+#include "client/skills/EffectManager.h"
+#include "client/text/OverlayList.h"
 #include "client/text/TextLayer.h"
+#include "client/text/TextLayerLeadByte.h"
 #include "client/ui/CommandQueue.h"
+#include "client/world/CharData.h"
+#include "client/world/LangText.h"
 #include "client/world/ObjLayer.h"
 
 #include <algorithm>
@@ -150,11 +158,205 @@ CWndBase* CEditWnd::OnEnter()
     return this;
 }
 
-// The chat sender comes with the in-game interface's chat windows.
-void CEditWnd::SendChat(const char*) {}
+namespace {
+enum : int {
+    kKindNormal = 0,
+    kKindWhisper = 1,
+    kKindWall = 2,
+    kKindGroup = 3,
+    kKindNotConnected = 101,
+    kKindNotHearing = 102,
+    kKindInBattle = 110,
+};
+// The message-line frames of the missing whisper partner.
+constexpr int kNoPartnerFrames = 200;
+// String-table message of a refused (insulting) line.
+constexpr UINT kMsgInsult = 153;
+// UI command that puts the remembered whisper target into the chat main window's name field.
+constexpr int kCmdWhisperName = 194;
+// Command 7 request: command, id, 12-byte name, kind, u16 length.
+constexpr size_t kChatRequestHead = 18;
+constexpr int kNameField = 12;
 
-// The chat-packet formatter comes with the in-game interface's chat windows.
-int CEditWnd::FormatChatMessage(const BYTE*) { return 0; }
+bool EndsWith(const std::string& line, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return n > 0 && line.size() >= n && line.compare(line.size() - n, n, tail) == 0;
+}
+
+// The filter words: a word matches at a position where a two-byte character
+// starts when it has an even length of 2 or more, at any other position when it
+// has 3 bytes or more; it never reaches past the line.
+bool HoldsFilterWord(const std::string& line)
+{
+    const size_t size = line.size();
+    for (size_t pos = 0; pos < size;) {
+        // Walked from the first byte as the text layer walks it; a lead byte that
+        // ends the line is a byte of its own.
+        const bool pair = IsLeadByte(line[pos]) && pos + 1 < size;
+        for (const char* word : g_aszInsultWords) {
+            const size_t n = strnlen(word, kInsultWordSize);
+            const bool fits = pair ? n >= 2 && n % 2 == 0 : n >= 3;
+            if (fits && n <= size - pos && std::memcmp(line.data() + pos, word, n) == 0)
+                return true;
+        }
+        pos += pair ? 2 : 1;
+    }
+    return false;
+}
+
+// The line in a balloon over the speaker, when he is among the characters.
+void ShowChatBalloon(int senderId, const char* line, int style)
+{
+    CObjLayer* layer = ChatObjLayer();
+    if (!layer)
+        return;
+    CCharObj* speaker = layer->FindChar(senderId);
+    CEffectManager* effects = layer->GetEffectManager();
+    if (speaker && effects)
+        effects->ShowBalloon(speaker, line, style);
+}
+
+void RefuseInsult()
+{
+    char text[128] = {};
+    LoadString(nullptr, kMsgInsult, text, sizeof text);
+    g_NoticeList.AddNotice(text);
+}
+}  // namespace
+
+void CEditWnd::SendChat(const char* typed)
+{
+    if (!typed)
+        return;
+    std::string line(typed, strnlen(typed, kBufferSize));
+    // 1. Trim.
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    if (line.size() <= 1)
+        return;
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.size() <= 1)
+        return;
+    // 2. Filter, on the line without its blanks.
+    std::string packed;
+    for (char c : line)
+        if (c != ' ')
+            packed += c;
+    if (HoldsFilterWord(packed)) {
+        RefuseInsult();
+        return;
+    }
+    // 3. Kind.
+    const bool tabWhisper = g_pGameUI && g_pGameUI->m_bTabWhisper;
+    const bool tabWall = g_pGameUI && g_pGameUI->m_bTabWall;
+    const bool tabGroup = g_pGameUI && g_pGameUI->m_bTabGroup;
+    const char* suffix = CHAT_TEXT(" 대화\0 dialog").Get();
+    int kind = kKindNormal;
+    std::string text;
+    if (line[0] == '!' || EndsWith(line, suffix) || tabWhisper) {
+        kind = kKindWhisper;
+        if (line.compare(0, 2, "!!") == 0) {
+            if (g_szWhisperTarget[0] == '\0') {
+                if (g_pMessageLine)
+                    g_pMessageLine->ShowMessage(
+                        CHAT_TEXT("귀속말을 보낼 사림이 없습니다.\0There is no player to wisper").Get(), kNoPartnerFrames);
+                return;
+            }
+            text = std::string(g_szWhisperTarget) + ' ' + line.substr(2);
+        } else if (line[0] == '!') {
+            const std::string name = line.substr(1, line.find(' ') == std::string::npos ? std::string::npos
+                                                                                         : line.find(' ') - 1);
+            // Each copy of the name is cut to its own field; the line goes out as typed.
+            if (g_pGameUI)
+                CopyWholeChars(g_pGameUI->m_szWhisperTarget, sizeof g_pGameUI->m_szWhisperTarget, name.c_str());
+            CopyWholeChars(g_szWhisperTarget, sizeof g_szWhisperTarget, name.c_str());
+            g_CommandQueue.PushCommand(kCmdWhisperName);
+            text = line.substr(1);
+        } else if (tabWhisper && g_szWhisperTarget[0] != '\0') {
+            text = std::string(g_szWhisperTarget) + ' ' + line;
+        } else {
+            if (EndsWith(line, suffix))
+                line.erase(line.size() - std::strlen(suffix));
+            text = line;
+        }
+    } else if (EndsWith(line, " '") || tabWall) {
+        kind = kKindWall;
+        if (EndsWith(line, " '"))
+            line.erase(line.size() - 2);
+        text = line;
+    } else if (line[0] == '@' || tabGroup) {
+        kind = kKindGroup;
+        if (line[0] == '@')
+            line.erase(0, 1);
+        text = line;
+    } else {
+        text = line;
+    }
+    // 4. No wall talk inside a battle.
+    if (kind == kKindWall && g_CharData.GetBattleTeam() > 0)
+        kind = kKindNormal;
+    // 5. Send.
+    char name[kNameField] = {};
+    g_CharData.GetMyName(name);
+    BYTE message[kChatRequestHead + kBufferSize + kWhisperTargetSize + 2];
+    const size_t n = std::min(text.size(), sizeof message - kChatRequestHead - 1) + 1;
+    CWireWriter w(message, sizeof message);
+    w.U8(7).U16(g_CharData.GetMyObjId()).Text(name, kNameField).U8(static_cast<unsigned>(kind));
+    w.U16(static_cast<unsigned>(n)).Bytes(text.data(), n - 1).U8(0);
+    if (w.Ok())
+        SendChatRequest(message, w.Size());
+}
+
+int CEditWnd::FormatChatMessage(const BYTE* packet)
+{
+    if (!packet)
+        return 1;
+    CWireReader r(packet, kChatPacketSize);
+    const int senderId = static_cast<int>(r.U16(0));
+    const char* sender = reinterpret_cast<const char*>(packet + 2);
+    const int kind = static_cast<int>(r.U8(14));
+    // Only the bytes delivered: the stated length, the packet's end and the first NUL bound the text.
+    const size_t stated = std::min<size_t>(r.U16(15), kChatPacketSize - kChatPacketHead);
+    const std::string body(reinterpret_cast<const char*>(packet + kChatPacketHead),
+                           strnlen(reinterpret_cast<const char*>(packet + kChatPacketHead), stated));
+    // A text without a blank is all first word.
+    const size_t blank = body.find(' ');
+    const std::string first = body.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : body.substr(blank + 1);
+    const TextArg senderName(sender, kNameField);
+    const int ownId = g_CharData.GetMyObjId();
+
+    char line[kChatLineSize] = {};
+    if (senderId != 0 && (kind == kKindNormal || kind == kKindWall || kind == kKindGroup)) {
+        FormatText(line, sizeof line, "[%s] %s", {senderName, body.c_str()});
+    } else if (senderId != 0 && kind == kKindWhisper) {
+        size_t head;
+        if (senderId == ownId) {
+            head = FormatLangText(line, sizeof line, CHAT_TEXT("%s님에게로 : \0To %s : "), {first.c_str()});
+        } else {
+            CopyWholeChars(g_szWhisperTarget, sizeof g_szWhisperTarget, std::string(sender, strnlen(sender, kNameField)).c_str());
+            head = FormatLangText(line, sizeof line, CHAT_TEXT("%s님에게서 : \0From %s : "), {senderName});
+        }
+        FormatText(line + head, sizeof line - head, "%s", {rest.c_str()});
+    } else if (senderId != 0 && kind == kKindInBattle) {
+        FormatLangText(line, sizeof line, CHAT_TEXT("%s님은 전투중 입니다.\0%s is Battle mode"), {first.c_str()});
+    } else if (senderId == 0 && kind == kKindNotConnected) {
+        FormatLangText(line, sizeof line, CHAT_TEXT("%s님은 접속하고 있지 않습니다.\0%s is not in the game"), {senderName});
+    } else if (senderId == 0 && kind == kKindNotHearing) {
+        FormatLangText(line, sizeof line, CHAT_TEXT("%s님은 지금 귓속말을 들을 수 없습니다.\0%s is not in the game"),
+                       {senderName});
+    } else {
+        return 1;
+    }
+
+    const ChatStyle style = ChatDisplayStyle(kind, senderId, ownId);
+    if (style.balloon)
+        ShowChatBalloon(senderId, line, style.color);
+    AddLine(line, style.color);
+    Refresh();
+    return 1;
+}
 
 void CEditWnd::AddLine(const char* text, int color)
 {

@@ -42,8 +42,19 @@ public:
     void LoadSprite() override;
     void ReleaseSprite(int now) override;
 
-    // The chat sender and the chat-packet formatter of the in-game interface.
+    // A received chat packet is held in a buffer of this size: the 17-byte head
+    // (u16 sender id, 12-byte name, u8 kind, u16 text length), then the text;
+    // bytes beyond those delivered are zero.
+    static constexpr int kChatPacketSize = 276;
+    static constexpr int kChatPacketHead = 17;
+    // A display line of a chat packet.
+    static constexpr int kChatLineSize = 308;
+
+    // The chat sender (command 7) of a typed line: trimmed, filtered, its kind
+    // chosen from its markers and the chat tab. Sends at most one request.
     void SendChat(const char* line);
+    // The display line of a chat packet (a buffer of kChatPacketSize bytes):
+    // balloon, line and refresh. 1: the packet is taken.
     int FormatChatMessage(const BYTE* packet);
 
     int GetLineCount() const { return m_nLineCount; }

@@ -1,8 +1,10 @@
 #include "client/world/CharData.h"
 
 #include "client/ingame/GameUI.h"
+#include "client/ingame/MessageLine.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/Session.h"
+#include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
 #include "client/world/CharObj.h"
 #include "client/world/Formulas.h"
@@ -47,14 +49,33 @@ const BYTE* At(const CCharRecord* r, int off) { return r ? r->aby + off : nullpt
 
 bool HasItemDef(int id) { return g_pObjDefs != nullptr && g_pObjDefs->GetItemDef(id) != nullptr; }
 
-// The message line and the shop, repair, learning and upgrade requests belong to the
-// in-game interface and the shop messages, which are not built yet.
-void ShowMessageLine(const char* text, int frames) {}
-void SendBuyItem(int ownId, int itemId, int listValue, int count) {}
-void SendSellItem(int ownId, int itemId, int count) {}
-void SendRepairItem(int place, int itemId, int durability, int slot) {}
-void SendLearnSkill(int skillId, int itemSlot, int listPosition) {}
-void SendUpgradeItem(int itemId, int count, int sourceSlot) {}
+// The requests go out through the view's object layer; without one (no world) nothing is sent.
+CObjLayer* Layer() { return g_pView ? g_pView->GetObjLayer() : nullptr; }
+
+void ShowMessageLine(const char* text, int frames)
+{
+    if (g_pMessageLine) g_pMessageLine->ShowMessage(text, frames);
+}
+void SendBuyItem(int ownId, int itemId, int listValue, int count)
+{
+    if (CObjLayer* layer = Layer()) layer->SendBuyItem(ownId, itemId, listValue, count);
+}
+void SendSellItem(int ownId, int itemId, int count)
+{
+    if (CObjLayer* layer = Layer()) layer->SendSellItem(ownId, itemId, count);
+}
+void SendRepairItem(int place, int itemId, int durability, int slot)
+{
+    if (CObjLayer* layer = Layer()) layer->SendRepairItem(place, itemId, durability, slot);
+}
+void SendLearnSkill(int skillId, int itemSlot, int listPosition)
+{
+    if (CObjLayer* layer = Layer()) layer->SendLearnSkill(skillId, itemSlot, listPosition);
+}
+void SendUpgradeItem(int itemId, int count, int sourceSlot)
+{
+    if (CObjLayer* layer = Layer()) layer->SendUpgradeItem(itemId, count, sourceSlot);
+}
 
 void RefreshWindows()
 {

@@ -156,14 +156,6 @@ void CCharObj::DetachEffect()
     m_pAttachedEffect = nullptr;
 }
 
-void CCharObj::SetBurrowed(int on)
-{
-    if (on)
-        m_nStateBits |= kBitBurrowed;
-    else
-        m_nStateBits &= ~kBitBurrowed;
-}
-
 int CCharObj::FindLineBlock(int x1, int y1, int x2, int y2, int* outX, int* outY) const
 {
     const CObjLayer* layer = m_pLayer;
@@ -256,15 +248,20 @@ void CCharObj::Tick()
     UpdateStateTimers();
 
     switch (m_nState) {
-    case kCharLieDead:
-        PlayLastDeathImage();
-        break;
+    case kCharStand: HandleStand(); break;
+    case kCharWalk: HandleMove(0); break;
+    case kCharRun: HandleMove(1); break;
+    case kCharAttack: HandleAttack(0); break;
+    case kCharAct: HandleAttack(1); break;
+    case kCharGetItem: HandleGetItem(); break;
+    case kCharDamaged: HandleDamaged(); break;
+    case kCharDie: HandleDie(); break;
+    case kCharAbility: HandleAbility(); break;
+    case kCharLieDead: PlayLastDeathImage(); break;
     default:
-        // The moving and acting states come with walking; until then a character
-        // given such an order stands where it is.
-        if (m_bStepDone)
-            RestartStand();
-        PlayStand();
+        // No other state exists: stand.
+        Finish();
+        HandleStand();
         break;
     }
 
@@ -357,7 +354,7 @@ int CCharObj::PushDraw(int worldX, int worldY, int sortKey, CSpriteFrame* frame,
         const BYTE* group = layer->GetGroupBlock();
         const int ownSide = group[0] | group[1] << 8;
         const int side = m_abyGroup[0] | m_abyGroup[1] << 8;
-        if (side == ownSide)
+        if (side == ownSide && !HasHpBarHidden())
             g_HpBarList.Add(sx, sy, m_Record.GetHp(), GetMaxHp(&m_Record), m_Record.GetEsp(), GetMaxEsp(&m_Record), -1);
     }
     return 0;

@@ -66,6 +66,17 @@ enum : int32_t {
     kAniRun = 8,
 };
 
+// The sounds of a class code: attack, hit and death ("" for none).
+struct CharSounds {
+    const char* attack;
+    const char* hit;
+    const char* death;
+};
+const CharSounds& GetCharSounds(int classCode);
+
+// Frames per image of an animation: a delay of 0 counts as 1.
+inline int FrameDelayOf(int delay) { return delay > 0 ? delay : 1; }
+
 class CObj : public CObject {
 public:
     CObj();
@@ -140,8 +151,57 @@ public:
     int FindLineBlock(int x1, int y1, int x2, int y2, int* outX, int* outY) const;
     // Ability state of the character (the abilities keep their own words here).
     void ResetAbilityState();
-    // Counters of the state bits (the abilities own them).
-    void UpdateStateTimers() {}
+    // Counts the set bits 0 and 1 up each tick and clears each at its limit.
+    void UpdateStateTimers();
+
+    // ---- Orders (nothing happens to a character that is not living; force replaces
+    // even an order that may not be interrupted). Each takes effect at the next cell or
+    // animation boundary.
+    void StartWalk(int x, int y, int force);
+    // Ignored for the own character while its action block is set.
+    void StartRun(int x, int y, int force);
+    void StartAttack(CCharObj* target, int force);
+    // Nothing starts it; the jail flag is never set.
+    void StartAct(CCharObj* target, int force);
+    void StartGetItem(int x, int y, int force);
+    // Hits before the order is taken up add up. The two middle values are not read.
+    void StartDamaged(CCharObj* attacker, int unused1, int unused2, int damage, int unused3 = 0);
+    // Returns the carried item to its source first, whoever dies.
+    void StartDie(CCharObj* killer);
+    // The ability order (state 7): the abilities fill these three.
+    void StartAbility(int ability, CCharObj* target, int x, int y, int force);
+    void CastPendingAbility();
+    // 1 when the ability's animation has ended.
+    int AnimateAbility();
+    // True while the character walks or runs between cells.
+    bool IsStepUnderway() const { return m_bStepDone == 0; }
+
+    // ---- Path stepping (one cell towards the target at each boundary).
+    // 1 moved to a new cell, 0 stopped (arrived, margin, arena, refused), 2 blocked on both sides.
+    int StepMove();
+    // The next cell of the straight line from the line start to the target; the direction.
+    int NextLineCell(int* outX, int* outY, int* errX, int* errY) const;
+    // From cell (x, y) facing dir, one step along the marked obstacle; the new direction,
+    // or -1 when no neighbour fits.
+    int FollowClockwise(int x, int y, int dir, int* newX, int* newY, int* contactX, int* contactY) const;
+    int FollowCounterClockwise(int x, int y, int dir, int* newX, int* newY, int* contactX, int* contactY) const;
+    // 1 when no cell of the line to the target is marked as this character's obstacle.
+    int HasClearView(int x, int y, int tx, int ty) const;
+    // Marks the group of occupied cells joined to cell index y * 512 + x.
+    void MarkObstacle(int cell);
+    // The 26 x 26 search box around the centre: border -1, inside 0.
+    void PrepareSearchBox(int cx, int cy);
+    // Within 16 cells of the battle centre on both axes.
+    int IsInArena(int x, int y) const;
+    // Walk speed: record byte 109 (0-12); running goes 4 faster, at most 12.
+    int GetWalkSpeed() const;
+    int GetRunSpeed() const;
+
+    bool HasWarriorEffectFlag() const { return (m_nStateBits & kBitWarriorEffect) != 0; }
+    void SetWarriorEffectFlag(int on);
+    void SetActionBlock(int on);
+    bool HasHpBarHidden() const { return (m_nStateBits & kBitHpBarHidden) != 0; }
+    void SetHpBarHidden(int on);
 
     bool IsNpcId() const { return m_nObjId >= kFirstNpcId; }
     int GetObjId() const { return m_nObjId; }
@@ -158,6 +218,9 @@ public:
     int GetHp() const;
     int GetEsp() const;
     int GetState() const { return m_nState; }
+    int GetAnimation() const { return m_nAnimation; }
+    CCharObj* GetOrderTarget() const { return m_pOrderTarget; }
+    CCharObj* GetActionTarget() const { return m_pActionTarget; }
     int GetDirection() const { return m_nDirection; }
     void SetHoldPosition(int hold) { m_bHoldPosition = hold; }
     int IsHoldPosition() const { return m_bHoldPosition; }
@@ -225,6 +288,47 @@ private:
     // Plays one frame of the current animation; 1 when it is done.
     int PlayStand();
     int PlayLastDeathImage();
+    int PlayAnimation();
+    int PlayWalk(int running);
+    int PlayAttack();
+    int PlayAct();
+    int PlayGetItem();
+    int PlayDamaged();
+    int PlayDie();
+    // The state handlers.
+    void HandleStand();
+    void HandleMove(int running);
+    void HandleAttack(int act);
+    void HandleGetItem();
+    void HandleDamaged();
+    void HandleDie();
+    void HandleAbility();
+    // The order's own animation from its first frame; it may not be interrupted.
+    void BeginAnimation(int animation);
+    // Image count of the current animation (0 when missing: the step ends) and its delay.
+    int OnceImages(int* d);
+    // Shows the image of the frame counter and advances; 1 when the last frame was shown.
+    int ShowAndAdvance(int images, int d);
+    // Starts walking or running towards the order cell (only at a boundary).
+    void StartMoving(int running);
+    // Steps along the path and sets the walk or run animation; false when it stopped.
+    bool StepOrFinish(int running);
+    void Finish();
+    // Common shape of StartWalk and StartRun.
+    void OrderMove(int state, int x, int y, int force);
+    // 0 far, 1 in reach, 2 gone.
+    int ReachTest(int reach) const;
+    int AttackReach(int act) const;
+    // Looks the animation of that action base up in the facing; -1 when the set lacks it.
+    int LookUpAction(int base);
+    // A burrowed character comes up (the own one reports it); the warrior flag clears.
+    void ComeUp();
+    // The path step itself (straight line or following an obstacle).
+    int PathStep();
+    void StopPath();
+    void LeaveObstacle();
+    bool OnOuterRing(int x, int y) const;
+    bool LeashRefuses(int x, int y) const;
     // Queues step `step` of animation `aniIndex` at the pixel position.
     void ShowStep(int aniIndex, int step);
 };

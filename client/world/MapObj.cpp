@@ -5,6 +5,7 @@
 #include "client/world/BgLayer.h"
 #include "client/world/ObjDefs.h"
 #include "client/world/ObjLayer.h"
+#include "client/world/PathStep.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,64 @@ void CMarkObj::Tick()
     if (m_nNumber != 0 && me &&
         (std::abs(m_nCellX - me->m_nCellX) > kKeepDistance || std::abs(m_nCellY - me->m_nCellY) > kKeepDistance))
         Remove();
+}
+
+int CMarkObj::PatrolStep()
+{
+    if (!m_pLayer)
+        return 0;
+    if (std::abs(m_nCellX - m_nTargetX) <= 1 && std::abs(m_nCellY - m_nTargetY) <= 1) {
+        m_nWaypoint ^= 1;
+        m_nTargetX = m_aWaypoints[m_nWaypoint].x;
+        m_nTargetY = m_aWaypoints[m_nWaypoint].y;
+        m_nLineStartX = m_nCellX;
+        m_nLineStartY = m_nCellY;
+        m_nLineErrX = m_nLineErrY = 0;
+    }
+    CBgLayer* bg = m_pLayer->GetBgLayer();
+    auto free = [this, bg](int x, int y) {
+        return CBgLayer::OnGrid(x, y) && !(bg && bg->IsBlocked(x, y)) && !m_pLayer->IsCellOccupied(x, y);
+    };
+    auto moveTo = [this](int x, int y) {
+        MarkGrid(0);
+        m_nDirection = DirectionOf(x - m_nCellX, y - m_nCellY);
+        SetCell(x, y);
+        MarkGrid(1);
+    };
+    // The next cell of the straight line (the characters' rule).
+    const int dx = m_nTargetX - m_nLineStartX, dy = m_nTargetY - m_nLineStartY;
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    int nx = m_nCellX, ny = m_nCellY, ex = m_nLineErrX, ey = m_nLineErrY;
+    if (std::abs(dx) < std::abs(dy)) {
+        ny += sy;
+        ex += std::abs(dx);
+        if (ex >= std::abs(dy)) {
+            ex -= std::abs(dy);
+            nx += sx;
+        }
+    } else {
+        nx += sx;
+        ey += std::abs(dy);
+        if (ey >= std::abs(dx)) {
+            ey -= std::abs(dx);
+            ny += sy;
+        }
+    }
+    if ((nx != m_nCellX || ny != m_nCellY) && free(nx, ny)) {
+        m_nLineErrX = ex;
+        m_nLineErrY = ey;
+        moveTo(nx, ny);
+        return 1;
+    }
+    int stepX = 0, stepY = 0;
+    DirectionStep(std::rand() % 8, &stepX, &stepY);
+    if (!free(m_nCellX + stepX, m_nCellY + stepY))
+        return 0;
+    m_nLineStartX = m_nCellX;
+    m_nLineStartY = m_nCellY;
+    m_nLineErrX = m_nLineErrY = 0;
+    moveTo(m_nCellX + stepX, m_nCellY + stepY);
+    return 1;
 }
 
 void LoadTrailSprites()

@@ -61,6 +61,9 @@ public:
     void Tick() override;
     int GetNumber() const { return m_nNumber; }
     void SetNumber(int number) { m_nNumber = number; }
+    // One cell along the patrol line between the first two waypoints, or to a random
+    // free neighbour when the line is blocked; 1 moved, 0 stayed. Nothing calls it.
+    int PatrolStep();
     CCharDef* GetDefinition() const { return m_pDef; }
 
     int32_t m_nDirection = 0;

@@ -4,6 +4,8 @@
 #include "client/net/Session.h"
 #include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
+#include "client/skills/EffectManager.h"
+#include "client/text/OverlayList.h"
 #include "client/text/TextLayer.h"
 #include "client/world/BgLayer.h"
 #include "client/world/CharData.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-CObjLayer* ObjLayer() { return g_pView ? g_pView->GetObjLayer() : nullptr; }
 
 // Back to the town map at the arrival position, zone 0.
 void EnterArrivalPosition(CObjLayer* layer)
@@ -37,6 +38,78 @@ void EnterArrivalPosition(CObjLayer* layer)
 
 }  // namespace
 
+void CMapTransition::Start(int type, int map, int x, int y)
+{
+    m_nState = kStarted;
+    m_nFrames = 0;
+    m_nType = type;
+    m_nMap = map;
+    m_nCellX = x;
+    m_nCellY = y;
+    CObjLayer* layer = Layer();
+    CBgLayer* bg = layer && layer->GetBgLayer() ? layer->GetBgLayer() : g_pView ? g_pView->GetBgLayer() : nullptr;
+    auto clearEffects = [layer]() {
+        if (CEffectManager* effects = layer ? layer->GetEffectManager() : nullptr) {
+            effects->ClearTextEffects();
+            effects->ClearSkillEffects();
+        }
+        if (g_pView)
+            g_pView->ClearKeyStates();
+    };
+    switch (type) {
+    case kStageMove:
+        if (layer)
+            layer->SetEscQuits(1);
+        if (bg)
+            bg->SetVisible(0);
+        break;
+    case kEnterBattle:
+        if (layer) {
+            layer->EnterBattle(layer->GetBattleBlock());
+            if (CCharObj* me = layer->GetMyChar(); me && me->IsHoldPosition())
+                me->SetHoldPosition(0);
+        }
+        break;
+    case kLeaveBattle:
+        if (layer)
+            layer->SetEscQuits(1);
+        if (bg)
+            bg->SetVisible(0);
+        m_nOwnX = m_nOwnY = -1;
+        if (layer) {
+            if (const CCharObj* me = layer->GetMyChar()) {
+                m_nOwnX = me->GetCellX();
+                m_nOwnY = me->GetCellY();
+            }
+            layer->SendLeaveMap();
+            layer->LeaveBattle();
+        }
+        clearEffects();
+        break;
+    case kReturnToTown:
+        if (layer) {
+            layer->SendLeaveMap();
+            layer->SetEscQuits(1);
+        }
+        if (bg)
+            bg->SetVisible(0);
+        if (layer)
+            layer->ResetForMapChange();
+        clearEffects();
+        break;
+    default:
+        break;
+    }
+    g_NoticeList.Clear();
+}
+
+CObjLayer* CMapTransition::Layer() const
+{
+    if (m_pOwner)
+        return m_pOwner;
+    return g_pView ? g_pView->GetObjLayer() : nullptr;
+}
+
 int CMapTransition::MessageIdOf(int type)
 {
     switch (type) {
@@ -49,15 +122,15 @@ int CMapTransition::MessageIdOf(int type)
 void CMapTransition::Finish()
 {
     m_nState = kFinished;
-    if (CObjLayer* layer = ObjLayer()) layer->SetEscQuits(0);
+    if (CObjLayer* layer = Layer()) layer->SetEscQuits(0);
 }
 
 void CMapTransition::BeginRunning()
 {
-    CObjLayer* layer = ObjLayer();
+    CObjLayer* layer = Layer();
     switch (m_nType) {
     case kStageMove: {
-        if (CBgLayer* bg = g_pView ? g_pView->GetBgLayer() : nullptr) {
+        if (CBgLayer* bg = layer && layer->GetBgLayer() ? layer->GetBgLayer() : g_pView ? g_pView->GetBgLayer() : nullptr) {
             bg->SetVisible(1);
             bg->CentreOn(-1000, -1000);
         }
@@ -77,9 +150,19 @@ void CMapTransition::BeginRunning()
     case kEnterBattle: m_nState = kFinished; break;
     case kLeaveBattle:
         if (m_nMap == 0) {
-            // Back to where the own character stood on the current map.
+            // Back to where the own character stood on the current map: leaving the
+            // battle removed it, so the cell it had then.
             if (layer) {
-                layer->SetWarpTarget(g_nCurMap, g_CharData.GetMyCellX(), g_CharData.GetMyCellY());
+                int x = m_nOwnX, y = m_nOwnY;
+                if (x < 0 || y < 0) {
+                    x = layer->GetLastOwnCellX();
+                    y = layer->GetLastOwnCellY();
+                }
+                if (x < 0 || y < 0) {
+                    x = g_CharData.GetMyCellX();
+                    y = g_CharData.GetMyCellY();
+                }
+                layer->SetWarpTarget(g_nCurMap, x, y);
                 layer->RequestEnterMap();
             }
         } else {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CObjLayer;
+
 class CMapTransition {
 public:
     // Types.
@@ -20,10 +22,14 @@ public:
     static constexpr int kRunning = 1;
     static constexpr int kFinished = 2;
 
-    // No transition running.
+    // No transition running. The owner is the object layer whose map it changes
+    // (without one, the view's).
     CMapTransition() = default;
+    explicit CMapTransition(CObjLayer* owner) : m_pOwner(owner) {}
     virtual ~CMapTransition() = default;
 
+    // Begins a transition of the type to a map and cell.
+    void Start(int type, int map, int x, int y);
     // One frame of the transition: 1 when finished (the world may be drawn), else 0.
     int Update(const CDrawTarget* target);
     // Finished; Esc no longer quits.
@@ -53,4 +59,11 @@ protected:
     int32_t m_nMap = 0;
     int32_t m_nCellX = 0;
     int32_t m_nCellY = 0;
+    CObjLayer* m_pOwner = nullptr;
+    // The own cell when a battle was left (-1 none): leaving removes the own character.
+    int32_t m_nOwnX = -1;
+    int32_t m_nOwnY = -1;
+
+private:
+    CObjLayer* Layer() const;
 };

@@ -2,6 +2,7 @@
 
 #include "client/gfx/SpriteStream.h"
 #include "client/ingame/GameUI.h"
+#include "client/ingame/MessageLine.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/Session.h"
@@ -9,9 +10,14 @@
 #include "client/res/ResFile.h"
 #include "client/shell/FrameState.h"
 #include "client/shell/InputState.h"
+#include "client/sound/SoundManager.h"
+#include "client/text/OverlayList.h"
+#include "client/ui/CommandQueue.h"
 #include "client/world/BgLayer.h"
 #include "client/world/ObjDefs.h"
+#include "client/world/ObjLayerWire.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +25,7 @@
 
 int g_bMoneyOnCursor = 0;
 CCharObj* g_pMyChar = nullptr;
+void (*g_pfnRequestObserver)(const BYTE* data, int length) = nullptr;
 
 namespace {
 // Places in the saved own record and the account record the senders read.
@@ -48,9 +55,7 @@ T* FirstIn(T* pool, int size, Test test)
 
 int SendBytes(const CWireWriter& w, const BYTE* data)
 {
-    if (!g_pSocket || !w.Ok() || w.Size() == 0)
-        return 0;
-    return g_pSocket->Send(data, static_cast<int>(w.Size()));
+    return objmsg::Send(w, data);
 }
 
 // Case-insensitive comparison of two texts, each read at most n bytes.
@@ -96,6 +101,7 @@ CObjLayer::CObjLayer(CGameScreen* screen, CBgLayer* bgLayer)
       m_pBgLayer(bgLayer),
       m_pGrids(std::make_unique<Grids>()),
       m_pDefs(std::make_unique<CObjDefTables>()),
+      m_Transition(this),
       m_pChars(std::make_unique<CPoolChar[]>(kCharPoolSize)),
       m_pChars2(std::make_unique<CPoolChar2[]>(kCharPoolSize)),
       m_pMarks(std::make_unique<CMarkObj[]>(kMarkPoolSize)),
@@ -130,6 +136,13 @@ void CObjLayer::ResetSession()
     m_bEscQuits = 0;
     std::memset(m_abyMyRecord, 0, sizeof m_abyMyRecord);
     std::memset(m_abyGroupBlock, 0, sizeof m_abyGroupBlock);
+    std::memset(m_abyMemberList, 0, sizeof m_abyMemberList);
+    std::memset(m_abyGroupStatus, 0, sizeof m_abyGroupStatus);
+    m_nSelectedMember = 0;
+    m_nBattleCentreX = m_nBattleCentreY = 0;
+    m_nLastKillerId = m_nLastVictimId = 0;
+    m_nLastOwnX = m_nLastOwnY = -1;
+    ClearPending();
     std::memset(m_abyBattleBlock, 0, sizeof m_abyBattleBlock);
     m_bDead = 0;
     std::memset(m_anCursor, 0, sizeof m_anCursor);
@@ -145,7 +158,7 @@ void CObjLayer::ResetSession()
     m_bWorldDrawn = 0;
 }
 
-void CObjLayer::LeaveBattle()
+void CObjLayer::StopBattleMode()
 {
     m_bBattleMode = 0;
     if (m_pBgLayer)
@@ -154,7 +167,8 @@ void CObjLayer::LeaveBattle()
 
 void CObjLayer::ClearWorld()
 {
-    LeaveBattle();
+    // A clear sends nothing: the battle's leaving messages belong to LeaveBattle.
+    StopBattleMode();
     std::memset(m_pGrids.get(), 0, sizeof(Grids));
     m_pSeeThrough = nullptr;
     m_pPointedObj = nullptr;
@@ -877,56 +891,115 @@ void CObjLayer::SendAbilityEnd(int ability)
     SendBytes(w, msg);
 }
 
-// ---- Handlers: seams until the world is built ------------------------------------------------------
+// ---- What the message files share -----------------------------------------------------------------
 
-void CObjLayer::OnChatLine() {}
-void CObjLayer::OnAreaRefresh(const BYTE*) {}
-void CObjLayer::OnCharStep(const BYTE*) {}
-void CObjLayer::OnStats(const BYTE*) {}
-void CObjLayer::OnQualityRaised(const BYTE*) {}
-void CObjLayer::OnBankAnswer(const BYTE*) {}
-void CObjLayer::OnProfile(const BYTE*) {}
-void CObjLayer::OnMoneyHandedOver(const BYTE*) {}
-void CObjLayer::OnMoneyDropped(const BYTE*) {}
-void CObjLayer::OnMoneyPickedUp(const BYTE*) {}
-void CObjLayer::OnMoneyRefused(int) {}
-void CObjLayer::OnSkillLearned(const BYTE*) {}
-void CObjLayer::OnWantedCount(const BYTE*) {}
-void CObjLayer::OnDeathmatchChallenge(const BYTE*) {}
-void CObjLayer::OnBattleMark(const BYTE*) {}
-void CObjLayer::OnBattlePosition(const BYTE*) {}
-void CObjLayer::OnBattleStart(const BYTE*) {}
-void CObjLayer::OnBattleStep(const BYTE*) {}
-void CObjLayer::OnBattleMarks(const BYTE*) {}
-void CObjLayer::OnBattleMarkGone(const BYTE*) {}
-void CObjLayer::OnBattleLeft(const BYTE*) {}
-void CObjLayer::OnCharDies(const BYTE*) {}
-void CObjLayer::OnBattleResult(const BYTE*) {}
-void CObjLayer::OnBattleCommand(const BYTE*) {}
-void CObjLayer::OnDeath(const BYTE*) {}
-void CObjLayer::OnBurrowEnd(const BYTE*) {}
-void CObjLayer::OnUpgradeResult(const BYTE*) {}
-void CObjLayer::OnRepairResult(const BYTE*) {}
-void CObjLayer::OnPickUpAnswer(int, const BYTE*) {}
-void CObjLayer::OnPickUpNotice(const BYTE*) {}
-void CObjLayer::OnDropAnswer(int) {}
-void CObjLayer::OnGroundItem(const BYTE*) {}
-void CObjLayer::OnGroundItems() {}
-void CObjLayer::OnGiveAnswer(int) {}
-void CObjLayer::OnItemReceived(const BYTE*) {}
-void CObjLayer::OnItemMoveAnswer(int) {}
-void CObjLayer::OnBought(const BYTE*) {}
-void CObjLayer::OnSold(const BYTE*) {}
-void CObjLayer::OnWear(const BYTE*) {}
-void CObjLayer::OnRingWear(const BYTE*) {}
-void CObjLayer::OnItemUsed(const BYTE*) {}
-void CObjLayer::OnGroupInvitation(const BYTE*) {}
-void CObjLayer::OnGroupJoined(const BYTE*) {}
-void CObjLayer::OnGroupDisbanded(const BYTE*) {}
-void CObjLayer::OnGroupLeft(const BYTE*) {}
-void CObjLayer::OnGroupExpelled(const BYTE*) {}
-void CObjLayer::OnGroupLeader(const BYTE*) {}
-void CObjLayer::OnGroupWatch(const BYTE*) {}
-void CObjLayer::OnGroupStatus(const BYTE*) {}
-void CObjLayer::OnGroupNames(const BYTE*) {}
-void CObjLayer::OnChallengeNotice(const BYTE*) {}
+namespace objmsg {
+
+int Send(const CWireWriter& w, const BYTE* data)
+{
+    if (!w.Ok() || w.Size() == 0)
+        return 0;
+    const int length = static_cast<int>(w.Size());
+    if (g_pfnRequestObserver)
+        g_pfnRequestObserver(data, length);
+    if (!g_pSocket)
+        return g_pfnRequestObserver ? length : 0;
+    return g_pSocket->Send(data, length);
+}
+
+bool InRange(int value, int first, int last, const char* what)
+{
+    if (value >= first && value <= last)
+        return true;
+    TRACE("received %s %d outside %d-%d: step skipped\n", what, value, first, last);
+    return false;
+}
+
+void TraceCell(const char* what, int x, int y)
+{
+    TRACE("received %s (%d, %d) off the map: step skipped\n", what, x, y);
+}
+
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int32_t NotBelowZero(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
+
+void ShowMessage(const char* text, int frames)
+{
+    if (g_pMessageLine)
+        g_pMessageLine->ShowMessage(text, frames);
+}
+
+void ShowWarning(const char* text, int frames)
+{
+    if (g_pMessageLine)
+        g_pMessageLine->ShowWarning(text, frames);
+}
+
+void ShowLang(const CLangText& text, std::initializer_list<TextArg> args, int frames)
+{
+    char line[512];
+    FormatLangText(line, sizeof line, text, args);
+    ShowMessage(line, frames);
+}
+
+void WarnLang(const CLangText& text, std::initializer_list<TextArg> args, int frames)
+{
+    char line[512];
+    FormatLangText(line, sizeof line, text, args);
+    ShowWarning(line, frames);
+}
+
+void Notice(UINT id, std::initializer_list<TextArg> args)
+{
+    char format[256] = {};
+    LoadString(nullptr, id, format, sizeof format);
+    char line[CNoticeList::kTextSize];
+    FormatText(line, sizeof line, format, args);
+    g_NoticeList.AddNotice(line);
+}
+
+void PlaySound(const char* name)
+{
+    g_SoundManager.PlaySoundAt(name, 0, 0);
+}
+
+void PushUiCommand(int command)
+{
+    g_CommandQueue.PushCommand(command);
+}
+
+bool IsWindowOpen(int windowId)
+{
+    return g_pGameUI && g_pGameUI->IsWindowOpen(windowId);
+}
+
+void SetWindowState(int windowId, int state)
+{
+    if (g_pGameUI)
+        g_pGameUI->SetWindowState(windowId, state);
+}
+
+void RefreshWindows()
+{
+    if (g_pGameUI)
+        g_pGameUI->RefreshWindows();
+}
+
+bool IsOwnId(int wireId)
+{
+    return static_cast<uint16_t>(wireId) == static_cast<uint16_t>(g_nMyObjId);
+}
+
+Name12::Name12(const BYTE* field)
+{
+    CopyField(text, sizeof text, field, 12);
+}
+
+}  // namespace objmsg

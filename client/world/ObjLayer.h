@@ -76,6 +76,9 @@ uint32_t MakeDrawKey(int x, int y, int height);
 // (the later one is drawn first, behind). Indexes must be 0 .. count - 1.
 void SortDrawKeys(CDrawKey* keys, int count);
 
+// 1-100 give 1, 101-200 2, ... 401-500 5, 501 and above 6, anything else 0.
+int RankFromPoints(int value);
+
 // Money taken onto the cursor for a transfer, while the request is out.
 extern int g_bMoneyOnCursor;
 // The own character (pool slot 0 while it exists), or null.
@@ -88,6 +91,9 @@ extern int g_bOperator;
 extern int g_bAutoMouse;
 // The mouse-pointer kind over the world: 0 normal, 1 holding position, 2-4 others.
 extern int g_nCursorKind;
+// Told the bytes of each request the object layer sends, as it hands them to the
+// socket. Tests watch it; null in the game.
+extern void (*g_pfnRequestObserver)(const BYTE* data, int length);
 
 class CObjLayer : public CLayer {
 public:
@@ -329,6 +335,26 @@ public:
     // 36 and the character slot of field 62; the third argument is not read.
     void SendCharField(int field, int arg = 0, int unused = 0);
 
+    // ---- World click and hit testing (WorldClick.cpp) ------------------------------------------
+    // The frame's world input: pointing, cursor kind, keys and clicks.
+    void OnWorldClick();
+    // The front-most object whose picture holds the screen point, or null.
+    CObj* HitTest(int x, int y) const;
+    // Quick-bar item entry 0-3: asks to use it.
+    void UseQuickItem(int entry);
+    // Quick-bar skill entry 4-8: puts it on the skill key (entry 9) and reports it.
+    void SelectQuickSkill(int entry);
+    // 1 allowed; 0 refused (reason 7 for the timed states).
+    int CheckAbilityState(int skill);
+    int CheckAbilityRange(int skill, int targetKind);
+    void ShowAbilityRefusal();
+    // What a left click orders: the cell under the mouse, Ctrl held, the world's zone.
+    void OnWorldLeftClick(int mx, int my, bool ctrl, int zone);
+    // A click on a building by name; false when the click should walk instead.
+    bool OnBuildingClick(const char* name, int classCode);
+    int GetRefusalReason() const { return m_nRefusalReason; }
+    void SetRefusalReason(int reason) { m_nRefusalReason = reason; }
+
     // The saved own record (696 bytes) and block (204 bytes), kept across map changes.
     void SetMyRecord(const BYTE* record);
     void SetMyExtraBlock(const BYTE* block);
@@ -393,7 +419,175 @@ public:
     void OnGroupNames(const BYTE* body);      // 82
     void OnChallengeNotice(const BYTE* body); // 83
 
+    // ---- Movement (the own character's steps; the battle step in battle mode) ---------------------
+    void SendMove(int x, int y, int gait);
+    void SendBattleMove(int x, int y, int gait);
+
+    // ---- Battle ------------------------------------------------------------------------------------
+    // The battle record: number, cell, participant count and 12 entries of 9 bytes.
+    static constexpr int kBattleParticipants = 12;
+    static constexpr int kParticipantSize = 9;
+    const BYTE* GetBattleBlock() const { return m_abyBattleBlock; }
+    int GetBattleNumber() const;
+    int GetBattleCentreX() const { return m_nBattleCentreX; }
+    int GetBattleCentreY() const { return m_nBattleCentreY; }
+    int GetBattleResult() const { return m_nBattleResult; }
+    int GetLastKillerId() const { return m_nLastKillerId; }
+    int GetLastVictimId() const { return m_nLastVictimId; }
+    // The own cell as it was when leaving the battle removed every character (-1 before).
+    int GetLastOwnCellX() const { return m_nLastOwnX; }
+    int GetLastOwnCellY() const { return m_nLastOwnY; }
+    // Called by the map transition: entering with the battle record, leaving, and the
+    // return to the town map outside battles.
+    void EnterBattle(const BYTE* record);
+    void ResetForMapChange();
+    // A random walk of 2 + rand() % steps tries from the cell; the last free cell reached.
+    void FindFreeCellNear(int steps, int x0, int y0, int* outX, int* outY) const;
+    void CheckBattleWon();
+    void SendAttackHit(int targetId);
+    void SendHitBy(int attackerId);
+    void SendAbilityHitBy(int casterId, int ability);
+    void SendDeath(int killerId);
+    void SendLeaveBattle();
+    void SendBattlePosition(int x, int y, int battleNumber);
+    void OnAttack(const BYTE* rest);     // 30 kind 1 sub 1
+    void OnHitResult(const BYTE* rest);  // 30 kind 1 sub 2
+
+    // ---- Ground items, hand-overs and money ----------------------------------------------------------
+    // The carried item released over the map at a screen point.
+    void DropCarriedItem(int screenX, int screenY);
+    // The own pick-up action reached the cell.
+    void PickUpGroundItem(int x, int y);
+    void SendPickUp(int itemId, int count, int x, int y);
+    void SendDrop(int itemId, int count, int slot, int x, int y);
+    void SendGive(int receiverId, int itemId, int count, int slot);
+    void SendGiveMoney(int receiverId, int amount);
+    void SendDropMoney(int itemId, int amount, int x, int y);
+    void SendPickUpMoney(int itemId, int amount, int x, int y);
+    // The command (41, 42, 44, 45 or 17) and request code of the move that waits for its
+    // answer; 0 when none does.
+    int GetPendingCommand() const { return m_nPendingCommand; }
+    int GetPendingCode() const { return m_nPendingCode; }
+
+    // ---- Item moves, use, wear and the blacksmith -------------------------------------------------
+    void SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot);
+    // Place 1 inventory, 2 quick slots. Nothing is sent for an item that restores
+    // HP (or ESP) while it is full.
+    void SendUseItem(int place, int itemId, int count, int slot);
+    void SendUpgradeItem(int itemId, int count, int sourceSlot);
+    void SendRepairItem(int place, int itemId, int durability, int slot);
+
+    // ---- Shop, bank, stats, skills and profile ----------------------------------------------------
+    void SendQualityUp(int classGroup, int quality);
+    void SendBankTransfer(int kind, int amount, int unused = 0);
+    void RequestProfile(int objId);
+    void SendLearnSkill(int skillId, int itemSlot, int skillSlot);
+    void SendBuyItem(int ownId, int itemId, int listValue, int count);
+    void SendSellItem(int ownId, int itemId, int count);
+
+    // ---- Groups -------------------------------------------------------------------------------------
+    static bool IsGroupLeader(const BYTE* table);
+    static bool IsGroupMember(const BYTE* table);
+    static bool CanInvite(const BYTE* table);
+    static bool IsUngrouped(const BYTE* table);
+    void SendGroupInvite(int playerId);
+    void SendJoinGroup();
+    void SendDisbandGroup();
+    void SendLeaveGroup();
+    void SendExpelMember(int memberId);
+    void SendChangeLeader(int memberId);
+    void RequestGroupStatus();
+    void RequestGroupNames();
+    // The status slot's record of a member, or null.
+    const BYTE* FindGroupStatus(int objId) const;
+    const BYTE* GetMemberList() const { return m_abyMemberList; }
+    int GetInviterId() const { return m_nDeathmatch[3]; }
+
+    // ---- Death match and wanted notice -------------------------------------------------------------
+    void SendWantedNoticeOk();
+    void SendDeathmatchChallenge(int playerId, const char* playerName);
+    void SendDeathmatchAccept(int challengerId);
+    int GetChallengerId() const { return m_nDeathmatch[0]; }
+    int GetChallengeStake() const { return m_nDeathmatch[1]; }
+    // The stake typed into the death-match entry window.
+    int GetTypedStake() const { return m_nDeathmatch[2]; }
+    void SetTypedStake(int stake) { m_nDeathmatch[2] = stake; }
+    int m_nSelectedMember = 0;
+
+    // ---- Abilities (their bodies belong to the skills) -----------------------------------------------
+    void UseAbility(int skillId, CCharObj* target, int x, int y);
+    void OnAbility2(const BYTE* rest);
+    void OnAbility5(const BYTE* rest);
+    void OnAbility11(const BYTE* rest);
+    void OnAbility14(const BYTE* rest);
+    void OnAbility15(const BYTE* rest);
+    void OnAbility16(const BYTE* rest);
+    void OnAbility17(const BYTE* rest);
+    void OnAbility31(const BYTE* rest);
+    void OnAbility36(const BYTE* rest);
+    void OnAbilityStart3(const BYTE* rest);
+    void OnAbilityStart4(const BYTE* rest);
+    void OnAbilityStart6(const BYTE* rest);
+    void OnAbilityStart7(const BYTE* rest);
+    void OnAbilityStart12(const BYTE* rest);
+    void OnAbilityStart13(const BYTE* rest);
+    void OnAbilityStart29(const BYTE* rest);
+    void OnAbilityStart30(const BYTE* rest);
+    void OnAbilityStart32(const BYTE* rest);
+    void OnAbilityStart34(const BYTE* rest);
+    void OnAbilityStart35(const BYTE* rest);
+    void OnAbilityResult3(const BYTE* rest);
+    void OnAbilityResult4(const BYTE* rest);
+    void OnAbilityResult6(const BYTE* rest);
+    void OnAbilityResult7(const BYTE* rest);
+    void OnAbilityResult12(const BYTE* rest);
+    void OnAbilityResult13(const BYTE* rest);
+    void OnAbilityResult29(const BYTE* rest);
+    void OnAbilityResult30(const BYTE* rest);
+    void OnAbilityResult32(const BYTE* rest);
+    void OnAbilityResult34(const BYTE* rest);
+    void OnAbilityResult35(const BYTE* rest);
+
+    // ---- Requests and handlers nothing in the client uses --------------------------------------------
+    void SendCommand36(int a, int b);
+    void SendCommand36Zone(int a, int b);
+    void SendCommand64(int a);
+    void SendCommand65(int a);
+    void SendCommand66(const BYTE* fourteenBytes);
+    void SendCommand83(int playerId, const char* text);
+    void SendCommand91(int a, int b, int c);
+    void SendCommand151(int a, int b);
+    void SendRecord150Kind1(int a);
+    void SendRecord150Kind2(int a, int b, int c, int d);
+    void SendRecord150Kind9(int a, int b, int c, int d, int e);
+    void SendRecord150Kind7(int a, int b, int c, int d);
+    void OnRecord150A(const BYTE* body);
+    void OnRecord150B(const BYTE* body);
+    void OnRecord150Stats(const BYTE* body);
+    void OnPickUpNoticeOther(const BYTE* body);
+    void OnMoneyPickedUpOther(const BYTE* body);
+    void ShowLocalProfile(int objId);
+    // The profile window's data block (88 bytes).
+    void SetProfileData(const BYTE* data);
+    void ClearGroundItems(int x0, int y0, int x1, int y1);
+    int GetZoneNumber() const;
+
 private:
+    // Battle mode off without the leaving steps (the world clear's part).
+    void StopBattleMode();
+    // The steps LeaveBattle and ResetForMapChange share.
+    void EndBattleView(bool leaving);
+    // Remembers the request a move answer belongs to; 0 when another is still out.
+    void SetPending(int command, int code);
+    // True when the answer's command (and code, when not 0) is the pending one.
+    bool IsPending(int command, int code = 0) const;
+    void ClearPending();
+    // The group table changed: the own character takes a copy.
+    void CopyGroupToMyChar();
+    void ResetGroupToSelf();
+    // A battle command kind's rest once m covers it.
+    void DispatchBattleKind(int kind, int m);
+
     // The grids and pools are one heap block each, sized at construction.
     struct Grids;
     static bool OnGrid(int x, int y) { return x >= 0 && y >= 0 && x < kMapCells && y < kMapCells; }
@@ -408,7 +602,7 @@ private:
     CGameUI* m_pGameUI = nullptr;
     std::unique_ptr<Grids> m_pGrids;
     std::unique_ptr<CObjDefTables> m_pDefs;
-    CMapTransition m_Transition;
+    CMapTransition m_Transition{this};
     std::unique_ptr<CPoolChar[]> m_pChars;
     std::unique_ptr<CPoolChar2[]> m_pChars2;
     std::unique_ptr<CMarkObj[]> m_pMarks;
@@ -424,6 +618,7 @@ private:
     int m_bWorldDrawn = 0;
     int m_bEscQuits = 0;
     int m_nBattleResult = 0;
+    int m_nRefusalReason = 0;
     int m_anShopSelector[2] = {1, 0};
     int m_nRunStamp = 0;
     int m_nClockStamp = 0;
@@ -444,6 +639,24 @@ private:
     CDrawItem m_aDrawItems[kDrawListSize] = {};
     int m_nDrawCount = 0;
     BYTE m_abyGroupBlock[kGroupBlockSize] = {};
+    // One word that stays 0, then six member IDs (command 63).
+    BYTE m_abyMemberList[14] = {};
+    // Eight status slots: the member's ID, then a record with its name and status fields.
+    static constexpr int kStatusSlots = 8;
+    static constexpr int kStatusSlotSize = 4 + kCharRecordSize;
+    BYTE m_abyGroupStatus[kStatusSlots * kStatusSlotSize] = {};
+    int m_nBattleCentreX = 0;
+    int m_nBattleCentreY = 0;
+    int m_nLastKillerId = 0;
+    int m_nLastVictimId = 0;
+    int m_nPendingCommand = 0;
+    int m_nPendingCode = 0;
+    // The own cell when the character leaves the map for a battle's end.
+    int m_nLastOwnX = -1;
+    int m_nLastOwnY = -1;
+    // The two tables the command-150 records fill: {value, value, own ID}.
+    int32_t m_anRecord150A[20][3] = {};
+    int32_t m_anRecord150B[20][3] = {};
     BYTE m_abyMyRecord[kCharRecordSize] = {};
     BYTE m_abyMyBlock[kCharExtraBlockSize] = {};
 };

@@ -322,10 +322,11 @@ int CObjLayer::Draw()
         DrawEntries(target);
     g_NoticeList.Draw();
 
-    // The world click (pointing and orders) comes with walking; the edit fields'
-    // Tab cycling runs in its place while one has the focus.
-    if (m_bInGame && GetFocusedEdit() != 0)
+    // The world click; while an edit field has the focus, its Tab cycling instead.
+    if (g_bInGame && GetFocusedEdit() != 0)
         CycleEditFocus();
+    else
+        OnWorldClick();
 
     if (m_pEffectMgr)
         m_pEffectMgr->DrawEffects(target);

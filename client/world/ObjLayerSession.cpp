@@ -2,13 +2,16 @@
 // come into view, are placed and go, and the character record fields each way.
 #include "client/world/ObjLayer.h"
 
+#include "client/ingame/GameUI.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/NetQueue.h"
 #include "client/net/Session.h"
 #include "client/net/WireBytes.h"
 #include "client/world/BgLayer.h"
+#include "client/world/ObjLayerWire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,6 +26,8 @@ struct FieldLayout {
     int size;
     bool received;
     bool sent;
+    // Bytes of a received field that are kept (the rest is read and dropped).
+    int keep = -1;
 };
 
 bool LookUpField(int code, FieldLayout* out)
@@ -52,8 +57,9 @@ bool LookUpField(int code, FieldLayout* out)
     case 28: *out = {R, 202, 1, true, true}; return true;
     case 29: *out = {R, 203, 1, true, true}; return true;
     case 30: *out = {R, 204, 1, true, true}; return true;
-    // Received as 64 bytes from record byte 205; sent the same way.
-    case 31: *out = {R, 205, 64, true, true}; return true;
+    // Received as 64 bytes from record byte 205, which would run over fields 32 to
+    // 34: only the bytes up to field 32 are kept.
+    case 31: *out = {R, 205, 64, true, true, 39}; return true;
     case 32: *out = {R, 244, 4, true, true}; return true;
     case 33: *out = {R, 248, 4, true, true}; return true;
     case 34: *out = {R, 252, 120, true, true}; return true;
@@ -83,8 +89,7 @@ constexpr int kAccountSlotData = 293, kAccountSlotDataSize = 48;
 
 void SendRequest(const CWireWriter& w, const BYTE* data)
 {
-    if (g_pSocket && w.Ok() && w.Size() > 0)
-        g_pSocket->Send(data, static_cast<int>(w.Size()));
+    objmsg::Send(w, data);
 }
 
 // A cell the loaded map holds: anything else spawns nothing.
@@ -118,7 +123,7 @@ void CObjLayer::OnCharAppear(const BYTE* body)
 {
     CWireReader r(body, 11);
     int id = static_cast<int>(r.U16(0));
-    if (FindChar(id))
+    if (FindChar(id) || objmsg::IsOwnId(id))
         return;
     int x = static_cast<int>(r.U16(3));
     int y = static_cast<int>(r.U16(5));
@@ -131,7 +136,7 @@ void CObjLayer::OnCharPlaced(const BYTE* body)
 {
     CWireReader r(body, 10);
     int id = r.I16(0);
-    if (FindChar(id))
+    if (FindChar(id) || objmsg::IsOwnId(id))
         return;
     int x = r.I16(6);
     int y = r.I16(8);
@@ -143,7 +148,12 @@ void CObjLayer::OnCharPlaced(const BYTE* body)
 void CObjLayer::OnCharGone(const BYTE* body)
 {
     CWireReader r(body, 2);
-    if (CCharObj* character = FindChar(static_cast<int>(r.U16(0))))
+    const int id = static_cast<int>(r.U16(0));
+    // The own character leaves only with the map or the session: the layer and
+    // g_pMyChar keep pointing at its slot.
+    if (objmsg::IsOwnId(id))
+        return;
+    if (CCharObj* character = FindChar(id))
         character->Remove();
 }
 
@@ -172,9 +182,10 @@ void CObjLayer::OnCharField(const BYTE* body)
         return;
     }
     BYTE* target = layout.place == FieldPlace::Record ? record : block;
-    std::memcpy(target + layout.offset, field, static_cast<size_t>(layout.size));
+    const size_t keep = static_cast<size_t>(layout.keep >= 0 ? layout.keep : layout.size);
+    std::memcpy(target + layout.offset, field, keep);
     if (own && code >= kFirstBlockField && code <= kLastBlockField && m_pMyChar)
-        std::memcpy(m_pMyChar->GetExtraBlock() + layout.offset, field, static_cast<size_t>(layout.size));
+        std::memcpy(m_pMyChar->GetExtraBlock() + layout.offset, field, keep);
     if (own && code == 71)
         g_bMyBlockReceived = 1;
 }
@@ -216,4 +227,268 @@ void CObjLayer::SendCharField(int field, int arg, int)
         break;
     }
     SendRequest(w, msg);
+}
+
+// ---- Requests and handlers nothing in the client uses ------------------------------------------------
+
+namespace {
+constexpr int kProfileWindow = 26;
+constexpr int kUiToggleProfile = 12;
+constexpr int kProfileDataSize = 88;
+
+void PutI16(CWireWriter& w, int v) { w.U16(static_cast<unsigned>(v)); }
+
+// A command-150 record: head (command, flag, zone, kind, body length), then the body.
+void SendRecord150(int flag, int zone, int kind, const BYTE* body, int length)
+{
+    BYTE msg[7 + 32];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(150).U8(static_cast<unsigned>(flag)).U16(static_cast<unsigned>(zone)).U8(static_cast<unsigned>(kind));
+    w.U16(static_cast<unsigned>(length)).Bytes(body, static_cast<size_t>(length));
+    objmsg::Send(w, msg);
+}
+}  // namespace
+
+int CObjLayer::GetZoneNumber() const
+{
+    return static_cast<int32_t>(uint32_t(m_abyMapBlock[0]) | uint32_t(m_abyMapBlock[1]) << 8 |
+                                uint32_t(m_abyMapBlock[2]) << 16 | uint32_t(m_abyMapBlock[3]) << 24);
+}
+
+void CObjLayer::SendCommand36(int a, int b)
+{
+    BYTE msg[7];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(36);
+    PutI16(w, g_nMyObjId);
+    PutI16(w, a);
+    PutI16(w, b);
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand36Zone(int a, int b)
+{
+    BYTE msg[9];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(36);
+    PutI16(w, GetZoneNumber());
+    PutI16(w, a);
+    w.U32(static_cast<uint32_t>(b));
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand64(int a)
+{
+    BYTE msg[3];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(64);
+    PutI16(w, a);
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand65(int a)
+{
+    BYTE msg[3];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(65);
+    PutI16(w, a);
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand66(const BYTE* fourteenBytes)
+{
+    if (!fourteenBytes)
+        return;
+    BYTE msg[15];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(66).Bytes(fourteenBytes, 14);
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand83(int playerId, const char* text)
+{
+    CCharObj* player = FindChar(playerId);
+    if (!player || playerId >= kFirstNpcId || player == m_pMyChar)
+        return;
+    BYTE msg[3];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(83);
+    PutI16(w, playerId);
+    SendRequest(w, msg);
+    objmsg::Notice(71, {TextArg(text ? text : "")});
+}
+
+void CObjLayer::SendCommand91(int a, int b, int c)
+{
+    BYTE msg[8];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(91);
+    PutI16(w, g_nMyObjId);
+    PutI16(w, a);
+    PutI16(w, b);
+    w.U8(static_cast<unsigned>(c));
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendCommand151(int a, int b)
+{
+    BYTE msg[7];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(151);
+    PutI16(w, g_nMyObjId);
+    PutI16(w, a);
+    PutI16(w, b);
+    SendRequest(w, msg);
+}
+
+void CObjLayer::SendRecord150Kind1(int a)
+{
+    BYTE body[26] = {};
+    const CCharRecord* saved = AsCharRecord(m_abyMyRecord);
+    PutU16(body, static_cast<unsigned>(g_nMyObjId));
+    PutU16(body + 2, static_cast<unsigned>(a));
+    PutU16(body + 4, static_cast<unsigned>(saved->I32(kRecStrength)));
+    PutU16(body + 6, static_cast<unsigned>(saved->I32(kRecDexterity)));
+    SendRecord150(0, GetZoneNumber(), 1, body, sizeof body);
+}
+
+void CObjLayer::SendRecord150Kind2(int a, int b, int c, int d)
+{
+    BYTE body[12] = {};
+    const int values[] = {g_nMyObjId, a, b, c, d, AsCharRecord(m_abyMyRecord)->GetHp()};
+    for (int i = 0; i < 6; ++i)
+        PutU16(body + 2 * i, static_cast<unsigned>(values[i]));
+    SendRecord150(0, GetZoneNumber(), 2, body, sizeof body);
+}
+
+void CObjLayer::SendRecord150Kind9(int a, int b, int c, int d, int e)
+{
+    BYTE body[13] = {};
+    const int values[] = {g_nMyObjId, a, b, c, d, AsCharRecord(m_abyMyRecord)->GetHp()};
+    for (int i = 0; i < 6; ++i)
+        PutU16(body + 2 * i, static_cast<unsigned>(values[i]));
+    body[12] = static_cast<BYTE>(e);
+    SendRecord150(1, GetZoneNumber(), 9, body, sizeof body);
+}
+
+void CObjLayer::SendRecord150Kind7(int a, int b, int c, int d)
+{
+    BYTE body[10] = {};
+    const int values[] = {g_nMyObjId, a, b, c, d};
+    for (int i = 0; i < 5; ++i)
+        PutU16(body + 2 * i, static_cast<unsigned>(values[i]));
+    SendRecord150(0, GetZoneNumber(), 7, body, sizeof body);
+}
+
+namespace {
+// Record body: 0 u16 value, 2 u8 flag, 3 u16 value, 5 u16 object ID.
+void TakeRecord150(int32_t (*table)[3], const BYTE* body, unsigned flag)
+{
+    CWireReader r(body, 7);
+    if (r.U8(2) != flag || !objmsg::IsOwnId(static_cast<int>(r.U16(5))))
+        return;
+    for (int i = 0; i < 20; ++i)
+        if (table[i][0] == 0 && table[i][1] == 0 && table[i][2] == 0) {
+            table[i][0] = static_cast<int32_t>(r.U16(0));
+            table[i][1] = static_cast<int32_t>(r.U16(3));
+            table[i][2] = g_nMyObjId;
+            return;
+        }
+}
+}  // namespace
+
+void CObjLayer::OnRecord150A(const BYTE* body)
+{
+    if (m_bBattleMode && body)
+        TakeRecord150(m_anRecord150A, body, 0);
+}
+
+void CObjLayer::OnRecord150B(const BYTE* body)
+{
+    if (m_bBattleMode && body)
+        TakeRecord150(m_anRecord150B, body, 1);
+}
+
+void CObjLayer::OnRecord150Stats(const BYTE* body)
+{
+    if (!m_bBattleMode || !body)
+        return;
+    CWireReader r(body, 10);
+    CCharObj* character = FindChar(static_cast<int>(r.U16(0)));
+    if (!character)
+        return;
+    CCharRecord* rec = character->GetRecord();
+    rec->SetI32(kRecHp, static_cast<int32_t>(r.U16(2)));
+    rec->SetI32(kRecEsp, static_cast<int32_t>(r.U16(4)));
+    rec->SetI32(kRecSinew, static_cast<int32_t>(r.U16(6)));
+    rec->SetI32(kRecWisdom, static_cast<int32_t>(r.U16(8)));
+}
+
+namespace {
+// A 10-byte pick-up body: picker at 0, cell at 6 and 8.
+void OtherPicksUp(CObjLayer& layer, const BYTE* body)
+{
+    CWireReader r(body, 10);
+    const int id = r.I16(0);
+    CCharObj* picker = layer.FindChar(id);
+    const int x = r.I16(6), y = r.I16(8);
+    if (picker && picker != layer.GetMyChar() && layer.IsCellOnMap(x, y))
+        picker->StartGetItem(x, y, 0);
+    layer.m_bPickUpFlag = 0;
+}
+}  // namespace
+
+void CObjLayer::OnPickUpNoticeOther(const BYTE* body)
+{
+    if (body)
+        OtherPicksUp(*this, body);
+}
+
+void CObjLayer::OnMoneyPickedUpOther(const BYTE* body)
+{
+    if (body)
+        OtherPicksUp(*this, body);
+}
+
+void CObjLayer::ShowLocalProfile(int objId)
+{
+    CCharObj* character = FindChar(objId);
+    if (!objmsg::IsWindowOpen(kProfileWindow) && character && g_pGameUI) {
+        ProfileData& p = g_pGameUI->m_Profile;
+        p.nCharId = objId;
+        std::memset(p.szName, 0, sizeof p.szName);
+        const objmsg::Name12 name(character->GetRecord()->aby + kRecName);
+        std::memcpy(p.szName, name.text, std::min(std::strlen(name.text), sizeof p.szName - 1));
+        p.nNumber = character->GetClassCode();
+        std::memset(p.szText, 0, sizeof p.szText);
+        std::memcpy(p.szText, "???", 3);
+    }
+    objmsg::PushUiCommand(kUiToggleProfile);
+}
+
+void CObjLayer::SetProfileData(const BYTE* data)
+{
+    // The profile block is 88 bytes: ID, rank name, number, name and text.
+    static_assert(sizeof(int) + 28 + sizeof(int) + 12 + 40 == kProfileDataSize);
+    if (data && g_pGameUI) {
+        ProfileData& p = g_pGameUI->m_Profile;
+        CWireReader r(data, kProfileDataSize);
+        p.nCharId = r.I32(0);
+        std::memcpy(p.szRankName, data + 4, sizeof p.szRankName);
+        p.nNumber = r.I32(32);
+        std::memcpy(p.szName, data + 36, sizeof p.szName);
+        std::memcpy(p.szText, data + 48, sizeof p.szText);
+        // Texts taken whole keep a terminator.
+        p.szRankName[sizeof p.szRankName - 1] = 0;
+        p.szName[sizeof p.szName - 1] = 0;
+        p.szText[sizeof p.szText - 1] = 0;
+    }
+    objmsg::PushUiCommand(kUiToggleProfile);
+}
+
+void CObjLayer::ClearGroundItems(int x0, int y0, int x1, int y1)
+{
+    for (int y = std::max(y0, 0); y <= std::min(y1, kMapCells - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, kMapCells - 1); ++x)
+            SetGroundItem(x, y, 0, 0);
 }

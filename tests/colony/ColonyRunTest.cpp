@@ -634,7 +634,7 @@ class ColonyRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!Exists(kBin + "/colony") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+        if (!childproc::HasPrograms(kBin, {"colony", "gameserver", "mksample"}))
             return;
         s_dir = childproc::MakeSampleFolder(kBin, "bramwold-colony");
         if (s_dir.empty())
@@ -644,16 +644,10 @@ protected:
             return;
         s_first = RunColony(s_dir, "first", FirstRunEvents(s_dir, s_plan), {"--share-cap", "10"}, kFirstShots);
     }
-    static void TearDownTestSuite()
-    {
-        // BRAMWOLD_KEEP_SHOTS keeps the folder to look at the pictures.
-        if (!s_dir.empty() && !std::getenv("BRAMWOLD_KEEP_SHOTS"))
-            fs::remove_all(s_dir);
-        s_dir.clear();
-    }
+    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
     void SetUp() override
     {
-        if (!Exists(kBin + "/colony") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+        if (!childproc::HasPrograms(kBin, {"colony", "gameserver", "mksample"}))
             GTEST_SKIP() << "colony, gameserver and mksample must be built in " << kBin;
         ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
         ASSERT_EQ(s_planError, "") << "seed " << kSeed;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -120,6 +123,23 @@ inline std::string ReadLine(int fd, int guardMs)
         line.push_back(ch);
     }
     return line;
+}
+
+// True when every one of the programs a whole-program run needs is built in `bin`.
+inline bool HasPrograms(const std::string& bin, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (!Exists(bin + "/" + name))
+            return false;
+    return true;
+}
+
+// Removes a run's sample folder; BRAMWOLD_KEEP_SHOTS keeps it to look at the pictures.
+inline void RemoveSampleFolder(std::string* dir)
+{
+    if (!dir->empty() && !std::getenv("BRAMWOLD_KEEP_SHOTS"))
+        std::filesystem::remove_all(*dir);
+    dir->clear();
 }
 
 // Runs `bin`/mksample into a fresh folder under /tmp named after `prefix`: the

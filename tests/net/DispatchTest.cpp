@@ -118,7 +118,7 @@ TEST_F(DispatchTest, EachCommandReachesItsHandler)
         {Sized({26, 2}, 11), {26, "CObjLayer::OnBattleResult", 2}},
         {Sized({27, 101}, 2), {27, "CGameUI::OnRankingReply", 101}},
         {Sized({27, 1}, 77), {27, "CGameUI::OnRankingReply", 1}},
-        {Sized({30}, 5), {30, "CObjLayer::OnBattleCommand", -1}},
+        {Sized({30, 1}, 5), {30, "CObjLayer::OnBattleCommand", -1}},
         {Sized({31}, 16), {31, "CObjLayer::OnDeath", -1}},
         {Sized({32}, 11), {32, "CObjLayer::OnBurrowEnd", -1}},
         {Sized({36}, 11), {36, "CObjLayer::OnCharPlaced", -1}},

@@ -167,7 +167,7 @@ TEST_F(JoinFrames, AHeldCharacterWaitsForItsRecordAndBlock)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->GetCellX(), 250);
     EXPECT_EQ(own->GetCellY(), 250);
-    EXPECT_EQ(own->GetHp(), 203) << "the record the server held";
+    EXPECT_EQ(own->GetHp(), 150) << "the record the server held";
     EXPECT_EQ(view->GetObjLayer()->IsInGame(), 1);
     EXPECT_EQ(view->GetObjLayer()->IsOnMap(), 1);
 }

@@ -123,17 +123,12 @@ class AccountRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Exists(kBin + "/zarn") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
             GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
         m_dir = childproc::MakeSampleFolder(kBin, "bramwold-account");
         ASSERT_FALSE(m_dir.empty()) << "mksample wrote no sample folder";
     }
-    void TearDown() override
-    {
-        // BRAMWOLD_KEEP_SHOTS keeps the folder to look at the pictures.
-        if (!m_dir.empty() && !std::getenv("BRAMWOLD_KEEP_SHOTS"))
-            std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
+    void TearDown() override { childproc::RemoveSampleFolder(&m_dir); }
     // The server, then the client with the events; false when the server gave no port.
     bool RunClient()
     {

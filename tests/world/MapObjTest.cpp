@@ -339,5 +339,26 @@ TEST_F(MapObjTest, ANumberedMarkFarAwayGoesANamedOneStays)
     EXPECT_TRUE(near->IsActive());
 }
 
+TEST_F(MapObjTest, APatrolWalksTheLineToItsOtherWaypointAndTheGridFollows)
+{
+    CMarkObj* mark = layer->AddMark(100, 100, 3);
+    ASSERT_NE(mark, nullptr);
+    mark->m_aWaypoints[0] = {100, 100};
+    mark->m_aWaypoints[1] = {104, 102};
+    // Standing by its target (its own cell at first), it turns to the other waypoint.
+    EXPECT_EQ(mark->PatrolStep(), 1);
+    EXPECT_EQ(mark->GetCellX(), 101);
+    EXPECT_EQ(mark->m_nTargetX, 104);
+    EXPECT_EQ(layer->GetGridObj(101, 100), mark);
+    EXPECT_EQ(layer->GetGridObj(100, 100), nullptr);
+    // Boxed in on every side, it stays.
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx || dy)
+                layer->SetGridBlocked(101 + dx, 100 + dy);
+    EXPECT_EQ(mark->PatrolStep(), 0);
+    EXPECT_EQ(mark->GetCellX(), 101);
+}
+
 }  // namespace
 }  // namespace objtest

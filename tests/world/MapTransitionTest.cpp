@@ -86,3 +86,67 @@ TEST_F(MapTransitionTest, MessagesByTypeAndTheirPlace)
 }
 
 }  // namespace
+
+// ---- Starting, on an object layer -------------------------------------------------------------
+
+#include "tests/world/ObjLayerMessageFixture.h"
+
+namespace objtest {
+namespace {
+
+class TransitionStart : public MessageTest {
+protected:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        m_savedEntered = g_nMapEntered;
+        g_nMapEntered = 0;
+    }
+    void TearDown() override
+    {
+        g_nMapEntered = m_savedEntered;
+        MessageTest::TearDown();
+    }
+    int m_savedEntered = 0;
+};
+
+TEST_F(TransitionStart, AStageMoveLetsEscQuitAndHidesTheBackground)
+{
+    bg->SetVisible(1);
+    g_NoticeList.AddNotice("old");
+    layer->GetMapTransition().Start(CMapTransition::kStageMove, 0, 240, 241);
+    const CMapTransition& t = layer->GetMapTransition();
+    EXPECT_EQ(t.GetState(), CMapTransition::kStarted);
+    EXPECT_EQ(t.GetCellX(), 240);
+    EXPECT_EQ(bg->IsVisible(), 0);
+    EXPECT_EQ(LastNotice(), "");
+}
+
+TEST_F(TransitionStart, LeavingABattleToMap0AsksForTheCellTheOwnCharacterLastHad)
+{
+    // The own character stood on (251, 249) when leaving removed every character.
+    me->PlaceAt(251, 249, 0);
+    CMapTransition& t = layer->GetMapTransition();
+    t.Start(CMapTransition::kLeaveBattle, 0, 0, 0);
+    EXPECT_EQ(SentCommands().front(), 5);
+    SentRequests().clear();
+    layer->RemoveAllChars();
+    EXPECT_EQ(t.Update(nullptr), 0);
+    EXPECT_EQ(t.Update(nullptr), 0);
+    EXPECT_EQ(layer->GetWarpX(), 251);
+    EXPECT_EQ(layer->GetWarpY(), 249);
+    ASSERT_EQ(SentCommands(), std::vector<int>{3});
+    g_nMapEntered = 1;
+    t.Update(nullptr);
+    EXPECT_EQ(t.GetState(), CMapTransition::kFinished);
+}
+
+TEST_F(TransitionStart, EnteringABattleLetsGoOfTheHeldPosition)
+{
+    me->SetHoldPosition(1);
+    layer->GetMapTransition().Start(CMapTransition::kEnterBattle, 0, 0, 0);
+    EXPECT_EQ(me->IsHoldPosition(), 0);
+}
+
+}  // namespace
+}  // namespace objtest

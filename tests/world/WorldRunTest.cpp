@@ -50,6 +50,9 @@ uint16_t Darker(uint16_t c, int shift)
 struct Box {
     int x0, y0, x1, y1;
 };
+// The message line's band, where the help hint's outlined text shows in black.
+bool InMessageLine(int x, int y) { return x >= 40 && y >= 420 && y < 450; }
+
 int Count(const Shot& s, Box b, uint16_t colour)
 {
     int n = 0;
@@ -83,19 +86,13 @@ class WorldRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (Exists(kBin + "/zarn") && Exists(kBin + "/gameserver"))
+        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
             s_dir = childproc::MakeSampleFolder(kBin, "bramwold-world");
     }
-    static void TearDownTestSuite()
-    {
-        // BRAMWOLD_KEEP_SHOTS keeps the folder to look at the pictures.
-        if (!s_dir.empty() && !std::getenv("BRAMWOLD_KEEP_SHOTS"))
-            std::system(("rm -rf '" + s_dir + "'").c_str());
-        s_dir.clear();
-    }
+    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
     void SetUp() override
     {
-        if (!Exists(kBin + "/zarn") || !Exists(kBin + "/gameserver") || !Exists(kBin + "/mksample"))
+        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
             GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
         ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
     }
@@ -242,12 +239,13 @@ TEST_F(WorldRun, EntersTheTownAndDrawsItsCharactersAndHouses)
         }
     }
 
-    // The whole view is drawn: no black pixel in it.
+    // The whole view is drawn: no black pixel in it but the message line's outlined
+    // text (the help hint below level 10).
     for (const Shot* s : {&first, &last}) {
         int black = 0;
         for (int y = 0; y < kViewHeight; ++y)
             for (int x = 0; x < kViewWidth; ++x)
-                black += s->At(x, y) == 0;
+                black += s->At(x, y) == 0 && !InMessageLine(x, y);
         EXPECT_EQ(black, 0) << "black pixels in the view";
     }
 }
@@ -270,7 +268,7 @@ TEST_F(WorldRun, NearTheCornerOnlyTheCellsOffTheMapAreBlack)
                 view.bg->ScreenToCell(x, y, &cx, &cy);
                 bool off = !CBgLayer::OnGrid(cx, cy);
                 offMap += off;
-                wrong += off != (s.At(x, y) == 0);
+                wrong += off != (s.At(x, y) == 0) && !InMessageLine(x, y);
             }
         EXPECT_GT(offMap, 10000) << "the corner shows a good part off the map";
         EXPECT_EQ(wrong, 0) << "pixels black on the map or drawn off it";

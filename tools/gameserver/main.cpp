@@ -3,7 +3,8 @@
 //   gameserver [--port N] [--account ID:PASSWORD[:RESIDENT-NUMBER]]... [--version N]
 //              [--script FILE|-] [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]...
 //              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]...
-//              [--kingdom FILE]
+//              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
+//              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -13,13 +14,16 @@
 // and the dummy resident number "000000-0000000"; --account replaces the password
 // or adds an account), sign-up, new character, password change, character reset,
 // version (149 unless --version says otherwise), join, session state, the own
-// record fields, map entry and steps, and relays chat between the clients.
+// record fields, map entry and steps with the area around them, monsters and
+// one battle, items and money on the ground, item moves and use, the shop, bank
+// and stats with fixed results, chat by kind and the chat commands (an operator's
+// only from accounts of grade 70 or more). The world runs on a 100 ms tick.
 // Everything stays in memory; it runs until it is killed. To try the client with it:
 //   gameserver --port 7787 &    (or any port, with ZARN_SERVER=127.0.0.1:PORT for zarn)
 //
 //   --log FILE       one line per message, each way, in the order they pass:
 //                    "recv 50/1 1" (command/sub-code, connection), then id=,
-//                    cell=X,Y, slot= and field= where the message has them.
+//                    cell=X,Y, gait=, slot=, field= and kind= where the message has them.
 //                    Never a body; the account messages give their command alone.
 //   --character      puts a character into an account's slot 1-3 (UTF-8 name,
 //                    class code 0-5); "held" gives it a record on the server.
@@ -30,6 +34,23 @@
 //   --start X,Y      answers every map entry at that cell.
 //   --grade ID:N     the account's grade (70 or more: an operator).
 //   --refuse ID:CODE refuses the account's log-ins with CODE (3 no right, 4 suspended).
+//   --seed N         the seed of the monsters' wandering (1 unless given).
+//   --monsters N|still|off
+//                    N monsters (4 unless given) near the start cell (250, 250);
+//                    "still" ones do not wander (they still fight back); "off" none.
+//   --monster-damage N  what a monster's hit takes off (5 unless given).
+//   --bot NAME       a player without a connection walking a loop near the start
+//                    (UTF-8 name); it chats every 20 s and takes gifts.
+//   --enter-delay MS holds every map-entry answer MS milliseconds.
+//   --operator ID    the account's grade becomes 70 (an operator).
+//   --group NAME,NAME  those characters are grouped when they enter the map.
+//   --death255 NAME:MS  MS milliseconds after NAME (UTF-8) entered the map, its client
+//                    is told it died as a wanted player (once; another player must
+//                    stand on its map).
+//
+// The world: a numbered battle mark 6 cells east of (250, 250); a step next to
+// it starts a battle against two monsters. Potions lie at (247, 249) and
+// (246, 250), money at (249, 247) and (248, 246).
 //
 // With --script (a file, or - for standard input) it runs the script's lines
 // in order against its clients, then exits (0, or 1 when a step fails):
@@ -42,6 +63,8 @@
 //   close              end the connection after what was sent
 //   reset              end the connection with a reset
 //   wait-close         wait until the client closes its end (10 s at most)
+//   death255 NAME      tell the client playing NAME (UTF-8) that it died as a wanted
+//                      player, killed by another player on its map
 //   exit               stop here
 // Blank lines and lines starting with # are skipped.
 //
@@ -144,6 +167,10 @@ int RunScript(std::istream& script, LoopbackServer& server, TestGame& game)
         } else if (word == "wait-close") {
             if (!server.WaitForClientClose(client, kWaitMs))
                 return Fail(line, "the client did not close");
+        } else if (word == "death255") {
+            std::string name;
+            if (!(in >> name) || !game.SendWantedDeath(Utf8ToCp949(name)))
+                return Fail(line, "no player called that with another player beside it");
         } else if (word == "exit") {
             break;
         } else {
@@ -239,7 +266,9 @@ bool ParseStart(const std::string& s, unsigned* x, unsigned* y)
 constexpr const char* kUsage =
     "usage: gameserver [--port N] [--account ID:PASSWORD[:RESIDENT-NUMBER]]... [--version N] [--script FILE|-]\n"
     "                  [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]...\n"
-    "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE]\n";
+    "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
+    "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
+    "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n";
 
 }  // namespace
 
@@ -262,6 +291,11 @@ int main(int argc, char** argv)
     std::string logPath;
     bool start = false;
     unsigned startX = 0, startY = 0;
+    long seed = 1, monsters = 4, monsterDamage = 5, enterDelay = 0;
+    bool still = false;
+    std::vector<std::string> bots, operators, group;
+    std::string wantedName;
+    long wantedMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -331,6 +365,55 @@ int main(int argc, char** argv)
                 return 2;
             }
             start = true;
+        } else if (a == "--seed" || a == "--monster-damage" || a == "--enter-delay") {
+            const char* v = next();
+            long* out = a == "--seed" ? &seed : a == "--monster-damage" ? &monsterDamage : &enterDelay;
+            if (!v || !ParseNumber(v, 0, a == "--seed" ? 0x7FFFFFFF : 60000, out)) {
+                std::fprintf(stderr, "gameserver: %s wants a number\n", a.c_str());
+                return 2;
+            }
+        } else if (a == "--monsters") {
+            const char* v = next();
+            std::string m = v ? v : "";
+            if (m == "off") {
+                monsters = 0;
+            } else if (m == "still") {
+                still = true;
+            } else if (!ParseNumber(m, 0, 64, &monsters)) {
+                std::fprintf(stderr, "gameserver: --monsters wants N (0-64), still or off\n");
+                return 2;
+            }
+        } else if (a == "--bot" || a == "--operator") {
+            const char* v = next();
+            std::string name = v ? (a == "--bot" ? Utf8ToCp949(v) : std::string(v)) : "";
+            if (name.empty() || name.size() > 11) {
+                std::fprintf(stderr, "gameserver: %s wants a name of at most 11 bytes\n", a.c_str());
+                return 2;
+            }
+            (a == "--bot" ? bots : operators).push_back(name);
+        } else if (a == "--death255") {
+            const char* v = next();
+            std::string arg = v ? v : "";
+            size_t colon = arg.rfind(':');
+            if (colon == std::string::npos || colon == 0 || !ParseNumber(arg.substr(colon + 1), 0, 600000, &wantedMs)) {
+                std::fprintf(stderr, "gameserver: --death255 wants NAME:MS\n");
+                return 2;
+            }
+            wantedName = Utf8ToCp949(arg.substr(0, colon));
+        } else if (a == "--group") {
+            const char* v = next();
+            std::string list = v ? v : "";
+            for (size_t at = 0; at <= list.size();) {
+                size_t comma = list.find(',', at);
+                std::string name = Utf8ToCp949(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (!name.empty())
+                    group.push_back(name);
+                at = comma == std::string::npos ? list.size() + 1 : comma + 1;
+            }
+            if (group.size() < 2) {
+                std::fprintf(stderr, "gameserver: --group wants NAME,NAME...\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "%s", kUsage);
             return 2;
@@ -347,6 +430,8 @@ int main(int argc, char** argv)
     game.AddAccount(accountId, accountPassword);
     for (const AccountOption& o : accounts)
         game.AddAccount(o.id, o.password, o.resident);
+    for (const std::string& id : operators)
+        grades.emplace_back(id, 70);
     for (const auto& [id, n] : grades)
         if (!game.SetGrade(id, n)) {
             std::fprintf(stderr, "gameserver: --grade for an account the server does not have: %s\n", id.c_str());
@@ -369,6 +454,16 @@ int main(int argc, char** argv)
         game.AddNpc(npc);
     if (start)
         game.SetStart(startX, startY);
+    game.SetSeed(static_cast<unsigned>(seed));
+    game.SetMonsters(static_cast<int>(monsters), still);
+    game.SetMonsterDamage(static_cast<int>(monsterDamage));
+    game.SetEnterDelay(static_cast<int>(enterDelay));
+    if (!group.empty())
+        game.SetGroup(group);
+    for (const std::string& name : bots)
+        game.AddBot(name);
+    if (!wantedName.empty())
+        game.SetWantedDeath(wantedName, static_cast<int>(wantedMs));
     game.SetKingdomRecorder(&kingdom);
     std::FILE* log = nullptr;
     if (!logPath.empty()) {

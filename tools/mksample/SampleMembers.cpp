@@ -1,13 +1,17 @@
 #include "tools/mksample/SampleMembers.h"
 
 #include "tools/mksample/AccountSample.h"
+#include "tools/mksample/GameUiSample.h"
+#include "tools/mksample/EffectSample.h"
 #include "tools/mksample/WorldSample.h"
 
 #include "tools/sounddata/SoundWriters.h"
 #include "tools/writers/SampleWriters.h"
+#include "platform/Text.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace sample {
@@ -29,11 +33,15 @@ std::string Row(const int (&v)[4], char separator)
 
 }  // namespace
 
-// Placeholder words for the chat filter: plain ASCII (valid CP949), at most 11 bytes.
+// The chat filter's 82 words (CP949, at most 11 bytes each): a few two-syllable
+// Korean words, a three-letter and a two-letter ASCII word, then placeholders.
 Bytes InsultWords()
 {
+    static const char* const kWords[] = {"바보", "멍청", "병신", "미친", "똘추", "ass", "bj"};
     std::string s;
-    for (int i = 1; i <= 82; ++i) {
+    for (const char* w : kWords)
+        s += Utf8ToCp949(w) + "\r\n";
+    for (int i = int(std::size(kWords)) + 1; i <= 82; ++i) {
         char word[16];
         std::snprintf(word, sizeof word, "filterw%02d", i);
         s += word;
@@ -88,8 +96,10 @@ std::vector<SampleMember> SampleMembers()
         members.push_back({name, [name] { return sounddata::MakeSoundEffectWav(name); }});
     for (const std::string& name : sounddata::MusicNames())
         members.push_back({name, [name] { return sounddata::MakeMidiFile(name); }});
+    AddEffectMembers(members);
     AddWorldMembers(members);
     AddAccountMembers(members);
+    AddGameUiMembers(members);
     return members;
 }
 

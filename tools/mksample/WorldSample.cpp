@@ -66,28 +66,6 @@ Bytes CharacterFile(const std::string& fileName)
     return writers::MakeCharsObr(chr, bodies, version);
 }
 
-// A trail or burrow effect: a few rings growing, one animation over them.
-Bytes EffectSet(const std::string& name, uint16_t colour)
-{
-    std::vector<writers::SlrFrame> frames;
-    writers::Animation anim;
-    anim.name = "0";
-    for (int i = 0; i < 4; ++i) {
-        const int size = 16 + 8 * i;
-        writers::Picture p(size, size / 2, 0);
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                const double dx = (x - p.width / 2.0) / (p.width / 2.0), dy = (y - p.height / 2.0) / (p.height / 2.0);
-                const double r = dx * dx + dy * dy;
-                if (r <= 1.0 && r >= 0.5)
-                    p.At(x, y) = colour;
-            }
-        frames.push_back(writers::RleFrameOf(p, 0, {size / 2, size / 4}));
-        anim.steps.push_back({i, 0, 0, ""});
-    }
-    return writers::E2fFile(name, frames, {anim});
-}
-
 }  // namespace
 
 std::vector<SampleCharDef> SampleCharDefsOf(const std::string& fileName)
@@ -131,9 +109,6 @@ void AddWorldMembers(std::vector<SampleMember>& members)
                 add(name, [name] { return BuildingFile(name); });
         }
     add(worldfiles::MapFileName(0), [] { return writers::MakeStageMap(writers::BuildingFootprintBytes); });
-    add("gumgi.e2f", [] { return EffectSet("gumgi", writers::Rgb565(200, 220, 255)); });
-    add("kaegum.e2f", [] { return EffectSet("kaegum", writers::Rgb565(255, 200, 120)); });
-    add("burrowhole.e2f", [] { return EffectSet("burrowhole", writers::Rgb565(90, 60, 30)); });
 }
 
 }  // namespace sample

@@ -1,51 +1,26 @@
 #include "tools/protocol/TestGame.h"
 
+#include "tools/protocol/CharRecord.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace gameproto {
+using namespace rec;
 namespace {
 constexpr unsigned kStartMap = 0;
 constexpr unsigned kStartX = 250, kStartY = 250;
 constexpr unsigned kMapSize = 512;
 constexpr unsigned kClassCodes = 6;
-// Record places the test game fills for a new character.
-constexpr size_t kRecordName = 0, kRecordDefName = 24, kRecordClass = 56, kRecordAge = 60, kRecordLevel = 64,
-                 kRecordHp = 68, kRecordEsp = 72, kRecordQualities = 76, kRecordExp = 100, kRecordRank = 108,
-                 kRecordByte109 = 109, kRecord116 = 116, kRecord130 = 130, kRecordSound = 202, kRecordMusic = 203,
-                 kRecordInventory = 252;
-// A new character's six qualities, and the full HP and ESP they give at level 1.
+// A new character's six qualities.
 constexpr uint32_t kNewQuality = 6;
-// trunc(sinew x 0.25 + 200 + blessing x 0.25) and trunc(wisdom x 0.25 + 100 + blessing x 0.25).
-constexpr uint32_t kFullHp = 203;
-constexpr uint32_t kFullEsp = 103;
-
-void Put16(Bytes& b, size_t at, unsigned v)
-{
-    if (at + 2 <= b.size()) {
-        b[at] = static_cast<uint8_t>(v);
-        b[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-}
-void Put32(Bytes& b, size_t at, uint32_t v)
-{
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-void PutText(Bytes& b, size_t at, const std::string& s, size_t size)
-{
-    if (at + size > b.size() || size == 0)
-        return;
-    std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + size), 0);
-    std::copy_n(s.begin(), std::min(s.size(), size - 1), b.begin() + static_cast<long>(at));
-}
 
 // Commands whose byte after the command is a sub-code, in each direction.
 bool HasSubCode(bool sent, unsigned command)
 {
-    static const unsigned kServer[] = {17, 20, 26, 27, 40, 41, 42, 44, 45, 48, 50, 62, 120};
-    static const unsigned kClient[] = {17, 20, 27, 30, 40, 50, 52, 62};
+    static const unsigned kServer[] = {8, 13, 17, 20, 26, 27, 30, 40, 41, 42, 44, 45, 48, 49, 50, 61, 62, 120};
+    static const unsigned kClient[] = {8, 15, 17, 20, 27, 30, 40, 41, 42, 44, 45, 49, 50, 52, 62};
     if (sent)
         return std::find(std::begin(kServer), std::end(kServer), command) != std::end(kServer);
     return std::find(std::begin(kClient), std::end(kClient), command) != std::end(kClient);
@@ -55,9 +30,10 @@ std::string Cell(unsigned x, unsigned y) { return " cell=" + std::to_string(x) +
 std::string Cell(int x, int y) { return " cell=" + std::to_string(x) + "," + std::to_string(y); }
 }  // namespace
 
-TestGame::TestGame(LoopbackServer& server, unsigned version) : m_Server(server), m_nVersion(version)
+TestGame::TestGame(LoopbackServer& server, unsigned version, bool ticking) : m_Server(server), m_nVersion(version)
 {
-    m_DepartureThread = std::thread([this] { RunDepartures(); });
+    if (ticking)
+        m_TickThread = std::thread([this] { RunTicks(); });
 }
 
 TestGame::~TestGame()
@@ -66,8 +42,9 @@ TestGame::~TestGame()
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_bStop = true;
     }
-    m_DepartureChanged.notify_all();
-    m_DepartureThread.join();
+    m_StopChanged.notify_all();
+    if (m_TickThread.joinable())
+        m_TickThread.join();
 }
 
 void TestGame::AddAccount(const std::string& id, const std::string& password, const std::string& resident)
@@ -194,28 +171,40 @@ void TestGame::PlaceSlots(Account& a, const Bytes& data)
 Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
 {
     Bytes r(kCharRecordSize, 0);
-    PutText(r, kRecordName, name, 12);
+    PutText(r, kName, name, 12);
     // The player models' definitions are named after their class code.
-    PutText(r, kRecordDefName, std::to_string(classCode), 32);
-    Put16(r, kRecordClass, classCode);
-    Put32(r, kRecordHp, kFullHp);
-    Put32(r, kRecordEsp, kFullEsp);
-    Put32(r, kRecordAge, 230);
-    Put32(r, kRecord116, 100);
-    Put16(r, kRecord130, 1000);
-    Put32(r, kRecordExp, 0);
-    Put16(r, kRecordLevel, 1);
-    r[kRecordRank] = 1;
-    r[kRecordByte109] = 7;
+    PutText(r, kDefName, std::to_string(classCode), 32);
+    Put16(r, kClass, classCode);
+    Put32(r, kAge, 230);
+    Put32(r, k116, 100);
+    Put16(r, kRating, 1000);
+    Put16(r, kLevel, 5);
+    Put32(r, kExp, 1234);
+    Put32(r, kBattleExp, 1234);
+    r[kRank] = 1;
+    r[kByte109] = 7;
     for (int q = 0; q < 6; ++q)
-        Put32(r, kRecordQualities + 4 * q, kNewQuality);
-    r[kRecordSound] = 100;
-    r[kRecordMusic] = 10;
+        Put32(r, kQualities + 4 * q, kNewQuality);
+    // Below the maxima (203 and 103 for these qualities), so the bars show a cut.
+    Put32(r, kHp, MaxHp(r) - 53);
+    Put32(r, kEsp, 20);
+    Put32(r, kMoney, 1000);
+    r[kSound] = 100;
+    r[kMusic] = 10;
     unsigned third = classCode <= 1 ? 61 : classCode >= 4 ? 73 : 80;
-    const unsigned items[3][2] = {{1, 50}, {22, 50}, {third, 100}};
-    for (int i = 0; i < 3; ++i) {
-        Put16(r, kRecordInventory + 4 * i, items[i][0]);
-        Put16(r, kRecordInventory + 4 * i + 2, items[i][1]);
+    const int items[3][2] = {{1, 50}, {22, 50}, {static_cast<int>(third), 100}};
+    for (int i = 0; i < 3; ++i)
+        SetSlot(r, kInventory, i, {items[i][0], items[i][1]});
+    // Quick slots 0-1: the red and the blue potion.
+    SetSlot(r, kQuick, 0, {static_cast<int>(kPotionId), 5});
+    SetSlot(r, kQuick, 1, {22, 1});
+    // Hot keys 4-6 and the right button's 9: skills the class may use (usable
+    // class 2 warriors, 8 espers, 5 priests in the sample's skill table).
+    const int first = classCode <= 1 ? 1 : classCode <= 3 ? 7 : 4;
+    const int keys[4] = {4, 5, 6, 9};
+    for (int k = 0; k < 4; ++k) {
+        SetSlot(r, kQuick, keys[k], {first + 11 * k, 1});
+        SetSlot(r, kSkills, k, {first + 11 * k, 1});
     }
     return r;
 }
@@ -236,6 +225,7 @@ bool TestGame::AddCharacter(const std::string& account, int slot, const std::str
     c.level = 1;
     if (held) {
         c.record = NewCharacterRecord(c.name, classCode);
+        c.level = Get16(c.record, kLevel);
         c.block.assign(kCharBlockSize, 0);
     }
     return true;
@@ -289,31 +279,65 @@ std::string TestGame::FormatLogLine(bool sent, int client, const Bytes& m)
     if (account)
         return line;
     line += " " + std::to_string(client);
+    auto id = [&](size_t at) { line += " id=" + std::to_string(r.U16(at)); };
+    auto cell = [&](size_t at) { line += Cell(r.U16(at), r.U16(at + 2)); };
+    auto slot = [&](size_t at) { line += " slot=" + std::to_string(r.U8(at)); };
     if (sent) {
         switch (command) {
-        case 2: line += " id=" + std::to_string(r.U16(1)); break;
-        case 3: line += Cell(r.U16(4), r.U16(6)); break;
-        case 4: line += " id=" + std::to_string(r.U16(1)) + Cell(r.U16(4), r.U16(6)); break;
-        case 6: line += " id=" + std::to_string(r.U16(1)); break;
-        case 10: line += Cell(r.U16(1), r.U16(3)); break;
-        case 12: line += " id=" + std::to_string(r.U16(1)) + Cell(r.U16(3), r.U16(5)); break;
+        case 2: case 6: case 19: case 25: case 63: id(1); break;
+        case 3: cell(4); break;
+        case 4: id(1), cell(4); break;
+        case 7: id(1), line += " kind=" + std::to_string(r.U8(15)); break;
+        case 10: cell(1); break;
+        case 12: id(1), cell(3); break;
+        case 16: id(1); break;
+        case 18: slot(5); break;
+        case 20: if (sub == 1) id(2); else if (sub == 3) id(2), cell(4); else if (sub == 4) id(2), cell(6); break;
+        case 21: id(1), cell(3); break;
+        case 22: id(1), cell(3); break;
+        case 24: id(1); break;
+        case 26: if (sub == 1) id(2); break;
+        case 30: line += " id=" + std::to_string(r.U16(6)); break;  // the attacker, or the victim of a hit
+        case 31: id(1); break;
         case 36: line += " id=" + std::to_string(r.I16(1)) + Cell(r.I16(7), r.I16(9)); break;
-        case 51: line += " id=" + std::to_string(r.U16(1)) + " field=" + std::to_string(r.U8(3)); break;
+        case 41: if (sub == 2) id(2), slot(8), cell(9); else if (sub == 3) id(2), cell(8); break;
+        case 42: if (sub == 3) cell(6); break;
+        case 44: if (sub == 3) id(2), slot(10); break;
+        case 17: if (sub == 1) id(2); else if (sub == 2 || sub == 3) id(2), cell(8); break;
+        case 47: slot(6); break;
+        case 49: slot(6); break;
+        case 51: id(1), line += " field=" + std::to_string(r.U8(3)); break;
+        case 60: case 83: id(1); break;
+        case 62: if (sub >= 2 && sub <= 4) id(2); break;
         default: break;
         }
     } else {
         switch (command) {
-        case 3: line += Cell(r.U16(2), r.U16(4)); break;
-        case 5: line += " id=" + std::to_string(r.U16(1)); break;
-        case 7: line += " id=" + std::to_string(r.U16(1)); break;
-        case 10: line += Cell(r.U16(1), r.U16(3)); break;
-        case 51: line += " id=" + std::to_string(r.U16(1)) + " field=" + std::to_string(r.U8(3)); break;
+        case 3: cell(2); break;
+        case 5: case 7: case 16: case 25: id(1); break;
+        case 10: cell(1), line += " gait=" + std::to_string(r.U8(5)); break;
+        case 18: slot(5); break;
+        case 20: if (sub == 4) cell(6); else if (sub == 1 || sub == 2) id(4); break;
+        case 22: cell(3), line += " gait=" + std::to_string(r.U8(7)); break;
+        case 30: id(8); break;
+        case 31: id(3); break;  // the killer
+        case 41: cell(9); break;
+        case 42: slot(8), cell(9); break;
+        case 44: id(4), slot(10); break;
+        case 17: if (sub == 1) id(4); else cell(8); break;
+        case 45: slot(8); break;
+        case 49: slot(6); break;
+        case 51: id(1), line += " field=" + std::to_string(r.U8(3)); break;
         case 52:
             if (sub == 36)
-                line += " slot=" + std::to_string(r.U8(2));
+                slot(2);
             break;
+        case 60: case 61: id(3); break;
+        case 62: if (sub == 3 || sub == 4) id(4); break;
         default: break;
         }
+        if (command == 7)
+            line += " kind=" + std::to_string(r.U8(15));
     }
     return line;
 }
@@ -334,6 +358,8 @@ Bytes TestGame::AccountRecord(const std::string& id, const Account& a) const
 
 TestGame::Character* TestGame::FindCharacter(const std::string& name, std::string* accountId)
 {
+    if (auto bot = m_BotCharacters.find(name); bot != m_BotCharacters.end() && !name.empty())
+        return &bot->second;
     for (auto& [id, a] : m_Accounts)
         for (auto& c : a.slots)
             if (!c.name.empty() && c.name == name) {
@@ -358,9 +384,15 @@ CharInView TestGame::ViewOf(const Session& s) const
 
 void TestGame::Send(int client, const Bytes& message)
 {
+    // Bots have no connection: what they are told goes nowhere.
+    if (client < 0)
+        return;
     if (m_Log)
         m_Log(FormatLogLine(true, client, message));
-    m_Server.Send(client, message);
+    if (m_Sink)
+        m_Sink(client, message);
+    else
+        m_Server.Send(client, message);
 }
 
 void TestGame::Broadcast(int except, const Bytes& message, bool onMapOnly)
@@ -389,14 +421,25 @@ const std::string* TestGame::AnnouncedName(unsigned id) const
 
 void TestGame::EnterMap(int client, Session& s, unsigned x, unsigned y)
 {
+    PlaceWorld();
     s.x = x;
     s.y = y;
+    s.battle = 0;
+    Bytes* record = RecordOfSession(s);
+    if (s.dead && record) {
+        // Back from a death with full HP: the saved record the character is spawned from takes it first.
+        Put32(*record, kHp, MaxHp(*record));
+        Send(client, CharField(s.objId, 7, Writer().U32(static_cast<uint32_t>(MaxHp(*record))).Take()));
+    }
+    s.dead = false;
+    s.enteredAt = m_nTick;
     Send(client, EnterMapReply(s.x, s.y));
-    Send(client, AreaRefresh(s.x, s.y, {}));
+    s.onMap = true;
+    s.marksSeen.clear();
+    RefreshArea(client, s);
     for (const auto& [other, os] : m_Sessions)
-        if (other != client && os.onMap && os.map == s.map)
+        if (other != client && os.onMap && os.map == s.map && os.battle == 0)
             Send(client, CharAppear(ViewOf(os)));
-    auto now = std::chrono::steady_clock::now();
     for (const Npc& npc : m_Npcs) {
         CharInView v;
         v.id = npc.id;
@@ -406,32 +449,112 @@ void TestGame::EnterMap(int client, Session& s, unsigned x, unsigned y)
         v.rankByte = 1;
         Send(client, CharAppear(v));
         if (npc.seconds > 0)
-            m_Departures.push_back({now + std::chrono::seconds(npc.seconds), client, npc.id});
+            m_Departures.push_back({m_nTick + npc.seconds * (1000 / kTickMs), client, npc.id});
     }
-    m_DepartureChanged.notify_all();
-    s.onMap = true;
     for (const auto& [other, os] : m_Sessions)
-        if (other != client && os.onMap && os.map == s.map)
+        if (other != client && os.onMap && os.map == s.map && os.battle == 0)
             Send(other, CharAppear(ViewOf(s)));
+    LookAtMarks(client, s);
+    TellGroup(client, s);
 }
 
-void TestGame::RunDepartures()
+void TestGame::RunTicks()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
+    auto next = std::chrono::steady_clock::now();
     while (!m_bStop) {
-        auto now = std::chrono::steady_clock::now();
-        auto next = now + std::chrono::seconds(1);
-        for (auto it = m_Departures.begin(); it != m_Departures.end();) {
-            if (it->at <= now) {
-                Send(it->client, CharGone(it->id));
-                it = m_Departures.erase(it);
-            } else {
-                next = std::min(next, it->at);
-                ++it;
-            }
-        }
-        m_DepartureChanged.wait_until(lock, next);
+        next += std::chrono::milliseconds(kTickMs);
+        m_StopChanged.wait_until(lock, next, [this] { return m_bStop; });
+        if (m_bStop)
+            break;
+        Tick();
     }
+}
+
+void TestGame::Advance(int ticks)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (int i = 0; i < ticks; ++i)
+        Tick();
+}
+
+void TestGame::Tick()
+{
+    ++m_nTick;
+    for (auto it = m_Departures.begin(); it != m_Departures.end();) {
+        if (it->at <= m_nTick) {
+            Send(it->client, CharGone(it->id));
+            it = m_Departures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t i = 0; i < m_PendingEntries.size();) {
+        PendingEntry e = m_PendingEntries[i];
+        if (e.at > m_nTick) {
+            ++i;
+            continue;
+        }
+        m_PendingEntries.erase(m_PendingEntries.begin() + static_cast<long>(i));
+        auto it = m_Sessions.find(e.client);
+        if (it != m_Sessions.end() && it->second.objId != 0)
+            EnterMap(e.client, it->second, e.x, e.y);
+    }
+    if (!m_WantedName.empty())
+        for (const auto& [client, s] : m_Sessions)
+            if (client > 0 && s.onMap && s.character == m_WantedName && m_nTick - s.enteredAt >= m_nWantedTicks &&
+                WantedDeath(m_WantedName)) {
+                m_WantedName.clear();
+                break;
+            }
+    for (Monster& mo : m_Monsters)
+        MonsterTick(mo);
+    for (Bot& bot : m_Bots)
+        BotTick(bot);
+}
+
+void TestGame::SetSeed(unsigned seed)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Rand.seed(seed);
+}
+
+void TestGame::SetMonsters(int count, bool still)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nMonsterCount = std::max(count, 0);
+    m_bMonstersStill = still;
+}
+
+void TestGame::SetMonsterDamage(int damage)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nMonsterDamage = std::max(damage, 0);
+}
+
+void TestGame::SetEnterDelay(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nEnterDelayTicks = (std::max(ms, 0) + kTickMs - 1) / kTickMs;
+}
+
+void TestGame::SetGroup(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Group = names;
+}
+
+void TestGame::SetSink(std::function<void(int, const Bytes&)> sink)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Sink = std::move(sink);
+}
+
+Bytes TestGame::RecordOf(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Character* c = FindCharacter(name);
+    return c ? c->record : Bytes{};
 }
 
 void TestGame::OnClient(int client, bool connected)
@@ -442,12 +565,18 @@ void TestGame::OnClient(int client, bool connected)
         return;
     }
     LeaveMap(client);
+    auto it = m_Sessions.find(client);
+    if (it != m_Sessions.end() && it->second.battle != 0)
+        EndBattle(client, it->second);
+    std::erase_if(m_PendingEntries, [client](const PendingEntry& e) { return e.client == client; });
     m_Sessions.erase(client);
 }
 
 void TestGame::OnRequest(int client, const Bytes& m)
 {
-    if (!m.empty() && IsKingdomCommand(m[0])) {
+    if (m.empty())
+        return;
+    if (IsKingdomCommand(m[0])) {
         if (m_pKingdom)
             m_pKingdom->OnMessage(m);
         return;
@@ -571,7 +700,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
             if (Character* c = FindCharacter(s.character)) {
                 c->classCode = s.classCode;
                 c->record = NewCharacterRecord(c->name, s.classCode);
-                Put16(c->record, kRecordLevel, std::max(c->level, 1u));
+                c->level = Get16(c->record, kLevel);
                 c->block.assign(kCharBlockSize, 0);
             }
         } else if (st.code == 2 || st.code == 4 || st.code == 5) {
@@ -586,6 +715,11 @@ void TestGame::OnRequest(int client, const Bytes& m)
         if (const std::string* npcName = AnnouncedName(f.id)) {
             if (f.code == 1)
                 Send(client, CharField(f.id, 1, Writer().Text(*npcName, 12).Take()));
+            return;
+        }
+        if (const Monster* mo = FindMonster(f.id)) {
+            if (f.code == 1)
+                Send(client, CharField(f.id, 1, Writer().Text(mo->definition == 111 ? "slug" : "scolin", 12).Take()));
             return;
         }
         const Session* target = nullptr;
@@ -642,7 +776,11 @@ void TestGame::OnRequest(int client, const Bytes& m)
                                          116, 120, 128, 130, 132, 134, 136, 138, 170, 202, 203, 204, 205, 244, 248, 252,
                                          372, 416, 456};
             size_t at = kAt[f.code];
-            if (f.code != 36 && at + f.data.size() <= c->record.size())
+            Reader d(f.data);
+            // A quick-bar change names its slot first.
+            if (f.code == 36 && d.U8(0) < kQuickSlots)
+                SetSlot(c->record, kQuick, static_cast<int>(d.U8(0)), {d.I16(1), d.I16(3)});
+            else if (f.code != 36 && at + f.data.size() <= c->record.size())
                 std::copy(f.data.begin(), f.data.end(), c->record.begin() + static_cast<long>(at));
         }
         return;
@@ -658,34 +796,26 @@ void TestGame::OnRequest(int client, const Bytes& m)
             x = m_nStartX;
             y = m_nStartY;
         }
-        EnterMap(client, s, x, y);
+        if (s.battle != 0)
+            EndBattle(client, s);
+        if (m_nEnterDelayTicks > 0)
+            m_PendingEntries.push_back({m_nTick + m_nEnterDelayTicks, client, x, y});
+        else
+            EnterMap(client, s, x, y);
         return;
     }
     case 5:
         LeaveMap(client);
         return;
-    case 10: {
-        Step st;
-        if (!DecodeStep(m, &st) || !s.onMap)
-            return;
-        s.x = std::min(st.x, kMapSize - 1);
-        s.y = std::min(st.y, kMapSize - 1);
-        Send(client, AreaRefresh(s.x, s.y, {}));
-        for (const auto& [other, os] : m_Sessions)
-            if (other != client && os.onMap && os.map == s.map)
-                Send(other, CharStep(ViewOf(s), st.gait));
+    case 7:
+        OnChat(client, s, m);
         return;
-    }
-    case 7: {
-        ChatRequest chat;
-        if (!DecodeChat(m, &chat) || s.objId == 0)
-            return;
-        // The relayed packet is the request itself: the same head and text.
-        Broadcast(-1, m, true);
+    case 8:
+        OnCommand(client, s, m);
         return;
-    }
     default:
-        // Stat refresh (13) and the rest are taken without an answer.
+        // What the world does not take (ability ends, the unused requests) gets no answer.
+        OnWorldRequest(client, s, m);
         return;
     }
 }

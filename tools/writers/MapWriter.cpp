@@ -234,8 +234,14 @@ std::vector<StagePlacement> SampleStagePlacements()
     add("edgar", "edgar", 253, 247);
     add("lucy", "lucy", 246, 252);
     add("noel", "noel", 249, 245);
-    add("peter", "peter", 256, 250);
+    add("peter", "peter", 257, 251);
     add("angela", "angela", 244, 249);
+    // The storage, the bank and the ranking tower the world click names.
+    add("cargo", "ct1", 243, 254);
+    add("bank", "b1", 257, 245);
+    add("ranking", "rk2", 258, 254);
+    // A short wall just north of the start cell, free at both ends, to walk round.
+    add("wall1", "wall1", 251, 249);
     // Houses and fountains; the first stands just in front of the square's centre.
     static const struct {
         const char* def;

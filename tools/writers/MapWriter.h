@@ -86,7 +86,8 @@ std::vector<std::string> SampleStageSlotNames();
 // "1stage.map": 512 x 512; grass and paths from the shared sets, the town (cells
 // 174-337) in the "sung" sets, blocked ponds, cover under each building; the
 // buildings of SampleStagePlacements (houses, trees, walls open at the gate lines,
-// the six townspeople near (250, 250)), one kind-2 and one kind-3 record.
+// the six townspeople, "cargo", "bank", "ranking" and a short wall open at both
+// ends (cells 249-252 of row 249) near (250, 250)), one kind-2 and one kind-3 record.
 // `footprint` gives a building's map-object bytes from its size: a building file
 // with holes in its picture leaves those cells out, so the ground there stays drawn.
 Bytes MakeStageMap(Bytes (*footprint)(int w, int h) = FootprintBytes);

@@ -114,7 +114,7 @@ Picture IconPicture(int size, uint16_t colour)
 Bytes MakeCharObr(const std::string& spriteSet, const std::string& name, int16_t type, uint16_t body,
                   uint32_t version)
 {
-    return ChrFile({{spriteSet, name, type}}, {MakeFigureRecord(spriteSet, body)}, version);
+    return ChrFile({{spriteSet, name, type}}, {MakeCharacterRecord(spriteSet, body)}, version);
 }
 
 Bytes MakeCharsObr(const std::vector<ChrDef>& defs, const std::vector<uint16_t>& bodies, uint32_t version)
@@ -124,12 +124,12 @@ Bytes MakeCharsObr(const std::vector<ChrDef>& defs, const std::vector<uint16_t>&
     for (size_t i = 0; i < defs.size(); ++i) {
         if (std::find(made.begin(), made.end(), defs[i].spriteSet) != made.end()) continue;
         made.push_back(defs[i].spriteSet);
-        sets.push_back(MakeFigureRecord(defs[i].spriteSet, i < bodies.size() ? bodies[i] : Rgb565(200, 200, 200)));
+        sets.push_back(MakeCharacterRecord(defs[i].spriteSet, i < bodies.size() ? bodies[i] : Rgb565(200, 200, 200)));
     }
     return ChrFile(defs, sets, version);
 }
 
-Bytes MakeShadowObr(const std::string& setName) { return BlkFile({MakeFigureShadowRecord(setName)}); }
+Bytes MakeShadowObr(const std::string& setName) { return BlkFile({MakeCharacterShadowRecord(setName)}); }
 
 // ---- Buildings ---------------------------------------------------------------------------------
 
@@ -232,6 +232,25 @@ Bytes MakeBuildingObr(const std::string& name, int columns, int rows, uint16_t c
 namespace {
 
 constexpr int kIconSize = 24;
+constexpr size_t kMoneyItem = 100;
+// The frames after the 13 types' icon and ground pairs.
+constexpr int kCoinFrame = 26;
+constexpr uint16_t kGold = Rgb565(240, 200, 40);
+
+// A pile of coins, each a gold disc with a dark rim, on a transparent ground.
+Picture CoinPile(int width, int height)
+{
+    Picture p(width, height, kSlrKeyMagenta);
+    const int coins[][2] = {{6, 12}, {12, 13}, {18, 12}, {9, 8}, {15, 8}, {12, 4}};
+    for (const auto& c : coins)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double dx = (x - c[0]) / 4.5, dy = (y - c[1]) / 2.5;
+                const double r = dx * dx + dy * dy;
+                if (r <= 1.0) p.At(x, y) = r > 0.55 ? Rgb565(140, 100, 10) : kGold;
+            }
+    return p;
+}
 
 uint16_t TypeColour(int type)
 {
@@ -288,6 +307,13 @@ std::vector<ItemSpec> SampleItems()
     set(0, 12, "없음", 1, 0);
     set(1, 11, "빨간 물약", 1, 10);
     set(22, 11, "파란 물약", 1, 10);
+    // Drinking restores: effect kind 20 HP, 21 ESP.
+    items[1].bonusKind[0] = 20;
+    items[1].bonusValue[0] = 30;
+    items[22].bonusKind[0] = 21;
+    items[22].bonusValue[0] = 30;
+    set(88, 0, "기사의 증표", 2, 300);
+    set(94, 12, "축복의 돌", 1, 300);
     set(61, 6, "연습용 검", 2, 100);
     set(73, 6, "연습용 지팡이", 5, 100);
     set(80, 6, "연습용 구슬", 8, 100);
@@ -297,7 +323,17 @@ std::vector<ItemSpec> SampleItems()
     set(100, 12, "JUNO", 1, 0);
     set(201, 12, "수정", 1, 1000);
     for (ItemSpec& s : items) s.iconFrame = 2 * std::min(s.type, 12);
+    // Money has a coin for its icon and a pile of coins on the ground.
+    items[kMoneyItem].iconFrame = kCoinFrame;
     return items;
+}
+
+uint16_t SampleItemGroundColour(int id)
+{
+    const std::vector<ItemSpec> items = SampleItems();
+    if (id < 0 || size_t(id) >= items.size()) return 0;
+    if (size_t(id) == kMoneyItem) return kGold;
+    return TypeColour(items[size_t(id)].type);
 }
 
 Bytes MakeItemObr()
@@ -310,6 +346,8 @@ Bytes MakeItemObr()
         frames.push_back(IconPicture(kIconSize, TypeColour(t)));
         frames.push_back(IconPicture(kIconSize / 2, TypeColour(t)));
     }
+    frames.push_back(IconPicture(kIconSize, kGold));
+    frames.push_back(CoinPile(kIconSize, kIconSize * 2 / 3));
     return ItmFile(records, {IconSetRecord("items", frames)});
 }
 

@@ -119,9 +119,13 @@ Bytes BuildingFootprintBytes(int columns, int rows);
 Bytes BuildingCellMask(int columns, int rows);
 Bytes BuildingFrameMap(int columns, int rows);
 // "item.obr": ids 0-201 in order, every type 0-11, the ids the client names itself
-// (1, 22, 61, 73, 80, 95, 96, 97, 100, 201) with Korean names (CP949), one icon set.
+// (1, 22, 61, 73, 80, 88, 94, 95, 96, 97, 100, 201) with Korean names (CP949), one
+// icon set: an icon and a ground picture per type, money's coin and coin pile; the
+// potions 1 and 22 restore HP (effect kind 20) and ESP (21).
 Bytes MakeItemObr();
 std::vector<ItemSpec> SampleItems();
+// The fill of an item's ground picture there (0 for an id outside the file).
+uint16_t SampleItemGroundColour(int id);
 // "skill.obr": ids 0-45, durations for 2, 16, 17, 31 and 36, one icon set.
 Bytes MakeSkillObr();
 std::vector<SkillSpec> SampleSkills();

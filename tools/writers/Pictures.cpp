@@ -23,12 +23,6 @@ uint16_t Scale(uint16_t c, int num, int den)
     return uint16_t((r << 11) | (g << 5) | b);
 }
 
-void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
-{
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.At(x, y) = c;
-}
-
 void FillEllipse(Picture& p, double cx, double cy, double rx, double ry, uint16_t c)
 {
     for (int y = 0; y < p.height; ++y)
@@ -130,6 +124,12 @@ const char* LabelGlyph(char ch)
 }
 
 }  // namespace
+
+void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
+{
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.At(x, y) = c;
+}
 
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour)
 {
@@ -258,19 +258,176 @@ Bytes MakeFigureRecord(const std::string& name, uint16_t body)
     return AnimatedRecord(name, frames, FigureAnimations());
 }
 
+namespace {
+
+// The character set's frames: the 32 walking frames (direction x 4 + step) first,
+// then per direction the six poses of the other actions.
+enum Pose { kWindUp, kStrike, kBend, kFlinch, kKneel, kLying, kPoseCount };
+constexpr int kWalkFrames = 32;
+int PoseFrame(int direction, int pose) { return kWalkFrames + direction * kPoseCount + pose; }
+int StepFrame(int direction, int step) { return direction * 4 + step; }
+
+const double kFacing[8][2] = {{-1, -0.5}, {0, -1}, {1, -0.5}, {1, 0}, {1, 0.5}, {0, 1}, {-1, 0.5}, {-1, 0}};
+constexpr uint16_t kSkin = Rgb565(236, 200, 160);
+
+// A thick line of round dots from (x0, y0) to (x1, y1).
+void FillLine(Picture& p, double x0, double y0, double x1, double y1, double radius, uint16_t c)
+{
+    const int n = int(std::hypot(x1 - x0, y1 - y0)) + 1;
+    for (int i = 0; i <= n; ++i) {
+        const double t = double(i) / n;
+        FillEllipse(p, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, radius, c);
+    }
+}
+
+// The figure in one of the action poses; the striking pose reaches out in the
+// facing direction, the lying pose is flat on the ground at the foot point.
+Picture PosePicture(int direction, int pose, uint16_t body)
+{
+    Picture p(48, 64, kRleKey);
+    const double dx = kFacing[direction & 7][0], dy = kFacing[direction & 7][1];
+    const uint16_t legs = Scale(body, 1, 2);
+    switch (pose) {
+    case kWindUp:
+    case kStrike: {
+        FillRect(p, 17, 44, 22, 62, legs);
+        FillRect(p, 26, 44, 31, 62, legs);
+        FillEllipse(p, 24, 34, 10, 14, body);
+        FillEllipse(p, 24, 13, 8, 8, kSkin);
+        FillEllipse(p, 24 + dx * 5, 13 + dy * 4, 2.5, 2.5, Rgb565(30, 30, 30));
+        if (pose == kWindUp)
+            FillLine(p, 24, 28, 24 - dx * 10, 6, 2.5, kSkin);
+        else
+            FillLine(p, 24, 30, 24 + dx * 21 + (dx == 0 ? 10 : 0), 30 + dy * 12, 2.5, Rgb565(250, 250, 250));
+        break;
+    }
+    case kBend:
+        FillRect(p, 17, 50, 22, 62, legs);
+        FillRect(p, 26, 50, 31, 62, legs);
+        FillEllipse(p, 24 + dx * 4, 44, 11, 10, body);
+        FillEllipse(p, 24 + dx * 9, 32, 8, 8, kSkin);
+        FillLine(p, 24 + dx * 4, 44, 24 + dx * 10, 60, 2.5, kSkin);
+        break;
+    case kFlinch:
+        FillRect(p, 17, 44, 22, 62, legs);
+        FillRect(p, 26, 44, 31, 62, legs);
+        FillEllipse(p, 24 - dx * 4, 35, 10, 14, body);
+        FillEllipse(p, 24 - dx * 7, 15, 8, 8, kSkin);
+        FillEllipse(p, 24 - dx * 7, 15, 3, 3, Rgb565(200, 30, 30));
+        break;
+    case kKneel:
+        FillRect(p, 14, 56, 34, 62, legs);
+        FillEllipse(p, 24, 45, 10, 12, body);
+        FillEllipse(p, 24 + dx * 3, 27, 8, 8, kSkin);
+        break;
+    default:  // lying
+        FillEllipse(p, 24 - dx * 4, 56, 17, 6, body);
+        FillEllipse(p, 24 + (dx == 0 ? 18 : dx * 17), 55, 6, 6, kSkin);
+        FillRect(p, 4, 60, 16, 63, legs);
+        break;
+    }
+    return p;
+}
+
+// The region the strike reaches: rectangle 0 of the striking frame (a non-zero
+// left is what marks the frame that lands the blow).
+Rect StrikeRect(int direction)
+{
+    const int dx = int(kFacing[direction & 7][0]);
+    if (dx < 0) return {1, 20, 24, 46};
+    return {24, 20, 47, 46};
+}
+
+Animation Anim(const std::string& name, uint8_t delay, std::initializer_list<int> frames)
+{
+    Animation a;
+    a.name = name;
+    a.delay = delay;
+    for (int f : frames) a.steps.push_back({f, 0, 0, ""});
+    return a;
+}
+
+// The nine actions in the action-name order, each in eight directions.
+std::vector<Animation> CharacterAnimations()
+{
+    std::vector<Animation> anims;
+    const std::vector<std::string> names = ActionNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int action = int(i / 8), d = int(i % 8);
+        const int stand = StepFrame(d, 0);
+        const std::string& n = names[i];
+        switch (action) {
+        case 0: anims.push_back(Anim(n, 4, {StepFrame(d, 0), StepFrame(d, 1), StepFrame(d, 2), StepFrame(d, 3)})); break;
+        case 1: anims.push_back(Anim(n, 4, {stand})); break;
+        // Taking an item lasts 20 frames: the pick-up happens on the 17th.
+        case 2: anims.push_back(Anim(n, 4, {stand, PoseFrame(d, kBend), PoseFrame(d, kBend), PoseFrame(d, kBend), stand})); break;
+        case 3: anims.push_back(Anim(n, 3, {StepFrame(d, 0), StepFrame(d, 1), StepFrame(d, 2), StepFrame(d, 3)})); break;
+        case 4: anims.push_back(Anim(n, 3, {PoseFrame(d, kFlinch), PoseFrame(d, kFlinch), stand})); break;
+        case 5: anims.push_back(Anim(n, 4, {PoseFrame(d, kFlinch), PoseFrame(d, kKneel), PoseFrame(d, kLying)})); break;
+        // One striking image among three.
+        case 6: anims.push_back(Anim(n, 4, {PoseFrame(d, kWindUp), PoseFrame(d, kStrike), stand})); break;
+        case 7: anims.push_back(Anim(n, 4, {PoseFrame(d, kWindUp), stand})); break;
+        default: anims.push_back(Anim(n, 4, {PoseFrame(d, kWindUp), PoseFrame(d, kWindUp), stand})); break;
+        }
+    }
+    return anims;
+}
+
+std::vector<Picture> CharacterPictures(uint16_t body)
+{
+    std::vector<Picture> pics;
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 4; ++s) pics.push_back(FigurePicture(d, s, body));
+    for (int d = 0; d < 8; ++d)
+        for (int pose = 0; pose < kPoseCount; ++pose) pics.push_back(PosePicture(d, pose, body));
+    return pics;
+}
+
+// The silhouette flattened onto the ground, drawn half over the terrain.
+Picture ShadowOf(const Picture& fig)
+{
+    Picture shadow(48, 24, kRleKey);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 48; ++x)
+            if (fig.At(x, std::min(63, y * 64 / 24)) != kRleKey) shadow.At(x, y) = 0x0000;
+    return shadow;
+}
+
+}  // namespace
+
+int CharacterFrameCount() { return kWalkFrames + 8 * kPoseCount; }
+
+int CharacterStrikeFrame(int direction) { return PoseFrame(direction & 7, kStrike); }
+
+int CharacterLyingFrame(int direction) { return PoseFrame(direction & 7, kLying); }
+
+Bytes MakeCharacterRecord(const std::string& name, uint16_t body)
+{
+    std::vector<SlrFrame> frames;
+    const std::vector<Picture> pics = CharacterPictures(body);
+    for (size_t i = 0; i < pics.size(); ++i) {
+        SlrFrame f = RleFrameOf(pics[i], kRleKey, {24, 62});
+        for (int d = 0; d < 8; ++d)
+            if (int(i) == CharacterStrikeFrame(d)) f.rects[0] = StrikeRect(d);
+        frames.push_back(std::move(f));
+    }
+    return AnimatedRecord(name, frames, CharacterAnimations());
+}
+
+Bytes MakeCharacterShadowRecord(const std::string& name)
+{
+    std::vector<SlrFrame> frames;
+    for (const Picture& fig : CharacterPictures(Rgb565(128, 128, 128)))
+        frames.push_back(RleFrameOf(ShadowOf(fig), kRleKey, {24, 22}));
+    return ShadowRecord(name, frames);
+}
+
 Bytes MakeFigureShadowRecord(const std::string& name)
 {
     std::vector<SlrFrame> frames;
     for (int d = 0; d < 8; ++d)
-        for (int s = 0; s < 4; ++s) {
-            const Picture fig = FigurePicture(d, s, Rgb565(128, 128, 128));
-            // The silhouette flattened onto the ground, drawn half over the terrain.
-            Picture shadow(48, 24, kRleKey);
-            for (int y = 0; y < 24; ++y)
-                for (int x = 0; x < 48; ++x)
-                    if (fig.At(x, std::min(63, y * 64 / 24)) != kRleKey) shadow.At(x, y) = 0x0000;
-            frames.push_back(RleFrameOf(shadow, kRleKey, {24, 22}));
-        }
+        for (int s = 0; s < 4; ++s)
+            frames.push_back(RleFrameOf(ShadowOf(FigurePicture(d, s, Rgb565(128, 128, 128))), kRleKey, {24, 22}));
     return ShadowRecord(name, frames);
 }
 

@@ -149,6 +149,8 @@ Bytes EffFile(int width, int height, const std::vector<Picture>& frames);
 Bytes EffFileRaw(uint32_t width, uint32_t height, const std::vector<Bytes>& frames);
 
 // ---- Procedural pictures for the sample data ---------------------------------------------------
+// Fills the rectangle from (x0, y0) up to (x1, y1), excluded, clipped to the picture.
+void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t colour);
 // Text in a 5 x 7 font (letters of either case, digits, some punctuation), each
 // font pixel scale x scale, 6 x scale pixels a character.
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour);
@@ -171,6 +173,16 @@ Picture FigurePicture(int direction, int step, uint16_t body);
 Bytes MakeFigureRecord(const std::string& name, uint16_t body);
 // Its shadow set record (the same frames, in the shadow key colour).
 Bytes MakeFigureShadowRecord(const std::string& name);
+// A character's whole set: the figure's 32 walking frames, then per direction a
+// wind-up, a strike, a bend, a flinch, a kneel and a lying pose; the nine actions
+// in 8 directions: ATTACK wind-up, strike, stand (only the strike's rectangle 0 has
+// a non-zero left), GETITEM 5 images of 4 frames, DEAD ending lying.
+Bytes MakeCharacterRecord(const std::string& name, uint16_t body);
+// Its shadow set: one shadow frame per frame, in the same order.
+Bytes MakeCharacterShadowRecord(const std::string& name);
+int CharacterFrameCount();
+int CharacterStrikeFrame(int direction);
+int CharacterLyingFrame(int direction);
 // The pointer frames of the mouse-image effect: 20 frames of 32 x 32.
 Bytes MakeMouseImageEff();
 // The four cursor-kind frames of the second mouse-image effect.

@@ -1,0 +1,256 @@
+// The effect manager's frame against doing the same work by hand:
+// Compare the pairs; the time of the first is also its share of the 41 ms game
+// frame. Sanitizer builds say little about speed: measure a release build.
+// - a fight frame (one running effect of each of the 22 stepped kinds, 12 damage
+//   numbers, 12 trails, 64 balloons) through UpdateEffects, DrawBurrowEffects and
+//   DrawEffects, against drawing the same quads directly;
+// - bookkeeping with every element of every pool active and nothing to draw, against
+//   a plain loop over the same elements' flags;
+// - SortBalloons of 1024 active balloons at random depths against std::stable_sort.
+#include "client/gfx/Display.h"
+#include "client/gfx/SpriteFrame.h"
+#include "client/gfx/TexQuad.h"
+#include "client/res/ResFile.h"
+#include "client/shell/FrameState.h"
+#include "client/skills/EffectManager.h"
+#include "client/world/CharObj.h"
+#include "client/world/ObjLayer.h"
+#include "platform/Afx.h"
+#include "platform/DDraw.h"
+#include "platform/Headless.h"
+#include "tools/mksample/EffectSample.h"
+#include "tools/writers/SampleWriters.h"
+#include "updater/archive/ResFileMgr.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+class BenchWindow : public CWnd {
+public:
+    bool Make() { return CreateEx(0, "Bench", "bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 1) != FALSE; }
+};
+
+// A headless display, an archive of the sample effect sets and a loaded manager.
+struct World {
+    BenchWindow window;
+    std::unique_ptr<CDisplay> display;
+    std::unique_ptr<CObjLayer> layer;
+    std::unique_ptr<CEffectManager> mgr;
+    std::vector<std::unique_ptr<CCharObj>> chars;
+
+    explicit World(bool withDisplay)
+    {
+        platform::SetHeadless(true);
+        platform::UseTestClock(true, 1000);
+        if (withDisplay) {
+            window.Make();
+            display = std::make_unique<CDisplay>();
+            display->Create(window.GetSafeHwnd(), 800, 600, false, nullptr);
+            g_pDisplay = display.get();
+        }
+        layer = std::make_unique<CObjLayer>(nullptr, nullptr);
+        layer->SetWorldDrawn(1);
+        mgr = std::make_unique<CEffectManager>(layer.get());
+        if (withDisplay)
+            LoadSets();
+        for (int i = 0; i < 4; ++i) {
+            auto c = std::make_unique<CCharObj>();
+            c->m_nObjId = 4000 + i;
+            c->m_nPixelX = 200 + 150 * i;
+            c->m_nPixelY = 300;
+            c->m_bActive = 1;
+            chars.push_back(std::move(c));
+        }
+    }
+    ~World()
+    {
+        mgr.reset();
+        g_pDisplay = nullptr;
+        platform::UseTestClock(false);
+    }
+    void LoadSets()
+    {
+        namespace fs = std::filesystem;
+        const fs::path dir = fs::temp_directory_path() / ("bench-effects-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        CResFileMgr out;
+        out.CreateArchive((dir / "Bramwold.dat").c_str());
+        std::vector<std::pair<std::string, writers::Bytes>> members;
+        for (const sample::EffectSetLook& look : sample::EffectSetLooks())
+            members.push_back({look.name, sample::MakeEffectSet(look)});
+        members.push_back({"mouseimage.eff", writers::MakeMouseImageEff()});
+        members.push_back({"mouseimage2.eff", writers::MakeMouseImage2Eff()});
+        std::sort(members.begin(), members.end());
+        for (auto& [name, bytes] : members)
+            out.AddEntry(bytes.data(), name.c_str(), int(bytes.size()), 0, 0);
+        out.FinishArchive();
+        out.AppendChecksum((dir / "Bramwold.dat").c_str());
+        out.Close();
+        const fs::path old = fs::current_path();
+        fs::current_path(dir);
+        ResetResArchiveForTest();
+        mgr->LoadEffectSprites();
+        ResetResArchiveForTest();
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+    CCharObj* A() { return chars[0].get(); }
+    CCharObj* B() { return chars[1].get(); }
+    // Keeps one effect of every stepped kind running.
+    void StartOneOfEach()
+    {
+        auto& p = mgr->GetPools();
+        auto keep = [](auto& pool, auto start) {
+            if (!pool[0].IsActive())
+                start();
+        };
+        CEffectManager& m = *mgr;
+        keep(p.electHand, [&] { m.StartElectHand(A(), B()); });
+        keep(p.gumgang, [&] { m.StartGumgang(A()); });
+        keep(p.burrowMain, [&] { m.StartBurrowMain(300, 300, chars[3].get()); });
+        keep(p.warrior1, [&] { m.StartWarriorEffect1(A(), B()); });
+        keep(p.warrior2, [&] { p.warrior2[0].Start(&m, 0, 0, nullptr, nullptr); });
+        keep(p.priest1, [&] { m.StartPriestEffect1(A(), B()); });
+        keep(p.priest2, [&] { m.StartPriestEffect2(A(), B()); });
+        keep(p.esper1, [&] { m.StartEsperEffect1(A(), B()); });
+        keep(p.priest3, [&] { m.StartPriestEffect3(A()); });
+        keep(p.esper2, [&] { m.StartEsperEffect2(A(), B()); });
+        keep(p.priest4, [&] { m.StartPriestEffect4(B()); });
+        keep(p.priest5, [&] { m.StartPriestEffect5(B()); });
+        keep(p.priest6, [&] { m.StartPriestEffect6(B()); });
+        keep(p.esper4, [&] { m.StartEsperEffect4(A(), B()); });
+        keep(p.esper3, [&] { m.StartEsperEffect3(B()); });
+        keep(p.esper5, [&] { m.StartEsperEffect5(A()); });
+        keep(p.priest7, [&] { m.StartPriestEffect7(A()); });
+        keep(p.priest8, [&] { m.StartPriestEffect8(A()); });
+        keep(p.esper7, [&] { m.StartEsperEffect7(A(), B()); });
+        keep(p.esper6, [&] { m.StartEsperEffect6(A(), B()); });
+        keep(p.esper8, [&] { m.StartEsperEffect8(A(), B()); });
+        keep(p.warrior3, [&] { m.StartWarriorEffect3(A()); });
+        for (int i = 0; i < CEffectManager::kDamageCount; ++i)
+            if (!m.GetDamageEffect(i).IsActive())
+                m.GetDamageEffect(i).Start(&m, 100 + 50 * i, 400, -10 * i, 0, B());
+        for (int i = 0; i < 64; ++i)
+            if (!m.GetBalloon(i).IsActive())
+                m.GetBalloon(i).Start(&m, nullptr, "balloon", 100);
+    }
+};
+
+void BM_FightFrameThroughTheManager(benchmark::State& state)
+{
+    World w(true);
+    CSpriteFrame frame;
+    long draws = 0;
+    platform::ddraw::SetCallRecorder([&](const char* call) { draws += std::string(call) == "DrawPrimitive"; });
+    for (auto _ : state) {
+        w.StartOneOfEach();
+        for (int i = 0; i < CEffectManager::kTrailCount; ++i)
+            if (!w.mgr->GetTrail(i).IsActive())
+                w.mgr->GetTrail(i).Start(w.mgr.get(), 0, 0, 100, 50, &frame);
+        w.display->BeginScene();
+        w.mgr->UpdateEffects();
+        w.display->EndScene();
+        w.mgr->DrawBurrowEffects(nullptr);
+        w.mgr->DrawEffects(nullptr);
+        platform::AdvanceTestClock(41);
+    }
+    platform::ddraw::SetCallRecorder(nullptr);
+    state.counters["quads_per_frame"] = double(draws) / double(state.iterations());
+}
+BENCHMARK(BM_FightFrameThroughTheManager)->Unit(benchmark::kMicrosecond);
+
+void BM_FightFrameDrawnDirectly(benchmark::State& state)
+{
+    World w(true);
+    // The same number of quads: 22 kinds, two of which draw two pictures and some several.
+    std::vector<CTexQuad*> quads;
+    for (int slot : {0, 2, 4, 5, 7, 9, 10, 11, 14, 16, 17, 18, 20, 20, 20, 21, 22, 23, 4, 4, 9, 10})
+        if (CTexQuad* q = w.mgr->GetSlotQuad(slot))
+            quads.push_back(q);
+    for (auto _ : state) {
+        w.display->BeginScene();
+        for (size_t i = 0; i < quads.size(); ++i)
+            quads[i]->DrawAdditive(int(20 * i), 200, 0, 0, 0, 0);
+        // The large-quad effect covers 800 x 800 pixels.
+        if (!quads.empty()) {
+            const float w = quads[0]->GetWidth(), h = quads[0]->GetHeight();
+            quads[0]->SetSize(800, 800);
+            quads[0]->DrawAdditive(-358, 72, 0, 0, 0, 0);
+            quads[0]->SetSize(int(w), int(h));
+        }
+        w.display->EndScene();
+        platform::AdvanceTestClock(41);
+    }
+}
+BENCHMARK(BM_FightFrameDrawnDirectly)->Unit(benchmark::kMicrosecond);
+
+void BM_BookkeepingAllPoolsActive(benchmark::State& state)
+{
+    World w(false);
+    auto& p = w.mgr->GetPools();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < CEffectManager::kPoolSize; ++i) {
+            p.gumgang[size_t(i)].Start(w.mgr.get(), w.A(), nullptr, nullptr);
+            p.priest3[size_t(i)].Start(w.mgr.get(), w.A(), nullptr, nullptr);
+            p.esper1[size_t(i)].Start(w.mgr.get(), w.A(), w.B(), nullptr, nullptr, nullptr, nullptr);
+        }
+        state.ResumeTiming();
+        w.mgr->UpdateEffects();
+    }
+}
+BENCHMARK(BM_BookkeepingAllPoolsActive)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
+{
+    World w(false);
+    auto& p = w.mgr->GetPools();
+    for (auto _ : state) {
+        long sum = 0;
+        for (int i = 0; i < CEffectManager::kPoolSize; ++i) {
+            sum += p.gumgang[size_t(i)].IsActive() + w.A()->GetPixelX();
+            sum += p.priest3[size_t(i)].IsActive() + w.A()->GetPixelY();
+            sum += p.esper1[size_t(i)].IsActive() + w.B()->GetPixelX();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainLoopOverTheSameFlags)->Unit(benchmark::kMicrosecond);
+
+void BM_SortBalloons1024(benchmark::State& state)
+{
+    World w(false);
+    std::mt19937 rng(1);
+    for (int i = 0; i < CEffectManager::kBalloonCount; ++i) {
+        w.mgr->GetBalloon(i).Start(w.mgr.get(), nullptr, "x", 100);
+        w.mgr->GetBalloon(i).SetDepth(int(rng() % 600));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.mgr->SortBalloons());
+}
+BENCHMARK(BM_SortBalloons1024)->Unit(benchmark::kMicrosecond);
+
+void BM_StableSortOfTheSameKeys(benchmark::State& state)
+{
+    std::mt19937 rng(1);
+    std::vector<std::pair<int, int>> keys(CEffectManager::kBalloonCount);
+    for (int i = 0; i < CEffectManager::kBalloonCount; ++i)
+        keys[size_t(i)] = {int(rng() % 600), i};
+    for (auto _ : state) {
+        auto k = keys;
+        std::stable_sort(k.begin(), k.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        benchmark::DoNotOptimize(k.data());
+    }
+}
+BENCHMARK(BM_StableSortOfTheSameKeys)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

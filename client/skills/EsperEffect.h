@@ -1,0 +1,116 @@
+// The esper effects: bolts of light and electricity from caster to target, the
+// curse over the target, the electric eye with its chain of sparks, and the
+// weakening pair. Ability 33 draws through the single-picture effect.
+#pragma once
+
+#include "client/skills/PointEffect.h"
+
+// Abilities 30 (red tint) and 35: before-frames at the caster, one at the midpoint,
+// after-frames at the target.
+class CLightHandEffect : public CSkillEffect {
+public:
+    explicit CLightHandEffect(int tint) : m_nTint(tint) {}
+    void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
+               CTexQuad* quadB, const int* listB);
+    void Process();
+    ScreenPt GetMidpoint() const { return m_mid; }
+
+private:
+    int m_nTint;
+    CCharObj* m_pCaster = nullptr;
+    CCharObj* m_pTarget = nullptr;
+    CTexQuad* m_pQuadA = nullptr;
+    CTexQuad* m_pQuadB = nullptr;
+    const int* m_pListA = nullptr;
+    const int* m_pListB = nullptr;
+    ScreenPt m_mid;
+};
+
+// Abilities 29 (red tint) and 34: before, middle and after sets.
+class CElectHandEffect : public CSkillEffect {
+public:
+    explicit CElectHandEffect(int tint) : m_nTint(tint) {}
+    void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
+               CTexQuad* quadB, const int* listB, CTexQuad* quadC, const int* listC);
+    void Process();
+    ScreenPt GetMidpoint() const { return m_mid; }
+
+private:
+    int m_nTint;
+    CCharObj* m_pCaster = nullptr;
+    CCharObj* m_pTarget = nullptr;
+    CTexQuad* m_pQuad[3] = {};
+    const int* m_pList[3] = {};
+    ScreenPt m_mid;
+};
+
+class CEsperEffect1 : public CLightHandEffect {
+public:
+    CEsperEffect1() : CLightHandEffect(1) {}
+};
+class CEsperEffect6 : public CLightHandEffect {
+public:
+    CEsperEffect6() : CLightHandEffect(0) {}
+};
+class CEsperEffect2 : public CElectHandEffect {
+public:
+    CEsperEffect2() : CElectHandEffect(1) {}
+};
+class CEsperEffect7 : public CElectHandEffect {
+public:
+    CEsperEffect7() : CElectHandEffect(0) {}
+};
+
+// Ability 31: the dark and the light picture over the cursed character.
+class CEsperEffect3 : public CSkillEffect {
+public:
+    void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quadA, CTexQuad* quadB, const int* listA,
+               const int* listB);
+    void Process();
+
+private:
+    CCharObj* m_pChar = nullptr;
+    CTexQuad* m_pQuadA = nullptr;
+    CTexQuad* m_pQuadB = nullptr;
+    const int* m_pListA = nullptr;
+    const int* m_pListB = nullptr;
+};
+
+// The adjustment of the spark line by the angle from caster to target.
+ScreenPt ElectricEyeAdjustment(int theta);
+
+// Ability 32: the electric eye.
+class CEsperEffect4 : public CSkillEffect {
+public:
+    static constexpr int kMaxSparks = 20;
+
+    void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
+               CTexQuad* quadB, const int* listB, CTexQuad* quadC, const int* listC);
+    void Process();
+    int GetSparkCount() const { return m_nSparks; }
+    ScreenPt GetSpark(int k) const { return k >= 0 && k < m_nSparks ? m_aSparks[k] : ScreenPt{}; }
+
+private:
+    CCharObj* m_pCaster = nullptr;
+    CCharObj* m_pTarget = nullptr;
+    CTexQuad* m_pQuad[3] = {};
+    const int* m_pList[3] = {};
+    ScreenPt m_aSparks[kMaxSparks];
+    int m_nSparks = 0;
+};
+
+// Ability 36: darkening over the caster, the weakened target blended.
+class CEsperEffect8 : public CSkillEffect {
+public:
+    void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, CTexQuad* quadB,
+               const int* listA, const int* listB);
+    void Process();
+
+private:
+    CCharObj* m_pCaster = nullptr;
+    CCharObj* m_pTarget = nullptr;
+    CTexQuad* m_pQuadA = nullptr;
+    CTexQuad* m_pQuadB = nullptr;
+    const int* m_pListA = nullptr;
+    const int* m_pListB = nullptr;
+};

@@ -1,0 +1,75 @@
+// The single-picture class-skill effects: one frame list drawn over one
+// character, each class with its own offset, blend, tint, step and refusal.
+#pragma once
+
+#include "client/skills/SkillEffect.h"
+
+enum class EffectBlend { Additive, Modulate };
+
+struct PointLook {
+    int dx, dy;
+    // The ability whose refusal ends the effect (0: none).
+    int refusedAbility;
+    int tint, r, g, b;
+    EffectBlend blend;
+    DWORD stepMs;
+    // Drawn at the screen point less this, at this size when it is not 0.
+    int drawDx = 0, drawDy = 0;
+    int width = 0, height = 0;
+};
+
+class CPointEffect : public CSkillEffect {
+public:
+    explicit CPointEffect(const PointLook& look) : m_look(look) {}
+    void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quad, const int* list);
+    void Process();
+    CCharObj* GetCharacter() const { return m_pChar; }
+
+private:
+    const PointLook& m_look;
+    CCharObj* m_pChar = nullptr;
+    CTexQuad* m_pQuad = nullptr;
+    const int* m_pList = nullptr;
+};
+
+extern const PointLook kGumgangLook, kWarriorEffect3Look, kPriestEffect3Look, kPriestEffect4Look,
+    kPriestEffect5Look, kPriestEffect6Look, kPriestEffect7Look, kPriestEffect8Look, kEsperEffect5Look;
+
+// Ability 2: the gathering aura over the caster.
+class CGumgang : public CPointEffect {
+public:
+    CGumgang() : CPointEffect(kGumgangLook) {}
+};
+// Ability 45: the failure cloud over the caster, 140 ms a frame.
+class CWarriorEffect3 : public CPointEffect {
+public:
+    CWarriorEffect3() : CPointEffect(kWarriorEffect3Look) {}
+};
+class CPriestEffect3 : public CPointEffect {
+public:
+    CPriestEffect3() : CPointEffect(kPriestEffect3Look) {}
+};
+class CPriestEffect4 : public CPointEffect {
+public:
+    CPriestEffect4() : CPointEffect(kPriestEffect4Look) {}
+};
+class CPriestEffect5 : public CPointEffect {
+public:
+    CPriestEffect5() : CPointEffect(kPriestEffect5Look) {}
+};
+class CPriestEffect6 : public CPointEffect {
+public:
+    CPriestEffect6() : CPointEffect(kPriestEffect6Look) {}
+};
+class CPriestEffect7 : public CPointEffect {
+public:
+    CPriestEffect7() : CPointEffect(kPriestEffect7Look) {}
+};
+class CPriestEffect8 : public CPointEffect {
+public:
+    CPriestEffect8() : CPointEffect(kPriestEffect8Look) {}
+};
+class CEsperEffect5 : public CPointEffect {
+public:
+    CEsperEffect5() : CPointEffect(kEsperEffect5Look) {}
+};

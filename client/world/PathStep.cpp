@@ -1,0 +1,502 @@
+// Path stepping: one cell towards the target at each step boundary. The character
+// follows the straight line from where it began; an occupied cell ahead makes it
+// walk around the blocking group, keeping it on the side that reaches a clear view
+// of the target sooner. No route is searched in advance.
+#include "client/world/PathStep.h"
+
+#include "client/ingame/GameUI.h"
+#include "client/shell/FrameState.h"
+#include "client/world/BgLayer.h"
+#include "client/world/CarriedItem.h"
+#include "client/world/CharObj.h"
+#include "client/world/ItemInfo.h"
+#include "client/world/ObjLayer.h"
+#include "client/world/WorldMgr.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr int kStepFramesMax = 32;
+constexpr int kSearchHalf = 13;
+constexpr int kArenaHalf = 16;
+constexpr int kSimulatedSteps = 500;
+constexpr int kMargin = 16;
+constexpr int kMarginHigh = kMapCells - 1 - kMargin;  // 495
+// The town area of map 0, exclusive bounds on both axes.
+constexpr int kTownLow = 173;
+constexpr int kTownHigh = 338;
+constexpr int kZoneTown = 0;
+constexpr int kZoneField = 2;
+constexpr int kPlayerClasses = 6;
+
+constexpr int kDirDx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+constexpr int kDirDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// N(v) of v = num / den taken to the nearest integer, halves going up (v >= 0).
+int RoundHalfUp(int num, int den) { return (2 * num + den) / (2 * den); }
+
+struct StepTable {
+    // [speed][frame] = {a, b}
+    std::array<std::array<std::array<signed char, 2>, kStepFramesMax>, kMaxWalkSpeed + 1> steps{};
+    StepTable()
+    {
+        for (int s = 0; s <= kMaxWalkSpeed; ++s) {
+            const int n = 16 - s;
+            for (int i = 0; i < 2 * n; ++i) {
+                steps[s][i][0] = static_cast<signed char>(RoundHalfUp((i + 1) * 32, n) - RoundHalfUp(i * 32, n));
+                steps[s][i][1] = static_cast<signed char>(RoundHalfUp((i + 1) * 16, n) - RoundHalfUp(i * 16, n));
+            }
+        }
+    }
+};
+const StepTable& Steps()
+{
+    static const StepTable table;
+    return table;
+}
+
+// One cell along the line from (sx, sy) to (tx, ty), from (x, y) with the two error
+// accumulators; the rule of the straight line.
+void LineStep(int sx, int sy, int tx, int ty, int* x, int* y, int* errX, int* errY)
+{
+    const int dx = tx - sx, dy = ty - sy;
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    if (adx < ady) {
+        *y += Sign(dy);
+        *errX += adx;
+        if (*errX >= ady) {
+            *errX -= ady;
+            *x += Sign(dx);
+        }
+    } else {
+        *x += Sign(dx);
+        *errY += ady;
+        if (*errY >= adx) {
+            *errY -= adx;
+            *y += Sign(dy);
+        }
+    }
+}
+
+// The obstacle fill's work list: cells still to fill from. Kept for the whole run,
+// so a fill allocates only the first time it needs more room.
+std::vector<int32_t>& FillSeeds()
+{
+    static std::vector<int32_t> seeds;
+    return seeds;
+}
+}  // namespace
+
+int ClampWalkSpeed(int speed)
+{
+    return speed < 0 ? 0 : speed > kMaxWalkSpeed ? kMaxWalkSpeed : speed;
+}
+
+int WalkStepFrames(int speed, int direction)
+{
+    const int n = 16 - ClampWalkSpeed(speed);
+    const int d = direction & 7;
+    return d == 3 || d == 7 ? 2 * n : n;
+}
+
+void GetWalkStep(int speed, int frame, int* a, int* b)
+{
+    const int s = ClampWalkSpeed(speed);
+    int va = 0, vb = 0;
+    if (frame >= 0 && frame < 2 * (16 - s)) {
+        va = Steps().steps[s][frame][0];
+        vb = Steps().steps[s][frame][1];
+    }
+    if (a)
+        *a = va;
+    if (b)
+        *b = vb;
+}
+
+void DirectionStep(int direction, int* dx, int* dy)
+{
+    *dx = kDirDx[direction & 7];
+    *dy = kDirDy[direction & 7];
+}
+
+int DirectionOf(int dx, int dy)
+{
+    const int sx = Sign(dx), sy = Sign(dy);
+    for (int d = 0; d < 8; ++d)
+        if (kDirDx[d] == sx && kDirDy[d] == sy)
+            return d;
+    return 0;
+}
+
+// ---- The character's side ---------------------------------------------------------------------------
+
+int CCharObj::GetWalkSpeed() const
+{
+    return ClampWalkSpeed(m_Record.aby[kRecByte109]);
+}
+
+int CCharObj::GetRunSpeed() const
+{
+    return ClampWalkSpeed(GetWalkSpeed() + kRunSpeedBonus);
+}
+
+int CCharObj::IsInArena(int x, int y) const
+{
+    const int cx = m_pLayer ? m_pLayer->GetBattleCentreX() : 0;
+    const int cy = m_pLayer ? m_pLayer->GetBattleCentreY() : 0;
+    return x >= cx - kArenaHalf && x <= cx + kArenaHalf && y >= cy - kArenaHalf && y <= cy + kArenaHalf;
+}
+
+int CCharObj::NextLineCell(int* outX, int* outY, int* errX, int* errY) const
+{
+    int x = m_nCellX, y = m_nCellY;
+    LineStep(m_nLineStartX, m_nLineStartY, m_nTargetX, m_nTargetY, &x, &y, errX, errY);
+    *outX = x;
+    *outY = y;
+    return DirectionOf(x - m_nCellX, y - m_nCellY);
+}
+
+int CCharObj::FollowClockwise(int x, int y, int dir, int* newX, int* newY, int* contactX, int* contactY) const
+{
+    if (!m_pLayer)
+        return -1;
+    const int32_t mine = m_pLayer->PathMarkOf(this);
+    int probe = (dir + 5) & 7;
+    for (int i = 0; i < 8; ++i) {
+        const int cand = (probe + 1) & 7;
+        const int px = x + kDirDx[probe], py = y + kDirDy[probe];
+        const int nx = x + kDirDx[cand], ny = y + kDirDy[cand];
+        if (mine != 0 && m_pLayer->GetPathMark(px, py) == mine && !m_pLayer->IsCellOccupied(nx, ny)) {
+            *newX = nx;
+            *newY = ny;
+            *contactX = px;
+            *contactY = py;
+            return cand;
+        }
+        probe = (probe + 1) & 7;
+    }
+    return -1;
+}
+
+int CCharObj::FollowCounterClockwise(int x, int y, int dir, int* newX, int* newY, int* contactX,
+                                     int* contactY) const
+{
+    if (!m_pLayer)
+        return -1;
+    const int32_t mine = m_pLayer->PathMarkOf(this);
+    int probe = (dir + 3) & 7;
+    for (int i = 0; i < 8; ++i) {
+        const int cand = (probe + 7) & 7;
+        const int px = x + kDirDx[probe], py = y + kDirDy[probe];
+        const int nx = x + kDirDx[cand], ny = y + kDirDy[cand];
+        if (mine != 0 && m_pLayer->GetPathMark(px, py) == mine && !m_pLayer->IsCellOccupied(nx, ny)) {
+            *newX = nx;
+            *newY = ny;
+            *contactX = px;
+            *contactY = py;
+            return cand;
+        }
+        probe = (probe + 7) & 7;
+    }
+    return -1;
+}
+
+int CCharObj::HasClearView(int x, int y, int tx, int ty) const
+{
+    if (!m_pLayer)
+        return 1;
+    const int32_t mine = m_pLayer->PathMarkOf(this);
+    const int steps = std::max(std::abs(tx - x), std::abs(ty - y));
+    int cx = x, cy = y, ex = 0, ey = 0;
+    for (int i = 0; i < steps; ++i) {
+        LineStep(x, y, tx, ty, &cx, &cy, &ex, &ey);
+        if (mine != 0 && m_pLayer->GetPathMark(cx, cy) == mine)
+            return 0;
+    }
+    return 1;
+}
+
+void CCharObj::MarkObstacle(int cell)
+{
+    if (!m_pLayer || cell < 0 || cell >= kMapCells * kMapCells)
+        return;
+    CObjLayer* layer = m_pLayer;
+    const int32_t mine = layer->PathMarkOf(this);
+    if (mine == 0)
+        return;
+    // A cell joins the run while it is occupied and not a box border; cells off the
+    // grid read as border and are never written.
+    auto joins = [layer, mine](int x, int y) {
+        const int32_t m = layer->GetPathMark(x, y);
+        return m != -1 && m != mine && layer->IsCellOccupied(x, y);
+    };
+    std::vector<int32_t>& seeds = FillSeeds();
+    seeds.clear();
+    bool first = true;
+    seeds.push_back(cell);
+    while (!seeds.empty()) {
+        const int32_t at = seeds.back();
+        seeds.pop_back();
+        const int y = at / kMapCells, x = at % kMapCells;
+        // The start cell is marked occupied or not; later seeds only when they still join.
+        if (!first && !joins(x, y))
+            continue;
+        first = false;
+        int left = x, right = x;
+        while (left - 1 >= 0 && joins(left - 1, y))
+            --left;
+        while (right + 1 < kMapCells && joins(right + 1, y))
+            ++right;
+        for (int c = left; c <= right; ++c)
+            layer->SetPathMark(c, y, mine);
+        // Pushed in reverse, so the rows below are filled first, each run left to right.
+        if (y - 1 >= 0)
+            for (int c = right; c >= left; --c)
+                if (joins(c, y - 1))
+                    seeds.push_back((y - 1) * kMapCells + c);
+        if (y + 1 < kMapCells)
+            for (int c = right; c >= left; --c)
+                if (joins(c, y + 1))
+                    seeds.push_back((y + 1) * kMapCells + c);
+    }
+}
+
+void CCharObj::PrepareSearchBox(int cx, int cy)
+{
+    if (!m_pLayer)
+        return;
+    int boundX = kMapCells, boundY = kMapCells;
+    if (CBgLayer* bg = m_pLayer->GetBgLayer()) {
+        const int32_t* b = bg->GetMapBounds();
+        if (b[2] > 0 && b[3] > 0) {
+            boundX = std::min<int>(b[2], kMapCells);
+            boundY = std::min<int>(b[3], kMapCells);
+        }
+    }
+    const int x0 = std::max(0, cx - kSearchHalf), x1 = std::min(boundX, cx + kSearchHalf) - 1;
+    const int y0 = std::max(0, cy - kSearchHalf), y1 = std::min(boundY, cy + kSearchHalf) - 1;
+    if (x1 < x0 || y1 < y0)
+        return;
+    const bool inner = x1 - x0 + 1 > 2 && y1 - y0 + 1 > 2;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const bool border = x == x0 || x == x1 || y == y0 || y == y1;
+            if (border)
+                m_pLayer->SetPathMark(x, y, -1);
+            else if (inner)
+                m_pLayer->SetPathMark(x, y, 0);
+        }
+}
+
+bool CCharObj::OnOuterRing(int x, int y) const
+{
+    int w = kMapCells, h = kMapCells;
+    if (CBgLayer* bg = m_pLayer ? m_pLayer->GetBgLayer() : nullptr) {
+        if (bg->GetMapWidth() > 0 && bg->GetMapHeight() > 0) {
+            w = std::min(bg->GetMapWidth(), kMapCells);
+            h = std::min(bg->GetMapHeight(), kMapCells);
+        }
+    }
+    return x < 1 || x >= w - 1 || y < 1 || y >= h - 1;
+}
+
+bool CCharObj::LeashRefuses(int x, int y) const
+{
+    return m_bBattleLeash && !IsInArena(x, y);
+}
+
+void CCharObj::StopPath()
+{
+    m_nFollowMode = 0;
+    m_nLineStartX = m_nTargetX = m_nCellX;
+    m_nLineStartY = m_nTargetY = m_nCellY;
+    m_nLineErrX = m_nLineErrY = 0;
+}
+
+void CCharObj::LeaveObstacle()
+{
+    m_nFollowMode = 0;
+    m_nLineStartX = m_nCellX;
+    m_nLineStartY = m_nCellY;
+    m_nLineErrX = m_nLineErrY = 0;
+}
+
+int CCharObj::PathStep()
+{
+    CObjLayer* layer = m_pLayer;
+    if (!layer)
+        return 0;
+    const int32_t mine = layer->PathMarkOf(this);
+    if (m_nFollowMode == 1 || m_nFollowMode == 2) {
+        if (m_bBattleLeash)
+            PrepareSearchBox(m_nHomeX, m_nHomeY);
+        else
+            PrepareSearchBox(m_nContactX, m_nContactY);
+        MarkObstacle(m_nContactY * kMapCells + m_nContactX);
+        if (layer->GetPathMark(m_nTargetX, m_nTargetY) == mine) {
+            StopPath();
+            return 0;
+        }
+        if (HasClearView(m_nCellX, m_nCellY, m_nTargetX, m_nTargetY)) {
+            LeaveObstacle();
+        } else {
+            int nx = 0, ny = 0, cx = 0, cy = 0;
+            const int dir = m_nFollowMode == 1 ? FollowClockwise(m_nCellX, m_nCellY, m_nDirection, &nx, &ny, &cx, &cy)
+                                               : FollowCounterClockwise(m_nCellX, m_nCellY, m_nDirection, &nx, &ny,
+                                                                        &cx, &cy);
+            if (dir < 0) {
+                LeaveObstacle();
+            } else if (OnOuterRing(nx, ny) || LeashRefuses(nx, ny)) {
+                StopPath();
+                return 0;
+            } else {
+                m_nCellX = nx;
+                m_nCellY = ny;
+                m_nDirection = dir;
+                m_nContactX = cx;
+                m_nContactY = cy;
+                return 1;
+            }
+        }
+    }
+
+    int nx = 0, ny = 0, ex = m_nLineErrX, ey = m_nLineErrY;
+    const int dir = NextLineCell(&nx, &ny, &ex, &ey);
+    if (!layer->IsCellOccupied(nx, ny)) {
+        if (LeashRefuses(nx, ny)) {
+            StopPath();
+            return 0;
+        }
+        m_nCellX = nx;
+        m_nCellY = ny;
+        m_nDirection = dir;
+        m_nLineErrX = ex;
+        m_nLineErrY = ey;
+        return 1;
+    }
+
+    if (m_bBattleLeash)
+        PrepareSearchBox(m_nHomeX, m_nHomeY);
+    else
+        PrepareSearchBox(nx, ny);
+    if (CBgLayer::OnGrid(nx, ny))
+        MarkObstacle(ny * kMapCells + nx);
+    if (layer->GetPathMark(m_nTargetX, m_nTargetY) == mine) {
+        StopPath();
+        return 0;
+    }
+
+    // Both sides simulated: a count of steps before a clear view, or out / stuck.
+    enum { kCounted, kOut, kStuck };
+    int status[2] = {kStuck, kStuck};
+    int count[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        int x = m_nCellX, y = m_nCellY, d = dir;
+        for (int k = 0; k < kSimulatedSteps; ++k) {
+            int sx = 0, sy = 0, cx = 0, cy = 0;
+            const int sd = side == 0 ? FollowClockwise(x, y, d, &sx, &sy, &cx, &cy)
+                                     : FollowCounterClockwise(x, y, d, &sx, &sy, &cx, &cy);
+            if (sd < 0)
+                break;
+            if (OnOuterRing(sx, sy) || LeashRefuses(sx, sy)) {
+                status[side] = kOut;
+                break;
+            }
+            if (HasClearView(sx, sy, m_nTargetX, m_nTargetY)) {
+                status[side] = kCounted;
+                count[side] = k;
+                break;
+            }
+            x = sx;
+            y = sy;
+            d = sd;
+        }
+    }
+    if (status[0] != kCounted && status[1] != kCounted) {
+        StopPath();
+        return status[0] == kOut || status[1] == kOut ? 0 : 2;
+    }
+    const bool clockwise = status[0] == kCounted && (status[1] != kCounted || count[0] < count[1]);
+    int sx = 0, sy = 0, cx = 0, cy = 0;
+    const int sd = clockwise ? FollowClockwise(m_nCellX, m_nCellY, dir, &sx, &sy, &cx, &cy)
+                             : FollowCounterClockwise(m_nCellX, m_nCellY, dir, &sx, &sy, &cx, &cy);
+    if (sd < 0) {
+        StopPath();
+        return 2;
+    }
+    m_nFollowMode = clockwise ? 1 : 2;
+    m_nCellX = sx;
+    m_nCellY = sy;
+    m_nDirection = sd;
+    m_nContactX = cx;
+    m_nContactY = cy;
+    return 1;
+}
+
+int CCharObj::StepMove()
+{
+    CObjLayer* layer = m_pLayer;
+    if (!layer)
+        return 0;
+    const int oldX = m_nCellX, oldY = m_nCellY;
+    const bool own = this == layer->GetMyChar();
+    int result = 1;
+    bool done = false;
+
+    if (own) {
+        if (g_pWorldMgr)
+            g_pWorldMgr->SetZoneNumber(m_nCellX > kTownLow && m_nCellX < kTownHigh && m_nCellY > kTownLow &&
+                                               m_nCellY < kTownHigh
+                                           ? kZoneTown
+                                           : kZoneField);
+        // The map's outer margin pushes the character back and stops it.
+        if (m_nCellX < kMargin)
+            PlaceAt(m_nCellX + 1, m_nCellY, 0), done = true;
+        else if (m_nCellY < kMargin)
+            PlaceAt(m_nCellX, m_nCellY + 1, 0), done = true;
+        else if (m_nCellX > kMarginHigh)
+            PlaceAt(m_nCellX - 1, m_nCellY, 0), done = true;
+        else if (m_nCellY > kMarginHigh)
+            PlaceAt(m_nCellX, m_nCellY - 1, 0), done = true;
+        if (done)
+            result = 0;
+        else if (g_pWorldMgr)
+            g_pWorldMgr->CheckZoneGates(m_nCellX, m_nCellY);
+    }
+    // A window took the click: the first player character to step stops.
+    if (!done && GetClassCode() < kPlayerClasses && g_pGameUI && g_pGameUI->m_bWindowClicked) {
+        g_pGameUI->m_bWindowClicked = 0;
+        result = 0;
+        done = true;
+    }
+    if (!done && g_CursorItem.GetItemId() == CItemInfo::GetMoneyItemId()) {
+        result = 0;
+        done = true;
+    }
+    if (!done && m_nCellX == m_nTargetX && m_nCellY == m_nTargetY) {
+        result = 0;
+        done = true;
+    }
+    if (!done)
+        result = PathStep();
+
+    if (result != 1)
+        layer->ClearGridObjIf(oldX, oldY, this);
+    m_nPrevX = oldX;
+    m_nPrevY = oldY;
+    layer->SetGridObj(m_nCellX, m_nCellY, this);
+    if (own && (m_nCellX != oldX || m_nCellY != oldY)) {
+        if (!layer->IsBattleMode()) {
+            if (m_nAnimation == kAniWalk || m_nAnimation == kAniRun)
+                layer->SendMove(m_nCellX, m_nCellY, m_nAnimation == kAniRun ? 1 : 0);
+        } else if (m_nState == kCharWalk || m_nState == kCharRun) {
+            layer->SendBattleMove(m_nCellX, m_nCellY, m_nState == kCharRun ? 1 : 0);
+        }
+    }
+    return result;
+}

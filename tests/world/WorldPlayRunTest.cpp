@@ -1,0 +1,412 @@
+// World play, whole and headless: mksample's game folder, the local game server
+// (seeded) and the real client logging in through the account screens with
+// tools/events/login-tester.events, then playing the events of one
+// tools/events/world-*.events file. The checks read the server's request log,
+// the client's sound log and the shots. Cell (dx, dy) from the own character
+// lies at ((dx - dy) * 32, (dx + dy) * 16) from its foot point (400, 251).
+#include "platform/Headless.h"
+#include "tests/net/ChildProcess.h"
+#include "tools/mksample/WorldSample.h"
+#include "tools/writers/MapWriter.h"
+#include "tools/writers/ObrWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fnmatch.h>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using childproc::Child;
+using childproc::Exists;
+
+const std::string kBin = BRAMWOLD_BIN_DIR;
+const std::string kEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/";
+constexpr int kViewWidth = 800, kViewHeight = 502;
+constexpr int kFootX = 400, kFootY = 251;
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+    bool Valid() const { return width == 800 && height == 600; }
+    uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+int Count(const Shot& s, Box b, uint16_t colour)
+{
+    int n = 0;
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, kViewHeight); ++y)
+        for (int x = std::max(b.x0, 0); x < std::min(b.x1, kViewWidth); ++x)
+            n += s.At(x, y) == colour;
+    return n;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Cell {
+    int x = 0, y = 0;
+    bool operator==(const Cell&) const = default;
+    bool operator<(const Cell& o) const { return x != o.x ? x < o.x : y < o.y; }
+};
+std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
+
+// The own character's step reports (command 10 from connection 1), in order.
+struct Step {
+    Cell cell;
+    int gait = -1;  // -1 when the log does not say
+};
+std::vector<Step> StepsOf(const std::vector<std::string>& log)
+{
+    std::vector<Step> steps;
+    for (const std::string& line : log) {
+        Step s;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "recv 10 1 cell=%d,%d%n", &s.cell.x, &s.cell.y, &used) != 2)
+            continue;
+        std::sscanf(line.c_str() + used, " gait=%d", &s.gait);
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+// The steps up to and including the first one onto `goal`, taken off the front.
+std::vector<Step> TakeLeg(std::vector<Step>& steps, Cell goal)
+{
+    std::vector<Step> leg;
+    size_t i = 0;
+    while (i < steps.size()) {
+        leg.push_back(steps[i]);
+        if (steps[i++].cell == goal)
+            break;
+    }
+    steps.erase(steps.begin(), steps.begin() + static_cast<long>(i));
+    return leg;
+}
+
+// The cells of the sample town a character cannot stand on: the ponds and every
+// occupied cell of the map objects.
+const std::set<Cell>& BlockedCells()
+{
+    static const std::set<Cell> blocked = [] {
+        std::set<Cell> b;
+        const writers::MapTerrain t = writers::SampleStageTerrain();
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x)
+                if (t.flags[t.Index(x, y)] & 0x02)
+                    b.insert({x, y});
+        for (const writers::StagePlacement& p : writers::SampleStagePlacements()) {
+            const int w = p.size.columns, h = p.size.rows;
+            const writers::Bytes mask = writers::BuildingCellMask(w, h);
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c)
+                    if (mask[static_cast<size_t>(r * w + c)])
+                        b.insert({p.x - w / 2 + c, p.y - h / 2 + r});
+        }
+        return b;
+    }();
+    return blocked;
+}
+
+class WorldPlayRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
+            s_dir = childproc::MakeSampleFolder(kBin, "bramwold-play");
+    }
+    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
+    void SetUp() override
+    {
+        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
+            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
+        ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
+    }
+
+    struct RunResult {
+        int clientStatus = -1;
+        std::string clientErr;
+        std::vector<std::string> serverLog;
+        std::vector<std::string> soundLog;
+        std::map<std::string, Shot> shots;  // by file name; invalid pictures where none was written
+    };
+
+    // The server (seeded, with `serverArgs`), then the client logging in and
+    // playing `events` (a file of tools/events).
+    RunResult Run(const std::string& name, const std::string& events, const std::vector<std::string>& serverArgs)
+    {
+        RunResult r;
+        const std::string logPath = s_dir + "/" + name + "-server.log";
+        const std::string soundPath = s_dir + "/" + name + "-sound.log";
+        std::remove(soundPath.c_str());
+        std::vector<std::string> args = {kBin + "/gameserver", "--port", "0", "--seed", "1", "--log", logPath};
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+        Child server = childproc::Spawn(args, {}, "");
+        EXPECT_GT(server.pid, 0);
+        const std::string port = childproc::ReadLine(server.out, 10000);
+        EXPECT_FALSE(port.empty()) << "the server tells its port";
+
+        // The log-in, then the run's own events; their shots are written in the folder.
+        const std::string eventsPath = s_dir + "/" + name + ".events";
+        std::vector<std::string> shotNames;
+        {
+            std::ofstream out(eventsPath);
+            for (const std::string& file : {kEvents + "login-tester.events", kEvents + events})
+                for (const std::string& line : ReadLines(file)) {
+                    out << line << "\n";
+                    std::istringstream words(line);
+                    std::string ms, verb, shot;
+                    if (words >> ms >> verb >> shot && verb == "shot")
+                        shotNames.push_back(shot);
+                }
+        }
+        for (const std::string& shot : shotNames)
+            std::remove((s_dir + "/" + shot).c_str());
+
+        Child client = childproc::Spawn({s_dir + "/Zarn.exe"},
+                                        {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                         "BRAMWOLD_EVENTS=" + eventsPath, "BRAMWOLD_SEED=1",
+                                         "BRAMWOLD_SOUND_LOG=" + soundPath, "ZARN_SERVER=127.0.0.1:" + port},
+                                        s_dir);
+        r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, 120000);
+        kill(server.pid, SIGTERM);
+        childproc::Finish(server, nullptr, nullptr, 10000);
+        r.serverLog = ReadLines(logPath);
+        r.soundLog = ReadLines(soundPath);
+        for (const std::string& shot : shotNames) {
+            Shot s;
+            if (!platform::ReadPng565(s_dir + "/" + shot, &s.pixels, &s.width, &s.height))
+                s = Shot{};
+            r.shots[shot] = std::move(s);
+        }
+        return r;
+    }
+
+    static std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string s;
+        for (const std::string& l : lines)
+            s += l + "\n";
+        return s;
+    }
+
+    static std::string s_dir;
+};
+std::string WorldPlayRun::s_dir;
+
+bool Matches(const std::string& line, const std::string& pattern)
+{
+    return fnmatch(pattern.c_str(), line.c_str(), 0) == 0;
+}
+
+// True when lines matching `wanted` (shell patterns: "*" for any text) appear in
+// this order, other lines between them.
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+        if (at < wanted.size() && Matches(line, wanted[at]))
+            ++at;
+    return at == wanted.size();
+}
+
+int CountOf(const std::vector<std::string>& lines, const std::string& pattern)
+{
+    int n = 0;
+    for (const std::string& line : lines)
+        n += Matches(line, pattern);
+    return n;
+}
+
+// The sounds played, by name, in order.
+std::vector<std::string> Played(const std::vector<std::string>& soundLog)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : soundLog)
+        if (line.rfind("play ", 0) == 0)
+            names.push_back(line.substr(5, line.find(' ', 5) - 5));
+    return names;
+}
+
+bool PlayedInOrder(const std::vector<std::string>& soundLog, const std::vector<std::string>& wanted)
+{
+    return InOrder(Played(soundLog), wanted);
+}
+
+// The foot point of cell `c` when the own character stands on `me`.
+void FootOf(Cell me, Cell c, int* x, int* y)
+{
+    const int dx = c.x - me.x, dy = c.y - me.y;
+    *x = kFootX + (dx - dy) * 32;
+    *y = kFootY + (dx + dy) * 16;
+}
+
+// The model of the default character (class 0) stands at the view's centre.
+bool ShowsOwnModel(const Shot& s)
+{
+    return s.Valid() && Count(s, {kFootX - 24, kFootY - 62, kFootX + 24, kFootY}, sample::SampleBodyColour(0)) > 100;
+}
+
+TEST_F(WorldPlayRun, ClicksWalkRunAndGoRoundTheWallAndTheHouseTurnsSeeThrough)
+{
+    RunResult r = Run("walk", "world-walk.events", {"--monsters", "still", "--bot", "Bob"});
+    EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
+    EXPECT_EQ(r.clientErr.find("message box:"), std::string::npos) << r.clientErr;
+    std::vector<Step> steps = StepsOf(r.serverLog);
+    const std::string log = Joined(r.serverLog);
+
+    // Three cells east: one report a cell, on the straight line, walking.
+    std::vector<Step> leg = TakeLeg(steps, {253, 250});
+    ASSERT_EQ(leg.size(), 3u) << log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(leg[static_cast<size_t>(i)].cell, (Cell{251 + i, 250}));
+        EXPECT_EQ(leg[static_cast<size_t>(i)].gait, 0);
+    }
+    // Eight cells west, once stamina has grown: running.
+    leg = TakeLeg(steps, {245, 250});
+    ASSERT_EQ(leg.size(), 8u) << log;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(leg[static_cast<size_t>(i)].cell, (Cell{252 - i, 250}));
+        EXPECT_EQ(leg[static_cast<size_t>(i)].gait, 1);
+    }
+    // Round the wall: neighbouring cells, none of them blocked, to the goal.
+    for (Cell goal : {Cell{250, 248}, Cell{254, 253}}) {
+        Cell from = leg.back().cell;
+        leg = TakeLeg(steps, goal);
+        ASSERT_FALSE(leg.empty()) << log;
+        EXPECT_EQ(leg.back().cell, goal) << log;
+        for (const Step& s : leg) {
+            EXPECT_EQ(BlockedCells().count(s.cell), 0u) << "a step onto the blocked cell " << s.cell;
+            EXPECT_LE(std::abs(s.cell.x - from.x), 1) << s.cell;
+            EXPECT_LE(std::abs(s.cell.y - from.y), 1) << s.cell;
+            from = s.cell;
+        }
+    }
+    EXPECT_TRUE(steps.empty()) << "steps past the last goal";
+
+    for (const char* name : {"walk-1.png", "walk-2.png", "walk-3.png"})
+        EXPECT_TRUE(ShowsOwnModel(r.shots[name])) << name;
+    // The bot (class 2) walking its loop north of the square and a monster, each in its colour.
+    const Shot& first = r.shots["walk-1.png"];
+    ASSERT_TRUE(first.Valid());
+    EXPECT_GT(Count(first, {0, 0, kViewWidth, kViewHeight}, sample::SampleBodyColour(2)), 200) << "the bot";
+    EXPECT_GT(Count(first, {0, 0, kViewWidth, kViewHeight}, sample::SampleBodyColour(191)), 200) << "a monster";
+    // The house south of the square is drawn in its roof colour from outside; with the
+    // own character in its open corner it is drawn see-through, its colours blended
+    // with the ground, and the model stands in view.
+    const Shot& outside = r.shots["walk-3.png"];
+    const Shot& under = r.shots["walk-4.png"];
+    ASSERT_TRUE(outside.Valid());
+    ASSERT_TRUE(under.Valid());
+    for (const writers::StagePlacement& p : writers::SampleStagePlacements()) {
+        if (p.def != "new-h2-1" || p.x != 253 || p.y != 254)
+            continue;
+        const uint16_t roof = sample::SampleBuildingColour(p.def);
+        auto houseBox = [&](Cell me) {
+            int hx = 0, hy = 0;
+            FootOf(me, {p.x, p.y}, &hx, &hy);
+            return Box{hx - 32 * p.size.columns - 32, hy - 16 * p.size.rows - 60, hx + 32 * p.size.columns + 32,
+                       hy + 16 * p.size.rows + 32};
+        };
+        EXPECT_GT(Count(outside, houseBox({250, 248}), roof), 500) << "the house from outside";
+        EXPECT_LT(Count(under, houseBox({254, 253}), roof), 50) << "the house see-through";
+    }
+    EXPECT_TRUE(ShowsOwnModel(under));
+}
+
+TEST_F(WorldPlayRun, AStillMonsterIsFoughtToDeathThenAPotionAndMoneyAreTakenAndThePotionDrunk)
+{
+    RunResult r = Run("fight", "world-fight.events", {"--monsters", "still", "--start", "246,254"});
+    EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
+    const std::string log = Joined(r.serverLog);
+    const std::string sounds = Joined(r.soundLog);
+    // Next to the slug (id 4000 at (244, 252)), three strikes and its hit back; it dies.
+    EXPECT_TRUE(InOrder(r.serverLog, {"recv 10 1 cell=245,253*", "recv 30/1 1 id=4000", "send 26/1 1 id=4000",
+                                      "send 31 1 id=4000"}))
+        << log;
+    EXPECT_GE(CountOf(r.serverLog, "recv 30/1 1 id=4000"), 4) << "three hits and one hit-by";
+    EXPECT_TRUE(PlayedInOrder(r.soundLog, {"warrior.wav", "slughit.wav"})) << sounds;
+    EXPECT_TRUE(PlayedInOrder(r.soundLog, {"whit.wav", "slugdie.wav"})) << sounds;
+    // The potion's cell and the money's cell.
+    EXPECT_TRUE(InOrder(r.serverLog, {"send 31 1 id=4000", "recv 41* 1 cell=246,250"})) << log;
+    EXPECT_TRUE(InOrder(r.serverLog, {"recv 41* 1 cell=246,250", "recv 17/3 1 cell=249,247"})) << log;
+    // Key 1, once hurt, drinks the potion of quick slot 0.
+    EXPECT_TRUE(InOrder(r.serverLog, {"send 30/1 1 id=1", "recv 49* 1 slot=0"})) << log;
+    EXPECT_TRUE(PlayedInOrder(r.soundLog, {"slugdie.wav", "drinking.wav"})) << sounds;
+
+    // Before: the slug in its colour, the potion's ground picture on its cell; after the
+    // pick-up no potion picture is left there.
+    const Shot& before = r.shots["fight-0.png"];
+    const Shot& after = r.shots["fight-2.png"];
+    ASSERT_TRUE(before.Valid());
+    ASSERT_TRUE(after.Valid());
+    int x = 0, y = 0;
+    FootOf({246, 254}, {244, 252}, &x, &y);
+    EXPECT_GT(Count(before, {x - 24, y - 62, x + 24, y + 2}, sample::SampleBodyColour(111)), 200) << "the slug";
+    const uint16_t potion = writers::SampleItemGroundColour(1);
+    FootOf({246, 254}, {246, 250}, &x, &y);
+    EXPECT_GT(Count(before, {x - 20, y - 20, x + 20, y + 20}, potion), 20) << "the potion on the ground";
+    EXPECT_EQ(Count(after, {kFootX - 20, kFootY - 20, kFootX + 20, kFootY + 20}, potion), 0) << "taken";
+}
+
+TEST_F(WorldPlayRun, KilledByAMonsterTheClientReportsItAndSpaceGoesBackToTown)
+{
+    RunResult r = Run("death", "world-death.events",
+                      {"--monsters", "still", "--start", "246,254", "--monster-damage", "500"});
+    EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
+    EXPECT_TRUE(InOrder(r.serverLog, {"send 30/1 1 id=1", "recv 31 1 id=4000", "recv 5 1 id=1", "recv 3 1 cell=250,250"}))
+        << Joined(r.serverLog);
+    EXPECT_TRUE(PlayedInOrder(r.soundLog, {"main-die.wav", "die.wav"})) << Joined(r.soundLog);
+}
+
+TEST_F(WorldPlayRun, NextToTheMarkTheBattleIsEnteredInOrder)
+{
+    RunResult r = Run("battle", "world-battle.events", {"--monsters", "still"});
+    EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
+    EXPECT_TRUE(InOrder(r.serverLog, {"send 21 1*", "recv 5 1 id=1", "recv 20/4 1*", "recv 22 1*"}))
+        << Joined(r.serverLog);
+    // Battle mode names the battle, "전투#1", in white at the top left.
+    const Shot& battle = r.shots["battle-2.png"];
+    ASSERT_TRUE(battle.Valid());
+    EXPECT_GT(Count(battle, {18, 2, 90, 20}, 0xFFFF), 30);
+}
+
+TEST_F(WorldPlayRun, PastTheEastGateLineTheFieldMusicPlaysAndTheTownsBack)
+{
+    RunResult r = Run("zone", "world-zone.events", {"--monsters", "off", "--start", "334,240"});
+    EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
+    std::vector<Step> steps = StepsOf(r.serverLog);
+    const std::string log = Joined(r.serverLog);
+    ASSERT_EQ(TakeLeg(steps, {340, 240}).back().cell, (Cell{340, 240})) << log;
+    ASSERT_EQ(TakeLeg(steps, {334, 240}).back().cell, (Cell{334, 240})) << log;
+
+    // The music opened: the town's at the entry, the field's past x = 337, the town's again.
+    std::vector<std::string> music;
+    for (const std::string& line : r.soundLog)
+        if (line.rfind("music ", 0) == 0) {
+            const std::string path = line.substr(6);
+            const size_t slash = path.find_last_of("/\\");
+            music.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+        }
+    EXPECT_EQ(music, (std::vector<std::string>{"town.mid", "battlefield1.mid", "town.mid"})) << Joined(r.soundLog);
+    EXPECT_TRUE(ShowsOwnModel(r.shots["zone-1.png"]));
+    EXPECT_TRUE(ShowsOwnModel(r.shots["zone-2.png"]));
+}
+
+}  // namespace

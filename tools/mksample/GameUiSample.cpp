@@ -1,0 +1,225 @@
+#include "tools/mksample/GameUiSample.h"
+
+#include "tools/mksample/WorldSample.h"
+#include "tools/writers/SampleWriters.h"
+
+#include <cstring>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+using writers::Picture;
+using writers::Rgb565;
+
+constexpr uint16_t kPanel = Rgb565(40, 44, 60);
+constexpr uint16_t kPanelEdge = Rgb565(90, 96, 120);
+constexpr uint16_t kSlotFill = Rgb565(20, 22, 30);
+constexpr uint16_t kLabel = Rgb565(240, 240, 230);
+
+void Frame(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
+{
+    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
+    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
+    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
+    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
+}
+
+// The placeholders' windows, at the sizes their open positions leave on the screen.
+const std::vector<GameUiArt>& PlaceholderArts()
+{
+    static const std::vector<GameUiArt> kArts = {
+        {"cabinet.slr", 300, 300},          {"bankwindow.slr", 334, 240},       {"blacksmithrepair.slr", 334, 300},
+        {"blacksmithupgrade.slr", 334, 300}, {"InventoryMan.slr", 300, 380},    {"InventoryWoman.slr", 300, 380},
+        {"MarketWin.slr", 284, 350},        {"rankingwin.slr", 460, 300},       {"skilltrainwin.slr", 334, 300},
+        {"profilewin.slr", 400, 300},       {"deathmatch1.slr", 334, 240},      {"junowin.slr", 200, 100},
+        {"dmback.slr", 200, 50},            {"groupback.slr", 200, 50},         {"mainoption.slr", 334, 240},
+        {"optionwinquit.slr", 334, 160},    {"optionwinrest.slr", 334, 160},    {"optionwin.slr", 334, 300},
+        {"ebookmainwin.slr", 334, 380},     {"ebookstate1.slr", 318, 300},      {"ebookstate2.slr", 318, 300},
+        {"ebookskill.slr", 318, 300},       {"ebookskilldetail.slr", 318, 300}, {"ebookhelpdetail.slr", 318, 300},
+        {"ebookhelp.slr", 318, 300},        {"groupmain.slr", 318, 300},        {"charqualityup.slr", 284, 300},
+    };
+    return kArts;
+}
+
+// The HUD panel: the face, labels and gauge at the left, the bars' troughs, the
+// quick bar's ten slots, and the chat window's strip left open.
+Picture HudPicture()
+{
+    Picture p(800, 98, kPanel);
+    writers::FillRect(p, 0, 0, 800, 2, kPanelEdge);
+    Frame(p, 6, 10, 8 + kFaceSize + 2, 12 + kFaceSize + 2, kPanelEdge);
+    Frame(p, 110, 9, 112 + kRunBarWidth + 2, 11 + kRunBarHeight + 2, kPanelEdge);
+    for (int y : {51, 76}) {
+        writers::FillRect(p, 146, y - 2, 148 + kHudBarWidth + 2, y + kHudBarHeight + 2, kPanelEdge);
+        writers::FillRect(p, 148, y, 148 + kHudBarWidth, y + kHudBarHeight, kSlotFill);
+    }
+    for (int c = 0; c < 10; ++c) {
+        writers::FillRect(p, 282 + 37 * c, 50, 318 + 37 * c, 86, kSlotFill);
+        Frame(p, 282 + 37 * c, 50, 318 + 37 * c, 86, kPanelEdge);
+    }
+    writers::FillRect(p, kHudChatLeft, 0, kHudChatRight, kHudChatBottom, writers::kSlrKeyMagenta);
+    return p;
+}
+
+// A class's face: its body colour with a head in front.
+Picture FacePicture(int classCode)
+{
+    const uint16_t body = SampleBodyColour(classCode);
+    Picture p(kFaceSize, kFaceSize, Rgb565(30, 34, 50));
+    for (int y = 0; y < kFaceSize; ++y)
+        for (int x = 0; x < kFaceSize; ++x) {
+            const double bx = (x - 27) / 22.0, by = (y - 60) / 24.0;
+            const double hx = (x - 27) / 13.0, hy = (y - 22) / 15.0;
+            if (bx * bx + by * by <= 1.0)
+                p.At(x, y) = body;
+            if (hx * hx + hy * hy <= 1.0)
+                p.At(x, y) = Rgb565(236, 200, 160);
+        }
+    // The class number, so that no two frames are alike even in grey.
+    writers::DrawLabel(p, std::to_string(classCode), 2, 2, 1, kLabel);
+    return p;
+}
+
+Picture LabelPicture(const char* text)
+{
+    Picture p(6 * int(std::strlen(text)) + 2, 11, kPanel);
+    writers::DrawLabel(p, text, 1, 2, 1, kLabel);
+    return p;
+}
+
+// A bar whose brightness grows from left to right (or, for the gauge, upwards).
+Picture BarPicture(int width, int height, int r, int g, int b, bool vertical)
+{
+    Picture p(width, height);
+    const int steps = vertical ? height : width;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int t = vertical ? height - 1 - y : x;
+            const int k = 64 + 191 * t / std::max(1, steps - 1);
+            p.At(x, y) = Rgb565(r * k / 255, g * k / 255, b * k / 255);
+        }
+    return p;
+}
+
+Bytes LookButton(int width, int height)
+{
+    std::vector<writers::SlrFrame> frames;
+    for (int look = 0; look < 4; ++look) {
+        Picture p(width, height, ButtonLookColour(look));
+        Frame(p, 0, 0, width, height, Rgb565(20, 20, 24));
+        frames.push_back(writers::SlrFrameOf(p));
+    }
+    return writers::WriteSlr(frames);
+}
+
+Bytes OneFrame(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
+
+Bytes TitledWindow(const GameUiArt& art)
+{
+    Picture p = writers::WindowPicture(art.width, art.height, GameUiWindowAccent(art.member));
+    std::string title = art.member;
+    title = title.substr(0, title.find('.'));
+    writers::DrawLabel(p, title, 8, 8, 1, kLabel);
+    return OneFrame(p);
+}
+
+Bytes HelpPicture()
+{
+    Picture p(800, 600, Rgb565(24, 40, 70));
+    Frame(p, 20, 20, 780, 580, Rgb565(200, 200, 120));
+    writers::DrawLabel(p, "HELP", 340, 60, 5, Rgb565(250, 230, 150));
+    const char* lines[] = {"CLICK THE GROUND TO WALK, FAR AWAY TO RUN", "CLICK A MONSTER TO FIGHT IT",
+                           "CLICK AN ITEM ON THE GROUND TO TAKE IT", "ENTER: CHAT   F12: CHAT WINDOW",
+                           "1-4: QUICK ITEMS   5-9: SKILLS", "F1: THIS PICTURE"};
+    int y = 160;
+    for (const char* line : lines) {
+        writers::DrawLabel(p, line, 80, y, 2, kLabel);
+        y += 40;
+    }
+    return OneFrame(p);
+}
+
+}  // namespace
+
+uint16_t ButtonLookColour(int look)
+{
+    static const uint16_t kLooks[4] = {Rgb565(60, 110, 200), Rgb565(90, 200, 230), Rgb565(230, 150, 40),
+                                       Rgb565(110, 110, 110)};
+    return kLooks[look & 3];
+}
+
+uint16_t GameUiWindowAccent(const char* member)
+{
+    uint32_t h = 2166136261u;
+    for (const char* c = member; *c; ++c)
+        h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+    return Rgb565(60 + int(h % 170), 60 + int((h >> 8) % 170), 60 + int((h >> 16) % 170));
+}
+
+const std::vector<GameUiArt>& GameUiWindowArts()
+{
+    static const std::vector<GameUiArt> kArts = [] {
+        std::vector<GameUiArt> arts = {
+            {"main02.slr", 800, 98},       {"facecut.slr", kFaceSize, kFaceSize},
+            {"healthbar.slr", kHudBarWidth, kHudBarHeight}, {"magicbar.slr", kHudBarWidth, kHudBarHeight},
+            {"runbar.slr", kRunBarWidth, kRunBarHeight},   {"chating02.slr", kHudChatRight - kHudChatLeft, kHudChatBottom},
+            {"chatmain01.slr", 530, 203}, {"wantedwindow.slr", 280, 125},
+            {"help.slr", 800, 600},
+        };
+        arts.insert(arts.end(), PlaceholderArts().begin(), PlaceholderArts().end());
+        return arts;
+    }();
+    return kArts;
+}
+
+// Sizes that fit their places: the HUD's run button covers 110-129 by 574-594 on
+// the screen, the side buttons sit 42 pixels apart, the chat tabs 25.
+const std::vector<GameUiArt>& GameUiButtonArts()
+{
+    static const std::vector<GameUiArt> kArts = {
+        {"expbtn.slr", 52, 18},       {"runbtn.slr", 20, 20},        {"mainbattlebtn.slr", 32, 38},
+        {"mainchatbtn.slr", 32, 38},  {"maininfobtn.slr", 32, 38},   {"mainsysbtn.slr", 32, 38},
+        {"mainebookbtn.slr", 38, 40}, {"chatgnlbtn.slr", 24, 20},    {"chatgroupbtn.slr", 24, 20},
+        {"chatwallbtn.slr", 24, 20},  {"chatearbtn.slr", 24, 20},    {"windowclose.slr", 16, 16},
+        {"mainscrupbtn.slr", 10, 10}, {"mainscrdwbtn.slr", 10, 10},  {"mainscrpnt.slr", 8, 12},
+        {"wantedwinok.slr", 56, 28},  {"wantedwinno.slr", 56, 28},
+    };
+    return kArts;
+}
+
+void AddGameUiMembers(std::vector<SampleMember>& members)
+{
+    for (const GameUiArt& art : GameUiWindowArts()) {
+        const std::string name = art.member;
+        std::function<Bytes()> make;
+        if (name == "main02.slr")
+            make = [] { return OneFrame(HudPicture()); };
+        else if (name == "facecut.slr")
+            make = [] {
+                std::vector<writers::SlrFrame> frames;
+                for (int c = 0; c < 6; ++c)
+                    frames.push_back(writers::SlrFrameOf(FacePicture(c)));
+                return writers::WriteSlr(frames);
+            };
+        else if (name == "healthbar.slr")
+            make = [] { return OneFrame(BarPicture(kHudBarWidth, kHudBarHeight, 255, 60, 50, false)); };
+        else if (name == "magicbar.slr")
+            make = [] { return OneFrame(BarPicture(kHudBarWidth, kHudBarHeight, 60, 110, 255, false)); };
+        else if (name == "runbar.slr")
+            make = [] { return OneFrame(BarPicture(kRunBarWidth, kRunBarHeight, 90, 255, 90, true)); };
+        else if (name == "help.slr")
+            make = HelpPicture;
+        else
+            make = [art] { return TitledWindow(art); };
+        members.push_back({name, std::move(make)});
+    }
+    members.push_back({"facecutx.slr", [] { return OneFrame(LabelPicture("X")); }});
+    members.push_back({"facecuty.slr", [] { return OneFrame(LabelPicture("Y")); }});
+    members.push_back({"facecutlv.slr", [] { return OneFrame(LabelPicture("LV")); }});
+    for (const GameUiArt& b : GameUiButtonArts())
+        members.push_back({b.member, [b] { return LookButton(b.width, b.height); }});
+}
+
+}  // namespace sample

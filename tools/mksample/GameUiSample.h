@@ -1,0 +1,40 @@
+// The in-game interface's members of the sample "Bramwold.dat": the HUD panel
+// with its face, labels, bars and gauge, its seven buttons, the chat windows with
+// their tabs, close and scroll buttons, the wanted window and its buttons, the
+// help picture and the pictures of the windows that stand in for their classes.
+// Every button has four frames, one colour per look 0-3, so a shot tells the look.
+#pragma once
+
+#include "tools/mksample/SampleMembers.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sample {
+
+struct GameUiArt {
+    const char* member;
+    int width, height;
+};
+
+// The one-frame windows and panels (HUD, chat windows, wanted window, help, placeholders).
+const std::vector<GameUiArt>& GameUiWindowArts();
+// The four-frame buttons (HUD, chat tabs, close, scroll, wanted window).
+const std::vector<GameUiArt>& GameUiButtonArts();
+// The fill of every button's frame for look 0-3 (normal, hover, pressed, disabled).
+uint16_t ButtonLookColour(int look);
+// The fill of a window's panel (its title strip carries its accent).
+uint16_t GameUiWindowAccent(const char* member);
+
+// The HUD's bars: 117 pixels wide, growing brighter to the right so a cut shows.
+constexpr int kHudBarWidth = 117, kHudBarHeight = 10;
+// The stamina gauge, filled from its bottom.
+constexpr int kRunBarWidth = 12, kRunBarHeight = 58;
+// The face frames ("facecut.slr"), one per class code 0-5.
+constexpr int kFaceSize = 54;
+// Where the HUD panel is transparent: the chat window's input line shows there.
+constexpr int kHudChatLeft = 134, kHudChatRight = 534, kHudChatBottom = 38;
+
+void AddGameUiMembers(std::vector<SampleMember>& members);
+
+}  // namespace sample
