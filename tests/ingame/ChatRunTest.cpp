@@ -48,6 +48,18 @@ struct Shot {
             }
         return n;
     }
+    // Pixels inside the box whose 565 channels lie each within its range.
+    int CountRgb(int x0, int y0, int x1, int y1, int rLo, int rHi, int gLo, int gHi, int bLo, int bHi) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint16_t p = At(x, y);
+                const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+                n += r >= rLo && r <= rHi && g >= gLo && g <= gHi && b >= bLo && b <= bHi;
+            }
+        return n;
+    }
 };
 
 Shot ReadShot(const std::string& path)
@@ -89,13 +101,15 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(ChatRun, PlainChatAndAWhisperReachTheOtherClient)
+TEST_F(ChatRun, ChatKindsFilterOperatorCommandsAndTheWantedWindow)
 {
     const std::string logPath = m_dir + "/server.log";
+    // Bob's wanted death comes some 9 s after he enters: after his shot of the
+    // shout and group talk, before his shot of the wanted window and /deluser.
     Child server = childproc::Spawn({kBin + "/gameserver", "--port", "0", "--seed", "1", "--monsters", "off", "--log",
                                      logPath, "--account", "bob:bob12345", "--character", "tester:1:Aldric:0:held",
                                      "--character", "bob:1:Bob:2:held", "--operator", "tester", "--group",
-                                     "Aldric,Bob"},
+                                     "Aldric,Bob", "--death255", "Bob:9000"},
                                     {}, "");
     ASSERT_GT(server.pid, 0);
     const std::string port = childproc::ReadLine(server.out, 10000);
@@ -118,15 +132,22 @@ TEST_F(ChatRun, PlainChatAndAWhisperReachTheOtherClient)
             n += line.find(part) != std::string::npos;
         return n;
     };
-    EXPECT_GE(count("recv 7 "), 2) << "the chat line and the whisper";
-    int plain = 0, whisper = 0;
-    for (const std::string& line : log) {
-        plain += line.rfind("recv 7 ", 0) == 0 && line.find("kind=0") != std::string::npos;
-        whisper += line.rfind("recv 7 ", 0) == 0 && line.find("kind=1") != std::string::npos;
-    }
-    EXPECT_EQ(plain, 1);
-    EXPECT_EQ(whisper, 1);
-    EXPECT_EQ(count("recv 8"), 0) << "Bob's /wall is refused by the client: no command 8";
+    auto chats = [&log](int kind) {
+        int n = 0;
+        for (const std::string& line : log)
+            n += line.rfind("recv 7 ", 0) == 0 && line.find("kind=" + std::to_string(kind)) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(chats(0), 1);
+    EXPECT_EQ(chats(1), 1);
+    EXPECT_EQ(chats(2), 1) << "the shout";
+    EXPECT_EQ(chats(3), 1) << "the group talk";
+    EXPECT_EQ(count("recv 7 "), 4) << "the lines with a filter word are never sent";
+    EXPECT_EQ(count("recv 8"), 3) << "the operator's /who, /where and /deluser; Bob's /wall is refused by the client";
+    EXPECT_GE(count("send 31 "), 1) << "the kind-255 death";
+    EXPECT_NE(listenerErr.find("message box: "), std::string::npos) << listenerErr;
+    EXPECT_NE(listenerErr.find(": 운영자의 명령으로 당신은 퇴장되었습니다."), std::string::npos)
+        << "Bob is told the operator removed him";
 
     // The listener's overlay at the top left: the plain line in white and the
     // whisper in (250, 100, 250), newest lowest, the newest at y 92.
@@ -137,6 +158,59 @@ TEST_F(ChatRun, PlainChatAndAWhisperReachTheOtherClient)
     const Shot say = ReadShot(m_dir + "/chat-say.png");
     ASSERT_TRUE(say.Valid()) << "no shot of the speaker";
     EXPECT_GT(say.Count(40, 60, 300, 108, 30, 60, 63, 30), 10) << "the speaker sees its own line";
+
+    // The shout (250, 200, 150) one row above the group talk (255, 255, 0), the
+    // newest, on both overlays.
+    auto white = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 63, 63, 31, 31); };
+    auto shout = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 49, 51, 17, 19); };
+    auto group = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 63, 63, 0, 0); };
+    for (const std::string& name : {"chat-talk.png", "chat-talk-heard.png"}) {
+        const Shot talk = ReadShot(m_dir + "/" + name);
+        ASSERT_TRUE(talk.Valid()) << "no shot " << name;
+        EXPECT_GT(shout(talk, 76), 10) << name;
+        EXPECT_GT(group(talk, 92), 10) << name;
+        EXPECT_EQ(white(talk, 92), 0) << name;
+    }
+
+    // The filter word: a second notice line (240, 240, 240) at (50, 400) pushes
+    // the group's joining notice one row up; the overlay keeps the group talk
+    // newest. The spaced word adds a third notice before the replies.
+    auto notice = [](const Shot& s, int row) { return s.CountRgb(50, row, 350, row + 16, 30, 30, 60, 60, 30, 30); };
+    const Shot talk = ReadShot(m_dir + "/chat-talk.png");
+    const Shot insult = ReadShot(m_dir + "/chat-insult.png");
+    ASSERT_TRUE(insult.Valid()) << "no shot of the refused line";
+    EXPECT_EQ(notice(talk, 384), 0);
+    EXPECT_GT(notice(talk, 400), 10);
+    EXPECT_GT(notice(insult, 384), 10);
+    EXPECT_GT(notice(insult, 400), 10) << "the filter's notice";
+    EXPECT_GT(group(insult, 92), 10) << "nothing new in the chat lines";
+    const Shot who = ReadShot(m_dir + "/chat-who.png");
+    ASSERT_TRUE(who.Valid()) << "no shot of the replies";
+    EXPECT_GT(notice(who, 368), 10) << "the word with a blank between its syllables";
+
+    // /who and /where Bob add one white reply line each under the group talk;
+    // /deluser adds its own.
+    EXPECT_GT(group(who, 60), 10);
+    EXPECT_GT(white(who, 76), 100) << "the who reply";
+    EXPECT_GT(white(who, 92), 100) << "the where reply";
+    const Shot deluser = ReadShot(m_dir + "/chat-deluser.png");
+    ASSERT_TRUE(deluser.Valid()) << "no shot of the removal";
+    EXPECT_GT(group(deluser, 44), 10);
+    EXPECT_GT(white(deluser, 92), 10) << "the deluser reply";
+
+    // The kind-255 death opens the wanted window at (233, 93), 280 by 125, its
+    // title band over the map in violet, its two buttons in look 0; it was not
+    // open before.
+    auto title = [](const Shot& s) { return s.CountRgb(240, 96, 500, 110, 13, 20, 26, 32, 21, 26); };
+    auto buttons = [](const Shot& s) { return s.CountRgb(295, 175, 455, 195, 5, 8, 21, 25, 19, 21); };
+    const Shot wanted = ReadShot(m_dir + "/chat-wanted.png");
+    ASSERT_TRUE(wanted.Valid()) << "no shot of the wanted window";
+    EXPECT_GT(title(wanted), 2000);
+    EXPECT_GT(buttons(wanted), 800);
+    EXPECT_EQ(wanted.CountRgb(240, 220, 500, 240, 13, 20, 26, 32, 21, 26), 0) << "nothing below its bottom";
+    const Shot before = ReadShot(m_dir + "/chat-talk-heard.png");
+    EXPECT_EQ(title(before), 0);
+    EXPECT_EQ(buttons(before), 0);
 }
 
 }  // namespace
