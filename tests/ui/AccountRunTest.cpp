@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -211,14 +213,24 @@ TEST_F(AccountRun, SignsUpLogsInCreatesChangesThePasswordResetsAndEnters)
     }
 
     // "wrongpw1" and "test1234", each shot with the focus back on the ID field:
-    // the password box shows the same mask.
+    // the password box shows the same mask. The windows blend over a frame that
+    // is never cleared, and the blend rounds down, so what earlier screens left
+    // under the box may settle one step apart: the mask's pixels are the same,
+    // the rest at most one step of a channel apart.
     Shot wrong = Load("04-log-in-wrong"), right = Load("06-log-in");
     if (!wrong.pixels.empty() && !right.pixels.empty()) {
+        auto isLight = [](uint16_t p) { return (p >> 11) >= 24; };
+        auto apart = [](uint16_t a, uint16_t b) {
+            const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                      db = std::abs((a & 31) - (b & 31));
+            return std::max({dr, dg, db});
+        };
         int different = 0, light = 0;
         for (int y = kPasswordY0; y < kPasswordY1; ++y)
             for (int x = kPasswordX0; x < kPasswordX1; ++x) {
-                different += wrong.At(x, y) != right.At(x, y);
-                light += (wrong.At(x, y) >> 11) >= 24;
+                const uint16_t a = wrong.At(x, y), b = right.At(x, y);
+                different += isLight(a) != isLight(b) || apart(a, b) > 1;
+                light += isLight(a);
             }
         EXPECT_EQ(different, 0) << "pixels of the password box differ";
         EXPECT_GE(light, 8) << "the box shows the mask";
