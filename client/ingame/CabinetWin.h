@@ -38,7 +38,6 @@ public:
 private:
     bool Active() const;
 
-    int32_t m_nFirst = 0;
     int32_t m_nIconW = 1, m_nIconH = 1;
 };
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class CCharRecord;
+struct CCharRecord;
 
 class CQuickSlotBar : public CChildWnd {
 public:

@@ -18,7 +18,7 @@ public:
 
     // Keeps at most 2047 bytes of the text, never half a two-byte character, and
     // starts reading it from its beginning.
-    void SetText(const char* text);
+    void SetText(const char* text) override;
     bool IsAtEnd() const { return m_szText[m_nReadPos] == '\0'; }
     // The lines move up by one; the next part of the text enters at the bottom.
     void ScrollLine();

@@ -595,9 +595,10 @@ Events FirstRunEvents(const std::string& dir, const Plan& plan)
     for (int i = 0; i < kBlinkShots; ++i)
         shot(ms + 700 * i, "blink" + std::to_string(i));
     e.Click(ms + 5000, kMessageButton);
-    shot(ms + 6500, "messages");
+    // The list slides in over some frames: on a loaded machine frames come slower than 41 ms.
+    shot(ms + 8000, "messages");
     // The school; then a fourth home, cancelled by a right click; the left click after it places nothing.
-    ms = ChooseBuilding(e, ms + 7000, kEducationList, 0);
+    ms = ChooseBuilding(e, ms + 8500, kEducationList, 0);
     e.Click(ms, plan.schoolAt);
     shot(ms + 2500, "built");
     ms = ChooseBuilding(e, ms + 5000, kHomeList, 0);

@@ -164,7 +164,7 @@ TEST_F(ChatRun, ChatKindsFilterOperatorCommandsAndTheWantedWindow)
     auto white = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 63, 63, 31, 31); };
     auto shout = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 49, 51, 17, 19); };
     auto group = [](const Shot& s, int row) { return s.CountRgb(40, row, 300, row + 16, 31, 31, 63, 63, 0, 0); };
-    for (const std::string& name : {"chat-talk.png", "chat-talk-heard.png"}) {
+    for (const char* name : {"chat-talk.png", "chat-talk-heard.png"}) {
         const Shot talk = ReadShot(m_dir + "/" + name);
         ASSERT_TRUE(talk.Valid()) << "no shot " << name;
         EXPECT_GT(shout(talk, 76), 10) << name;

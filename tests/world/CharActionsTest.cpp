@@ -131,9 +131,11 @@ TEST_F(ActionTest, AWalkOfThreeCellsSendsOneStepPerCellOnTheLine)
     hero->StartWalk(253, 251, 0);
     TickUntilIdle(hero);
     EXPECT_EQ(SentSteps(), (std::vector<std::pair<int, int>>{{251, 250}, {252, 250}, {253, 251}}));
-    for (const auto& r : SentRequests())
-        if (r[0] == 10)
+    for (const auto& r : SentRequests()) {
+        if (r[0] == 10) {
             EXPECT_EQ(r[5], 0) << "gait";
+        }
+    }
     EXPECT_EQ(hero->GetCellX(), 253);
     EXPECT_EQ(hero->GetCellY(), 251);
     // Standing on the centre of the new cell, the old cells free again.

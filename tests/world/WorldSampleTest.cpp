@@ -144,8 +144,9 @@ TEST_F(SampleItems, NameTheStartingItemsThePotionsMoneyAndOneItemPerSlot)
         const int icon = record(id)->GetIconFrame();
         EXPECT_NE(icons->GetFrame(icon), nullptr) << id;
         EXPECT_NE(icons->GetFrame(icon + 1), nullptr) << id;
-        if (id != 100)
+        if (id != 100) {
             EXPECT_NE(icon, record(100)->GetIconFrame()) << id;
+        }
     }
     for (int id : {88, 94, 95, 100, 201})
         EXPECT_EQ(std::string(m_defs->GetItemDef(id)->GetName()).find(std::to_string(id)), std::string::npos)

@@ -12,7 +12,6 @@ namespace writers {
 namespace {
 
 constexpr uint16_t kRleKey = 0xF81F;  // never drawn by the run-length encoder
-constexpr uint16_t kShadowKeyPixel = 0xF80C;
 
 uint16_t Scale(uint16_t c, int num, int den)
 {
