@@ -376,14 +376,14 @@ TEST(ObrWriters, ChunksMatchTheHandWrittenLayout)
     s.name = "sword";
     s.type = 6;
     s.price = 7;
-    writers::ItemSpec spec;
-    spec.spriteSet = "icons";
-    spec.name = "sword";
-    spec.type = 6;
-    spec.price = 7;
+    writers::ItemSpec item;
+    item.spriteSet = "icons";
+    item.name = "sword";
+    item.type = 6;
+    item.price = 7;
     ByteWriter rec;
     ItemRec(rec, s);
-    EXPECT_EQ(writers::ItemRecord(spec), rec.Data());
+    EXPECT_EQ(writers::ItemRecord(item), rec.Data());
 
     Skill k;
     k.name = "heal";
