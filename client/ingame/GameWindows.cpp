@@ -1,5 +1,6 @@
 #include "client/ingame/GameWindows.h"
 
+#include "client/ingame/BankWin.h"
 #include "client/ingame/CabinetWin.h"
 #include "client/ingame/ChatWindows.h"
 #include "client/ingame/Hud.h"
@@ -9,6 +10,7 @@
 #include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
+#include "client/ingame/ProfileWin.h"
 #include "client/ingame/WantedWin.h"
 #include "client/ui/Container.h"
 
@@ -68,6 +70,10 @@ std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
     case kWndInvenMale:
     case kWndInvenFemale: return std::make_unique<CInventoryWin>(row.id);
     case kWndMarket: return std::make_unique<CMarketWin>();
+    case kWndBank: return std::make_unique<CBankWin>();
+    case kWndMoney: return std::make_unique<CJunoWin>();
+    case kWndStake: return std::make_unique<CJunoWin2>();
+    case kWndProfile: return std::make_unique<CProfileWin>();
     default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
     }
 }

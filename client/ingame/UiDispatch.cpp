@@ -2,6 +2,7 @@
 // each command out on the windows, the object layer and the server.
 #include "client/ingame/GameUI.h"
 
+#include "client/ingame/BankWin.h"
 #include "client/ingame/CursorDuties.h"
 #include "client/ingame/GameWindows.h"
 #include "client/ingame/InputFocus.h"
@@ -395,9 +396,7 @@ int CGameUI::ReadAmount(int windowId, int editId)
         return 0;
     char copy[CEditWnd::kBufferSize] = {};
     std::memcpy(copy, text, strnlen(text, sizeof copy - 1));
-    // strtol saturates where atoi would overflow on a long digit string.
-    const long value = std::strtol(copy, nullptr, 10);
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int>(value);
+    return ParseAmount(copy);
 }
 
 void CGameUI::ChangeAmount(int windowId, int editId, int delta, bool stake)
@@ -542,7 +541,8 @@ bool CGameUI::RunMoneyCommand(int command)
         char copy[CEditWnd::kBufferSize] = {};
         if (text)
             std::memcpy(copy, text, strnlen(text, sizeof copy - 1));
-        const int value = std::atoi(copy);
+        // Saturating: a long digit string is too much money, not a wrapped-around amount.
+        const int value = ParseAmount(copy);
         const CCharRecord* record = MyRecord();
         const int have = record ? (command == 125 ? record->GetMoney() : record->I32(kRecBank)) : 0;
         if (value == 0)
