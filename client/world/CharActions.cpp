@@ -12,12 +12,15 @@
 #include "client/skills/EffectManager.h"
 #include "client/sound/MidiMusic.h"
 #include "client/sound/SoundManager.h"
+#include "client/world/AbilityUse.h"
 #include "client/world/CarriedItem.h"
+#include "client/world/Formulas.h"
 #include "client/world/ItemInfo.h"
 #include "client/world/ObjDefs.h"
 #include "client/world/ObjLayer.h"
 #include "client/world/PathStep.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -237,18 +240,35 @@ void CCharObj::StartDie(CCharObj* killer)
 
 void CCharObj::StartAbility(int ability, CCharObj* target, int x, int y, int force)
 {
-    // The abilities decide what each one takes; until then every ability is an order
-    // on its target and cell.
-    if (!GetSpriteSet() || !(force || m_bInterruptible))
+    if (!GetSpriteSet())
+        return;
+    // Numbers that are no abilities take no order.
+    const bool aimed = ability == 3 || ability == 4 || ability == 6 || ability == 7 || ability == 8 ||
+                       ability == 10 || ability == 12 || ability == 13 || ability == 29 || ability == 30 ||
+                       ability == 34 || ability == 35 || ability == kAbilityFailure;
+    const bool healing = ability == 14 || ability == 15 || ability == 16;
+    const bool atCell = ability == 18 || ability == 31 || ability == 32 || ability == 33 || ability == 36;
+    const bool self = ability == 2 || ability == 5 || ability == 11 || ability == 17;
+    if (!aimed && !healing && !atCell && !self)
+        return;
+    if (aimed && !target)
         return;
     if (force && !m_bStepDone)
         PlaceAt(m_nCellX, m_nCellY, ability);
+    if (!(force || m_bInterruptible))
+        return;
     m_nState = kCharAbility;
     m_nPendingAbility = ability;
     m_bNewOrder = 1;
-    m_nOrderX = target ? target->m_nCellX : x;
-    m_nOrderY = target ? target->m_nCellY : y;
-    m_pOrderTarget = target;
+    if (aimed) {
+        m_nOrderX = target->m_nCellX;
+        m_nOrderY = target->m_nCellY;
+        m_pOrderTarget = target;
+    } else if ((healing && target) || atCell) {
+        m_nOrderX = x;
+        m_nOrderY = y;
+        m_pOrderTarget = target;
+    }
     m_bInterruptible = 0;
 }
 
@@ -256,16 +276,64 @@ void CCharObj::CastPendingAbility()
 {
     if (!m_bStepDone)
         return;
+    const int ability = m_nPendingAbility;
     m_bStepDone = 0;
     m_nAnimation = kAniAbility;
     m_nFrameCounter = 0;
+    m_nWorkValue = 0;
     m_bInterruptible = 0;
-}
-
-int CCharObj::AnimateAbility()
-{
-    m_bStepDone = 1;
-    return 1;
+    m_nCastOriginX = m_nCellX;
+    m_nCastOriginY = m_nCellY;
+    const bool aimed = ability == 3 || ability == 4 || ability == 6 || ability == 7 || ability == 12 ||
+                       ability == 13 || ability == 29 || ability == 30 || ability == 31 || ability == 32 ||
+                       ability == 34 || ability == 35 || ability == 36 || ability == kAbilityFailure;
+    const bool cellOnly = ability == 8 || ability == 10 || ability == 18 || ability == 33;
+    const bool healing = ability == 14 || ability == 15 || ability == 16;
+    if (aimed || cellOnly || (healing && m_pOrderTarget)) {
+        m_nCastTargetX = m_nOrderX;
+        m_nCastTargetY = m_nOrderY;
+        if (!cellOnly)
+            m_pCastTarget = m_pOrderTarget;
+    }
+    if (!m_pLayer || this != m_pLayer->GetMyChar())
+        return;
+    // A refusal left over from an earlier use must not cut this one short.
+    if (CEffectManager* effects = m_pLayer->GetEffectManager())
+        effects->GetWorld()->ResetFailedUse();
+    if (!g_bOnline)
+        return;
+    CCharRecord* record = GetRecord();
+    auto charge = [record](int cost) {
+        const int64_t esp = int64_t(record->GetEsp()) - cost;
+        record->SetI32(kRecEsp, static_cast<int32_t>(esp < 0 ? 0 : esp > INT32_MAX ? INT32_MAX : esp));
+    };
+    const int targetId = m_pCastTarget ? m_pCastTarget->GetObjId() : 0;
+    if (ability::IsNoTarget(ability)) {
+        charge(g_SkillInfo.GetEspCost(ability));
+        ability::UseAbilityNoTarget(m_pLayer, ability);
+    } else if (ability::IsOnTarget(ability)) {
+        if (!m_pCastTarget)
+            return;
+        // The strikes pay on their first frame.
+        const bool paysOnFrame0 = ability == 3 || ability == 4 || ability == 29 || ability == 30 ||
+                                  ability == 34 || ability == 35;
+        if (!paysOnFrame0)
+            charge(g_SkillInfo.GetEspCost(ability));
+        ability::UseAbilityOnTarget(m_pLayer, targetId, ability);
+    } else if (healing) {
+        if (!m_pOrderTarget || !m_pCastTarget)
+            return;
+        charge(g_SkillInfo.GetEspCost(ability));
+        ability::UseAbilityAtPos(m_pLayer, m_pCastTarget == this ? 0 : targetId, ability);
+    } else if (ability == 31 || ability == 36) {
+        if (!m_pCastTarget)
+            return;
+        charge(g_SkillInfo.GetEspCost(ability));
+        ability::UseAbilityAtPos(m_pLayer, targetId, ability);
+    } else if (ability == 10) {
+        // The way out of the ground has no request of its own.
+        charge(GetAbilityEspCost(ability, record));
+    }
 }
 
 // ---- Handlers ---------------------------------------------------------------------------------------

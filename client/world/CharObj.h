@@ -173,6 +173,11 @@ public:
     void CastPendingAbility();
     // 1 when the ability's animation has ended.
     int AnimateAbility();
+    // The dash's landing cell: 1 with the cell before the target when the way is free,
+    // 0 with the last free cell when a character or the terrain blocks it.
+    int CheckSkillLine(int fromX, int fromY, int toX, int toY, int* outX, int* outY) const;
+    int GetPendingAbility() const { return m_nPendingAbility; }
+    CCharObj* GetCastTarget() const { return m_pCastTarget; }
     // True while the character walks or runs between cells.
     bool IsStepUnderway() const { return m_bStepDone == 0; }
 
@@ -253,6 +258,13 @@ public:
     int32_t m_nAnimation = kAniStand;
     int32_t m_bStepDone = 1;
     int32_t m_nPendingAbility = 0;
+    // The cast record, filled when an ability is cast.
+    int32_t m_nCastOriginX = 0;
+    int32_t m_nCastOriginY = 0;
+    int32_t m_nCastTargetX = 0;
+    int32_t m_nCastTargetY = 0;
+    CCharObj* m_pCastTarget = nullptr;
+    int32_t m_nWorkValue = 0;
     int32_t m_nFrameCounter = 0;
     int32_t m_nImageCounter = 0;
     CCharObj* m_pActionTarget = nullptr;
