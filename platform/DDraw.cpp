@@ -542,10 +542,17 @@ const uint32_t* Surface::Argb()
     if (m_bArgbDirty || m_argb.size() != static_cast<size_t>(m_nWidth) * m_nHeight) {
         m_argb.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
         const DDPIXELFORMAT& f = m_format;
-        // A 16-bit pixel has at most 65536 values: decode each once.
+        // A 16-bit pixel has at most 65536 values: decode each once per pixel format, not per
+        // conversion (small textures would otherwise pay for the whole table every time).
         static thread_local std::vector<uint32_t> lut;
-        lut.resize(65536);
-        for (uint32_t v = 0; v < 65536; ++v) {
+        static thread_local uint32_t lutMasks[4] = {};
+        const uint32_t masks[4] = {f.dwRGBAlphaBitMask, f.dwRBitMask, f.dwGBitMask, f.dwBBitMask};
+        const bool cached = lut.size() == 65536 && std::equal(masks, masks + 4, lutMasks);
+        if (!cached) {
+            lut.resize(65536);
+            std::copy(masks, masks + 4, lutMasks);
+        }
+        for (uint32_t v = cached ? 65536u : 0u; v < 65536; ++v) {
             auto p = static_cast<uint16_t>(v);
             uint32_t a = f.dwRGBAlphaBitMask ? static_cast<uint32_t>(Channel8(p, f.dwRGBAlphaBitMask)) : 255u;
             lut[v] = (a << 24) | (static_cast<uint32_t>(Channel8(p, f.dwRBitMask)) << 16) |
