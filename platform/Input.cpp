@@ -422,6 +422,14 @@ void MouseInput(MouseAction action, int x, int y) {
 }
 
 void TextInput(const std::string& utf8, bool fromScript) {
+    // A scripted line that mixes ASCII and Korean goes to the input method whole: its
+    // ASCII posted as WM_CHAR would arrive after the Korean, which the input method
+    // hands over at once ("/이동" would become "이동/").
+    if (fromScript && g_textHandler &&
+        std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        g_textHandler(utf8.c_str());
+        return;
+    }
     // ASCII typed on the keyboard already came as WM_CHAR from its keys.
     std::string run;
     auto flush = [&] {

@@ -177,10 +177,17 @@ TEST_F(InputTest, TypedTextIsAsciiCharactersOrTheInputMethodsText) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{'h', 'i', ' ', 0xC7, 0xD1}));
     std::vector<std::string> handled;
     platform::SetTextInputHandler([&](const char* utf8) { handled.push_back(utf8); });
-    ASSERT_TRUE(platform::InjectEvent("text a한글"));
+    // A line mixing both goes to the input method whole, so its order holds.
+    ASSERT_TRUE(platform::InjectEvent("text /이동 a"));
     got = Drain();
-    EXPECT_EQ(handled, (std::vector<std::string>{"한글"}));
-    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(handled, (std::vector<std::string>{"/이동 a"}));
+    EXPECT_TRUE(got.empty());
+    // ASCII alone still types through WM_CHAR (a password field takes no input-method text).
+    handled.clear();
+    ASSERT_TRUE(platform::InjectEvent("text ab"));
+    got = Drain();
+    EXPECT_TRUE(handled.empty());
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].wParam, static_cast<WPARAM>('a'));
 }
 
