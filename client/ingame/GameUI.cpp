@@ -429,13 +429,6 @@ void CGameUI::RestartInventorySlide()
     }
 }
 
-// The ranking and the NPC talk come with their windows.
-void CGameUI::OnRankingReply(const BYTE*) {}
-void CGameUI::RequestRanking(int, const char*, int) {}
-void CGameUI::RequestRankingTop() {}
-void CGameUI::RequestRankingFrom(int) {}
-void CGameUI::TalkToNpc(int) {}
-
 // ---- The carried item's duties in the frame ----
 
 bool CGameUI::IsMoneyOnCursor() const { return cursorduty::CarriedItemId() == kMoneyItemId; }

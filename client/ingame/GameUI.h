@@ -80,9 +80,12 @@ public:
     void ShowChatPacket(const BYTE* packet);
     // Received command 27: sub-command at offset 0, the ranking data from offset 1.
     void OnRankingReply(const BYTE* body);
-    void RequestRanking(int kind, const char* name, int value);
+    // Ranking pages (command 27): the top, from a start index (clamped to 0-94),
+    // about a name, about a rank number given as text (clamped to 1-100).
     void RequestRankingTop();
-    void RequestRankingFrom(int position);
+    void RequestRankingFrom(int start);
+    void RequestRankingByName(const char* name);
+    void RequestRankingByNumber(const char* text);
     void TalkToNpc(int npc);
     // Nothing in the client calls these two.
     void UpdateQualityButtons();

@@ -11,6 +11,9 @@
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
 #include "client/ingame/ProfileWin.h"
+#include "client/ingame/QualityWin.h"
+#include "client/ingame/RankingWin.h"
+#include "client/ingame/SmithWin.h"
 #include "client/ingame/WantedWin.h"
 #include "client/ui/Container.h"
 
@@ -74,6 +77,11 @@ std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
     case kWndMoney: return std::make_unique<CJunoWin>();
     case kWndStake: return std::make_unique<CJunoWin2>();
     case kWndProfile: return std::make_unique<CProfileWin>();
+    case kWndRanking: return std::make_unique<CRankingWin>();
+    case kWndSmithFrame: return std::make_unique<CBlacksmithWin>();
+    case kWndSmithRepair: return std::make_unique<CBlacksmithRepairWin>();
+    case kWndSmithUpgrade: return std::make_unique<CBlacksmithUpgradeWin>();
+    case kWndQualityUp: return std::make_unique<CQualityUpWin>();
     default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
     }
 }

@@ -244,6 +244,8 @@ void CRepairListData::Build()
 {
     std::memset(m_aEntries, 0, sizeof m_aEntries);
     m_nCount = 0;
+    // A fresh list has nothing selected: a repair before a click asks for nothing.
+    m_nSelection = -1;
     CCharRecord* record = OwnRecord();
     if (!record)
         return;

@@ -8,6 +8,8 @@
 #include "client/ingame/InputFocus.h"
 #include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
+#include "client/ingame/QualityWin.h"
+#include "client/ingame/RankingWin.h"
 #include "client/ingame/TradeLists.h"
 #include "client/ingame/UiRequests.h"
 #include "client/script/ScriptFunctions.h"
@@ -81,24 +83,14 @@ void SetMarketMode(int mode)
     if (auto* market = dynamic_cast<CMarketWin*>(g_pGameUI ? g_pGameUI->FindWindow(kWndMarket) : nullptr))
         market->SetMode(mode);
 }
-void SetSmithTab(int) {}
+// The freshly opened blacksmith window shows its own tab as the current one.
+void SetSmithTab(int windowId)
+{
+    if (CGameWndSlots* slots = WndSlots(g_pGameUI ? g_pGameUI->FindWindow(windowId) : nullptr))
+        slots->ResetPage(1);
+}
 }  // namespace listmodel
 
-// Quality-up grades by class pair (warrior, esper, priest) for the six buttons.
-struct QualityRow {
-    int quality;
-    int grade[3];
-};
-constexpr QualityRow kQualityRows[6] = {
-    {1, {1, 3, 2}}, {2, {1, 2, 3}}, {4, {2, 3, 1}}, {3, {3, 1, 2}}, {5, {3, 2, 1}}, {6, {2, 1, 3}},
-};
-// Record offsets of the qualities by their number 1-6.
-int QualityValue(const CCharRecord* r, int quality)
-{
-    static constexpr int kOffsets[7] = {0, kRecStrength, kRecDexterity, kRecWisdom, kRecSinew, kRecBlessing,
-                                        kRecConcentration};
-    return quality >= 1 && quality <= 6 ? r->I32(kOffsets[quality]) : 0;
-}
 }  // namespace
 
 bool CGameUI::CloseWithSound(int windowId)
@@ -612,7 +604,7 @@ bool CGameUI::RunNpcCommand(int command)
     };
     auto openRepair = [this] {
         OpenWindow(kWndSmithRepair);
-        listmodel::SetSmithTab(1);
+        listmodel::SetSmithTab(kWndSmithRepair);
         listmodel::MakeRepairList();
         if (CWndBase* w = FindWindow(kWndSmithRepair))
             w->Refresh();
@@ -702,7 +694,7 @@ bool CGameUI::RunNpcCommand(int command)
         if (!IsDead()) {
             closePane();
             OpenWindow(kWndSmithUpgrade);
-            listmodel::SetSmithTab(1);
+            listmodel::SetSmithTab(kWndSmithUpgrade);
             m_nRepairCell = -1;
         }
         return true;
@@ -1021,7 +1013,7 @@ bool CGameUI::RunOptionCommand(int command)
     case 90:
     case 91:
     case 92:
-        RequestRankingFrom(command == 90 ? 5 : command == 91 ? -5 : 0);
+        RequestRankingFrom(g_nRankingPos + (command == 90 ? 5 : command == 91 ? -5 : 0));
         return true;
     default:
         return false;
@@ -1110,15 +1102,8 @@ void CGameUI::UpdateQualityButtons()
     const CCharRecord* record = MyRecord();
     if (!IsWindowOpen(kWndQualityUp) || !record)
         return;
-    const int cls = record->GetClassCode();
-    const int pair = cls >= 0 && cls <= 5 ? cls / 2 : 0;
-    for (int i = 0; i < 6; ++i) {
-        const QualityRow& row = kQualityRows[i];
-        // The quality's value is the level table's row; a value off the table prices nothing.
-        const int value = QualityValue(record, row.quality);
-        if (value < 0 || value >= kExpUpRows)
-            continue;
-        if (g_anExpUpTable[value][row.grade[pair]] > record->GetExperience())
+    for (int i = 0; i < kQualityRowCount; ++i) {
+        if (!IsQualityAffordable(record, i))
             continue;
         if (auto* button = dynamic_cast<CImgButton*>(window->FindChild(kQualityButton0 + i)))
             button->SetButtonState(kButtonNormal);
@@ -1144,13 +1129,12 @@ bool CGameUI::RunQualityCommand(int command)
         const CCharRecord* record = MyRecord();
         if (!record)
             return true;
-        const QualityRow& row = kQualityRows[command - 321];
-        if (QualityValue(record, row.quality) >= 100)
+        const int row = command - 321;
+        // Byte 1 is the quality's price column for the own class.
+        if (QualityValueOf(record, row) >= kQualityMaster)
             return true;
-        const int cls = record->GetClassCode();
-        const int pair = cls >= 0 && cls <= 5 ? cls / 2 : 0;
         if (CObjLayer* layer = GetObjLayer())
-            layer->SendQualityUp(row.grade[pair], row.quality);
+            layer->SendQualityUp(QualityColumn(row, record->GetClassCode()), kQualityRowInfo[row].quality);
         return true;
     }
     switch (command) {

@@ -232,4 +232,11 @@ int CScriptRunner::StartScript(CDataStream* stream, const char* name)
     return 0;
 }
 
-int CScriptRunner::RunScript(const char* name) { return 0; }
+void (*g_pfnRunScriptObserver)(const char* name) = nullptr;
+
+int CScriptRunner::RunScript(const char* name)
+{
+    if (g_pfnRunScriptObserver)
+        g_pfnRunScriptObserver(name);
+    return 0;
+}

@@ -134,5 +134,7 @@ private:
 };
 
 extern CScriptRunner g_ScriptRunner;
+// Told every name the run request is asked for (tests watch it; null in the game).
+extern void (*g_pfnRunScriptObserver)(const char* name);
 // The result of the last item test, readable and writable as variable 50002.
 extern uint16_t g_wScriptFlag;

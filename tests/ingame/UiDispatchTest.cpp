@@ -301,14 +301,15 @@ TEST_F(UiDispatchTest, QualityButtonsLightWhenTheExperienceCoversTheRaise)
     CWndBase* window = m_ui->FindWindow(kWndQualityUp);
     std::vector<CImgButton*> buttons;
     for (int i = 0; i < 6; ++i) {
-        auto button = std::make_unique<CImgButton>(339 + i, nullptr, window, 0, 0, 321 + i);
+        auto* button = dynamic_cast<CImgButton*>(window->FindChild(339 + i));
+        ASSERT_NE(button, nullptr);
         button->SetButtonState(kButtonDisabled);
-        buttons.push_back(button.get());
-        window->AddChild(std::move(button));
+        buttons.push_back(button);
     }
     m_ui->OpenWindow(kWndQualityUp);
-    const int32_t saved = g_anExpUpTable[10][1];
-    g_anExpUpTable[10][1] = 500;
+    // A value of 10 prices the next point from the level table's row 11.
+    const int32_t saved = g_anExpUpTable[11][1];
+    g_anExpUpTable[11][1] = 500;
     m_me.GetRecord()->SetI32(kRecStrength, 10);
     m_me.GetRecord()->SetI32(kRecDexterity, 10);
     m_me.GetRecord()->SetI32(kRecWisdom, 4000);  // off the table: prices nothing
@@ -320,7 +321,7 @@ TEST_F(UiDispatchTest, QualityButtonsLightWhenTheExperienceCoversTheRaise)
     EXPECT_EQ(buttons[0]->GetButtonState(), kButtonNormal) << "strength: a warrior's grade 1";
     EXPECT_EQ(buttons[1]->GetButtonState(), kButtonNormal) << "dexterity: grade 1 as well";
     EXPECT_EQ(buttons[3]->GetButtonState(), kButtonDisabled) << "wisdom off the table";
-    g_anExpUpTable[10][1] = saved;
+    g_anExpUpTable[11][1] = saved;
 }
 
 }  // namespace

@@ -397,7 +397,7 @@ TEST_F(WorldGame, MovesAndUseChangeTheServersRecordAsTheClientDoes)
     game.OnRequest(1, {52, 36, 200, 22, 0, 2, 0});
 }
 
-TEST_F(WorldGame, ShopBankAndSmithAnswerWithFixedResults)
+TEST_F(WorldGame, ShopBankAndSmithAnswer)
 {
     unsigned own = Enter(1, "tester", "test1234", "Aldric");
     Take(1);
@@ -411,10 +411,14 @@ TEST_F(WorldGame, ShopBankAndSmithAnswerWithFixedResults)
     EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(485, 500)}));
     game.OnRequest(1, gp::Writer().U8(15).U8(2).U32(600).U32(0).Take());
     EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(485, 500)})) << "more than the bank holds";
+    // Item 61 in slot 2 is whole on the server's copy, whatever the request says.
     game.OnRequest(1, gp::Writer().U8(40).U8(2).U8(2).U16(61).U16(40).U16(2).U32(0).U8(0).Take());
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::RepairResult(2, 61, 100, 2, 475, 1)}));
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::RepairResult(2, 61, 100, 2, 485, 2)}));
+    // Byte 1 is the class's price column: a warrior's concentration is column 2.
     game.OnRequest(1, {14, 1, 6});
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 6, 7, 5)}));
+    EXPECT_TRUE(Take(1).empty());
+    game.OnRequest(1, {14, 1, 1});
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 1, 7, 5)}));
     game.OnRequest(1, {14, 1, 7});
     game.OnRequest(1, {18, 1, 0, 12, 30, 4});
     EXPECT_TRUE(Take(1).empty()) << "quality 7, inventory slot 30";

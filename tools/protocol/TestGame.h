@@ -92,6 +92,9 @@ public:
     void SetWantedDeath(const std::string& name, int ms);
     // What the server holds of a character: its record (empty when none).
     Bytes RecordOf(const std::string& name);
+    // Overwrites bytes of a character's record from `at` (tests set up a case with
+    // it); false for an unknown name or bytes past the record.
+    bool PatchRecord(const std::string& name, size_t at, const Bytes& bytes);
     // Runs the clock `ticks` ticks on (the tick thread does it every 100 ms).
     void Advance(int ticks);
     // Messages go to the sink instead of the server (for tests).
@@ -218,6 +221,10 @@ private:
     void OnItemMove(int client, Session& s, const ItemMoveRequest& q);
     void OnUseItem(int client, Session& s, const UseItemRequest& q);
     void OnShopAndBank(int client, Session& s, const Bytes& m);
+    // The ranking, the quality trainer and the blacksmith (NpcServices.cpp).
+    void OnRanking(int client, const Bytes& m);
+    void OnQualityUp(int client, Session& s, const Bytes& m);
+    void OnSmith(int client, Session& s, const Bytes& m);
     void OnItemsAndMoney(int client, Session& s, const Bytes& m);
     void TellGroup(int client, Session& s);
 

@@ -25,8 +25,7 @@ constexpr unsigned kFamilies[2] = {111, 191};  // "slug.obr", "scolin.obr"
 // Monster homes, around the town's start cell, away from its axes and the mark.
 constexpr int kHomes[][2] = {{-6, 2}, {5, -6}, {-7, -5}, {7, 6}, {-10, 8}, {-3, 9}, {-10, 0}, {0, -10}};
 constexpr int kBotLoop[][2] = {{2, -4}, {3, -4}, {4, -4}, {4, -3}, {4, -2}, {3, -2}, {2, -2}, {2, -3}};
-constexpr int kStorageFee = 10, kShopPrice = 10, kSellPrice = 5, kRepairPrice = 10;
-constexpr unsigned kNitroboneId = 95;
+constexpr int kStorageFee = 10, kShopPrice = 10, kSellPrice = 5;
 constexpr int kMaxGroundMoney = 32767;  // ground money travels as a signed 16-bit amount
 
 unsigned Key(unsigned x, unsigned y) { return y * kMapSize + x; }
@@ -324,7 +323,16 @@ bool TestGame::OnWorldRequest(int client, Session& s, const Bytes& m)
             OnUseItem(client, s, q);
         return true;
     }
-    case 13: case 14: case 15: case 16: case 18: case 40: case 46: case 47:
+    case 27:
+        OnRanking(client, m);
+        return true;
+    case 14:
+        OnQualityUp(client, s, m);
+        return true;
+    case 40:
+        OnSmith(client, s, m);
+        return true;
+    case 13: case 15: case 16: case 18: case 46: case 47:
         OnShopAndBank(client, s, m);
         return true;
     default:
@@ -840,18 +848,6 @@ void TestGame::OnShopAndBank(int client, Session& s, const Bytes& m)
         Send(client, Stats(1, s.objId, Get32(r, kHp), Get32(r, kEsp)));
         return;
     }
-    case 14: {
-        QualityUpRequest q;
-        if (!DecodeQualityUp(m, &q) || q.quality < 1 || q.quality > 6 || q.group < 1 || q.group > 3)
-            return;
-        size_t at = kQualities + 4 * (q.quality - 1);
-        int value = Get32(r, at);
-        if (value >= 100)
-            return;
-        Put32(r, at, value + 1);
-        Send(client, QualityRaised(q.group, q.quality, value + 1, Get16(r, kLevel)));
-        return;
-    }
     case 15: {
         BankRequest q;
         if (!DecodeBank(m, &q))
@@ -885,32 +881,6 @@ void TestGame::OnShopAndBank(int client, Session& s, const Bytes& m)
         SetSlot(r, kInventory, static_cast<int>(q.itemSlot), {});
         SetSlot(r, kSkills, static_cast<int>(q.skillSlot), {static_cast<int>(q.skill), 1});
         Send(client, SkillLearned(q.skill, q.itemSlot, q.skillSlot));
-        return;
-    }
-    case 40: {
-        SmithRequest q;
-        if (!DecodeSmith(m, &q))
-            return;
-        if (q.sub == 1) {
-            // Every upgrade fails with the item given back and one Nitrobone used.
-            if (q.slot >= kInventorySlots || GetSlot(r, kInventory, static_cast<int>(q.slot)).id != static_cast<int>(q.item))
-                return;
-            for (int i = 0; i < kInventorySlots; ++i)
-                if (GetSlot(r, kInventory, i).id == static_cast<int>(kNitroboneId)) {
-                    SetSlot(r, kInventory, i, {});
-                    break;
-                }
-            Send(client, UpgradeResult(q.item, q.count, q.slot, 2));
-        } else {
-            size_t table = q.place == 1 ? kEquipment : kInventory;
-            unsigned slots = q.place == 1 ? kEquipmentSlots : kInventorySlots;
-            if ((q.place != 1 && q.place != 2) || q.slot >= slots ||
-                GetSlot(r, table, static_cast<int>(q.slot)).id != static_cast<int>(q.item))
-                return;
-            SetSlot(r, table, static_cast<int>(q.slot), {static_cast<int>(q.item), 100});
-            Put32(r, kMoney, std::max(money - kRepairPrice, 0));
-            Send(client, RepairResult(q.place, q.item, 100, q.slot, Get32(r, kMoney), 1));
-        }
         return;
     }
     case 46: {

@@ -1,0 +1,161 @@
+#include "tools/mksample/NpcWindowSample.h"
+
+#include "tools/mksample/GameUiSample.h"
+#include "tools/writers/SampleWriters.h"
+
+#include <algorithm>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+using writers::Picture;
+using writers::Rgb565;
+
+constexpr uint16_t kWell = Rgb565(22, 24, 34);
+constexpr uint16_t kEdge = Rgb565(120, 126, 150);
+constexpr uint16_t kLabel = Rgb565(240, 240, 230);
+constexpr uint16_t kMark = Rgb565(250, 210, 60);
+
+void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
+{
+    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
+    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
+    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
+    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
+}
+// A sunken well where a child or a text goes.
+void Well(Picture& p, int x, int y, int w, int h)
+{
+    writers::FillRect(p, x, y, x + w, y + h, kWell);
+    Outline(p, x, y, x + w, y + h, kEdge);
+}
+Bytes One(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
+
+Picture Window(const char* member, int w, int h, const char* title)
+{
+    Picture p = writers::WindowPicture(w, h, GameUiWindowAccent(member));
+    writers::DrawLabel(p, title, 8, 8, 1, kLabel);
+    return p;
+}
+
+// Four looks (normal, hover, pressed, disabled), each with the button's sign.
+Bytes Button(int w, int h, const char* sign)
+{
+    std::vector<writers::SlrFrame> frames;
+    for (int look = 0; look < 4; ++look) {
+        Picture p(w, h, ButtonLookColour(look));
+        Outline(p, 0, 0, w, h, Rgb565(20, 20, 24));
+        const int textW = 6 * int(std::string(sign).size());
+        writers::DrawLabel(p, sign, std::max(1, (w - textW) / 2), std::max(1, (h - 7) / 2), 1, kLabel);
+        frames.push_back(writers::SlrFrameOf(p));
+    }
+    return writers::WriteSlr(frames);
+}
+
+// Page of five: rows of rank, name and score between the headings and the paging buttons.
+Bytes RankingWindow()
+{
+    Picture p = Window("rankingwin.slr", 290, 200, "RANKING");
+    writers::DrawLabel(p, "RANK", 40, 60, 1, kLabel);
+    writers::DrawLabel(p, "NAME", 112, 60, 1, kLabel);
+    writers::DrawLabel(p, "SCORE", 186, 60, 1, kLabel);
+    Well(p, 24, 70, 218, 104);
+    return One(p);
+}
+
+// Repair: the two tabs, four item cells, the scroll bar's track, the cost and
+// durability lines and the repair button.
+Bytes RepairWindow()
+{
+    Picture p = Window("blacksmithrepair.slr", 290, 375, "BLACKSMITH");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) Well(p, 14 + 117 * c, 97 + 95 * r, 113, 92);
+    Well(p, 250, 97, 16, 190);
+    Well(p, 14, 296, 130, 50);
+    writers::DrawLabel(p, "COST", 18, 299, 1, kLabel);
+    return One(p);
+}
+
+// Upgrade: the work slot, the material icon's place, the bonus rows, the costs.
+Bytes UpgradeWindow()
+{
+    Picture p = Window("blacksmithupgrade.slr", 290, 375, "BLACKSMITH");
+    Well(p, 27, 97, 90, 100);
+    Well(p, 170, 97, 80, 80);
+    writers::DrawLabel(p, "MATERIAL", 186, 168, 1, kLabel);
+    Well(p, 36, 200, 210, 76);
+    Well(p, 250, 193, 16, 90);
+    Well(p, 34, 296, 110, 50);
+    writers::DrawLabel(p, "JUNO", 6, 300, 1, kLabel);
+    writers::DrawLabel(p, "EXP", 6, 321, 1, kLabel);
+    return One(p);
+}
+
+// Quality-up: six rows of name, value, bar trough and price; the experience below.
+Bytes QualityWindow()
+{
+    Picture p = Window("charqualityup.slr", 284, 370, "QUALITY");
+    static const int kBarYs[6] = {24, 73, 121, 169, 217, 265};
+    static const char* const kNames[6] = {"STR", "DEX", "SIN", "WIS", "BLS", "CON"};
+    for (int i = 0; i < 6; ++i) {
+        writers::DrawLabel(p, kNames[i], 22, kBarYs[i] + 14, 1, kLabel);
+        Well(p, 62, kBarYs[i] + 8, 36, 18);
+        Well(p, 100, kBarYs[i] - 2, 117, 14);
+    }
+    Well(p, 80, 338, 100, 20);
+    writers::DrawLabel(p, "EXP", 30, 344, 1, kLabel);
+    return One(p);
+}
+
+// The selected cell's frame: an outline, see-through inside.
+Bytes CellMark()
+{
+    Picture p(116, 95, writers::kSlrKeyMagenta);
+    Outline(p, 0, 0, 116, 95, kMark);
+    Outline(p, 1, 1, 115, 94, kMark);
+    return One(p);
+}
+
+// A bar brightening to the right, so that a cut shows.
+Bytes EnergyBar()
+{
+    Picture p(113, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 113; ++x) {
+            const int k = 80 + 175 * x / 112;
+            p.At(x, y) = Rgb565(255 * k / 255, 200 * k / 255, 40 * k / 255);
+        }
+    return One(p);
+}
+
+}  // namespace
+
+void AddNpcWindowMembers(std::vector<SampleMember>& members)
+{
+    const std::vector<SampleMember> own = {
+        {"rankingwin.slr", RankingWindow},
+        {"rankingdownbtn.slr", [] { return Button(30, 40, "<"); }},
+        {"rankingupbtn.slr", [] { return Button(30, 40, ">"); }},
+        {"blacksmithrepair.slr", RepairWindow},
+        {"blacksmithupgrade.slr", UpgradeWindow},
+        {"repairdn.slr", [] { return Button(110, 40, "REPAIR"); }},
+        {"upgradedn.slr", [] { return Button(110, 40, "UPGRADE"); }},
+        {"repairup.slr", [] { return Button(90, 24, "REPAIR"); }},
+        {"upgradeup.slr", [] { return Button(90, 24, "UPGRADE"); }},
+        {"marketselect.slr", CellMark},
+        {"charqualityup.slr", QualityWindow},
+        {"qualityupbtn.slr", [] { return Button(26, 26, "+"); }},
+        {"specialcancel.slr", [] { return Button(56, 26, "CANCEL"); }},
+        {"qualityenergy.slr", EnergyBar},
+    };
+    for (const SampleMember& m : own) {
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [&](const SampleMember& other) { return other.name == m.name; }),
+                      members.end());
+        members.push_back(m);
+    }
+}
+
+}  // namespace sample
