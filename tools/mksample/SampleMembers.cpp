@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleMembers.h"
 
 #include "tools/mksample/AccountSample.h"
+#include "tools/mksample/BookSample.h"
 #include "tools/mksample/GameUiSample.h"
 #include "tools/mksample/EffectSample.h"
 #include "tools/mksample/WorldSample.h"
@@ -100,6 +101,7 @@ std::vector<SampleMember> SampleMembers()
     AddWorldMembers(members);
     AddAccountMembers(members);
     AddGameUiMembers(members);
+    AddBookMembers(members);
     return members;
 }
 
