@@ -1,8 +1,10 @@
 #include "client/ingame/GameWindows.h"
 
 #include "client/ingame/BankWin.h"
+#include "client/ingame/BookWin.h"
 #include "client/ingame/CabinetWin.h"
 #include "client/ingame/ChatWindows.h"
+#include "client/ingame/HelpPages.h"
 #include "client/ingame/Hud.h"
 #include "client/ingame/InputFocus.h"
 #include "client/ingame/InventoryWin.h"
@@ -14,6 +16,7 @@
 #include "client/ingame/QualityWin.h"
 #include "client/ingame/RankingWin.h"
 #include "client/ingame/SmithWin.h"
+#include "client/ingame/SkillTrainWin.h"
 #include "client/ingame/WantedWin.h"
 #include "client/ui/Container.h"
 
@@ -82,6 +85,14 @@ std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
     case kWndSmithRepair: return std::make_unique<CBlacksmithRepairWin>();
     case kWndSmithUpgrade: return std::make_unique<CBlacksmithUpgradeWin>();
     case kWndQualityUp: return std::make_unique<CQualityUpWin>();
+    case kWndSkillTrain: return std::make_unique<CSkillTrainWin>();
+    case kWndBookFrame: return std::make_unique<CEbookWin>();
+    case kWndBookState1: return std::make_unique<CEbookStatePage1>();
+    case kWndBookState2: return std::make_unique<CEbookStatePage2>();
+    case kWndBookSkill: return std::make_unique<CEbookSkillPage>();
+    case kWndBookSkillDetail: return std::make_unique<CEbookSkillDetailPage>();
+    case kWndBookHelpDetail: return std::make_unique<CEbookHelpDetailPage>();
+    case kWndBookHelp: return std::make_unique<CEbookHelpPage>();
     default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
     }
 }

@@ -1,6 +1,7 @@
 #include "client/ui/ListBox.h"
 
 #include "client/ingame/GameUI.h"
+#include "client/text/TextLayer.h"
 #include "client/ui/CommandQueue.h"
 
 #include <algorithm>
@@ -95,4 +96,17 @@ int CScrollList::OnLButtonDown(int x, int y)
     if (!(g_pGameUI && g_pGameUI->IsWindowOpen(kMarketId)))
         g_CommandQueue.PushCommand(kRowClickCommand);
     return 1;
+}
+
+void CScrollList::DrawLines(int x, int y)
+{
+    if (m_nState == kWndClosed || m_nState == kWndClosing)
+        return;
+    for (int i = std::max(m_nFirstRow, 0), shown = 0; shown < m_nVisibleRows && i < m_nCount; ++i, ++shown) {
+        if (g_pTextLayer)
+            g_pTextLayer->SetColor(159, 186, 197);
+        PrintText(x + m_nTextX, y + m_nTextY + kRowHeight * (i - m_nFirstRow), GetItemText(i));
+        if (g_pTextLayer)
+            g_pTextLayer->SetColor(255, 255, 255);
+    }
 }

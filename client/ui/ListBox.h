@@ -29,6 +29,9 @@ public:
     void GetScrollRatios(float* first, float* last) override;
     // The row click.
     int OnLButtonDown(int x, int y) override;
+    // The visible rows' texts from the first row, 14 pixels apart, in the list colour;
+    // nothing while the list is closed or closing.
+    void DrawLines(int x, int y);
 
 protected:
     // First row limited to count - visible rows, then to 0.

@@ -116,7 +116,7 @@ const Size kSizes[] = {
     {"mainscrupbtn.slr", 10, 10, 4},  {"mainscrdwbtn.slr", 10, 10, 4},   {"mainscrpnt.slr", 8, 12, 4},
     {"wantedwinok.slr", 56, 28, 4},   {"wantedwinno.slr", 56, 28, 4},    {"facecutx.slr", 8, 11, 1},
     {"facecuty.slr", 8, 11, 1},       {"facecutlv.slr", 14, 11, 1},      {"InventoryMan.slr", 300, 380, 1},
-    {"rankingwin.slr", 460, 300, 1},  {"charqualityup.slr", 284, 300, 1}, {"dmback.slr", 200, 50, 1},
+    {"rankingwin.slr", 290, 200, 1},  {"charqualityup.slr", 284, 370, 1}, {"dmback.slr", 200, 50, 1},
 };
 
 TEST_F(GameUiSample, PicturesHaveTheSizesTheirPlacesLeave)

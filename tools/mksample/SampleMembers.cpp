@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleMembers.h"
 
 #include "tools/mksample/AccountSample.h"
+#include "tools/mksample/BookSample.h"
 #include "tools/mksample/GameUiSample.h"
 #include "tools/mksample/NpcWindowSample.h"
 #include "tools/mksample/EffectSample.h"
@@ -102,6 +103,7 @@ std::vector<SampleMember> SampleMembers()
     AddAccountMembers(members);
     AddGameUiMembers(members);
     AddNpcWindowMembers(members);
+    AddBookMembers(members);
     return members;
 }
 

@@ -226,6 +226,8 @@ private:
     void OnQualityUp(int client, Session& s, const Bytes& m);
     void OnSmith(int client, Session& s, const Bytes& m);
     void OnItemsAndMoney(int client, Session& s, const Bytes& m);
+    // Command 18, re-checked against the sample's skill table (TestGameSkills.cpp).
+    void OnLearnSkill(int client, Session& s, const Bytes& m);
     void TellGroup(int client, Session& s);
 
     // Chat and chat commands (TestGameChat.cpp).

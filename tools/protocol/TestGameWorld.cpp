@@ -874,15 +874,9 @@ void TestGame::OnShopAndBank(int client, Session& s, const Bytes& m)
                                  target->character, "Travelling the road."));
         return;
     }
-    case 18: {
-        LearnSkillRequest q;
-        if (!DecodeLearnSkill(m, &q) || q.itemSlot >= kInventorySlots || q.skillSlot >= kSkillSlots)
-            return;
-        SetSlot(r, kInventory, static_cast<int>(q.itemSlot), {});
-        SetSlot(r, kSkills, static_cast<int>(q.skillSlot), {static_cast<int>(q.skill), 1});
-        Send(client, SkillLearned(q.skill, q.itemSlot, q.skillSlot));
+    case 18:
+        OnLearnSkill(client, s, m);
         return;
-    }
     case 46: {
         BuyRequest q;
         if (!DecodeBuy(m, &q))
