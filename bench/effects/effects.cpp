@@ -4,8 +4,8 @@
 // - a fight frame (one running effect of each of the 22 stepped kinds, 12 damage
 //   numbers, 12 trails, 64 balloons) through UpdateEffects, DrawBurrowEffects and
 //   DrawEffects, against drawing the same quads directly;
-// - bookkeeping with every element of every pool active and nothing to draw, against
-//   a plain loop over the same elements' flags;
+// - bookkeeping with every element of every stepped pool active on a quad that draws
+//   nothing, against a plain loop over the same elements' flags and positions;
 // - SortBalloons of 1024 active balloons at random depths against std::stable_sort.
 #include "client/gfx/Display.h"
 #include "client/gfx/SpriteFrame.h"
@@ -143,24 +143,34 @@ struct World {
     }
 };
 
+// A texture is turned into the rasteriser's colours on its first draw only; a game
+// that has played a while has seen every frame, so the timed frames start warm.
+constexpr int kWarmFrames = 300;
+
+void FightFrame(World& w, CSpriteFrame& frame)
+{
+    w.StartOneOfEach();
+    for (int i = 0; i < CEffectManager::kTrailCount; ++i)
+        if (!w.mgr->GetTrail(i).IsActive())
+            w.mgr->GetTrail(i).Start(w.mgr.get(), 0, 0, 100, 50, &frame);
+    w.display->BeginScene();
+    w.mgr->UpdateEffects();
+    w.display->EndScene();
+    w.mgr->DrawBurrowEffects(nullptr);
+    w.mgr->DrawEffects(nullptr);
+    platform::AdvanceTestClock(41);
+}
+
 void BM_FightFrameThroughTheManager(benchmark::State& state)
 {
     World w(true);
     CSpriteFrame frame;
+    for (int i = 0; i < kWarmFrames; ++i)
+        FightFrame(w, frame);
     long draws = 0;
     platform::ddraw::SetCallRecorder([&](const char* call) { draws += std::string(call) == "DrawPrimitive"; });
-    for (auto _ : state) {
-        w.StartOneOfEach();
-        for (int i = 0; i < CEffectManager::kTrailCount; ++i)
-            if (!w.mgr->GetTrail(i).IsActive())
-                w.mgr->GetTrail(i).Start(w.mgr.get(), 0, 0, 100, 50, &frame);
-        w.display->BeginScene();
-        w.mgr->UpdateEffects();
-        w.display->EndScene();
-        w.mgr->DrawBurrowEffects(nullptr);
-        w.mgr->DrawEffects(nullptr);
-        platform::AdvanceTestClock(41);
-    }
+    for (auto _ : state)
+        FightFrame(w, frame);
     platform::ddraw::SetCallRecorder(nullptr);
     state.counters["quads_per_frame"] = double(draws) / double(state.iterations());
 }
@@ -170,14 +180,33 @@ void BM_FightFrameDrawnDirectly(benchmark::State& state)
 {
     World w(true);
     // The same number of quads: 22 kinds, two of which draw two pictures and some several.
+    // Each quad steps through its set's frames as the effects do.
     std::vector<CTexQuad*> quads;
+    std::vector<const int*> lists;
     for (int slot : {0, 2, 4, 5, 7, 9, 10, 11, 14, 16, 17, 18, 20, 20, 20, 21, 22, 23, 4, 4, 9, 10})
-        if (CTexQuad* q = w.mgr->GetSlotQuad(slot))
+        if (CTexQuad* q = w.mgr->GetSlotQuad(slot)) {
             quads.push_back(q);
-    for (auto _ : state) {
-        w.display->BeginScene();
-        for (size_t i = 0; i < quads.size(); ++i)
+            lists.push_back(w.mgr->GetSlotFrames(slot));
+        }
+    int step = 0;
+    auto frameOf = [&lists, &step](size_t i) {
+        const int n = CountFrames(lists[i]);
+        return n > 0 ? lists[i][step % n] : 0;
+    };
+    for (int f = 0; f < kWarmFrames; ++f, ++step)
+        for (size_t i = 0; i < quads.size(); ++i) {
+            quads[i]->SetTexture(frameOf(i));
+            w.display->BeginScene();
             quads[i]->DrawAdditive(int(20 * i), 200, 0, 0, 0, 0);
+            w.display->EndScene();
+        }
+    for (auto _ : state) {
+        ++step;
+        w.display->BeginScene();
+        for (size_t i = 0; i < quads.size(); ++i) {
+            quads[i]->SetTexture(frameOf(i));
+            quads[i]->DrawAdditive(int(20 * i), 200, 0, 0, 0, 0);
+        }
         // The large-quad effect covers 800 x 800 pixels.
         if (!quads.empty()) {
             const float w = quads[0]->GetWidth(), h = quads[0]->GetHeight();
@@ -191,34 +220,88 @@ void BM_FightFrameDrawnDirectly(benchmark::State& state)
 }
 BENCHMARK(BM_FightFrameDrawnDirectly)->Unit(benchmark::kMicrosecond);
 
+// Every element of every stepped pool running on a quad without a display (it counts
+// for nothing and draws nothing) and a long frame list; the clock stands, so after the
+// first step nothing ends and every frame does the same work.
+struct Crowd {
+    World w{false};
+    CTexQuad quad{nullptr, 0, 0, 0, nullptr, 0, nullptr};
+    int list[kFrameListSize] = {};
+
+    Crowd()
+    {
+        for (int i = 0; i + 1 < kFrameListSize; ++i)
+            list[i] = i + 1;
+        CEffectManager* m = w.mgr.get();
+        CCharObj *a = w.A(), *b = w.B();
+        CTexQuad* q = &quad;
+        auto& p = m->GetPools();
+        for (size_t i = 0; i < size_t(CEffectManager::kPoolSize); ++i) {
+            p.electHand[i].Start(m, a, b, q, list);
+            p.gumgang[i].Start(m, a, q, list);
+            p.burrowMain[i].Start(m, 300, 300, q, list, w.chars[3].get());
+            p.warrior1[i].Start(m, a, b, q, list);
+            p.warrior2[i].Start(m, 0, 0, q, list);
+            p.priest1[i].Start(m, a, b, q, list, q, list);
+            p.priest2[i].Start(m, a, b, q, list, q, list);
+            p.esper1[i].Start(m, a, b, q, list, q, list);
+            p.priest3[i].Start(m, a, q, list);
+            p.esper2[i].Start(m, a, b, q, list, q, list, q, list);
+            p.priest4[i].Start(m, b, q, list);
+            p.priest5[i].Start(m, b, q, list);
+            p.priest6[i].Start(m, b, q, list);
+            p.esper4[i].Start(m, a, b, q, list, q, list, q, list);
+            p.esper3[i].Start(m, b, q, q, list, list);
+            p.esper5[i].Start(m, a, q, list);
+            p.priest7[i].Start(m, a, q, list);
+            p.priest8[i].Start(m, a, q, list);
+            p.esper7[i].Start(m, a, b, q, list, q, list, q, list);
+            p.esper6[i].Start(m, a, b, q, list, q, list);
+            p.esper8[i].Start(m, a, b, q, q, list, list);
+            p.warrior3[i].Start(m, a, q, list);
+        }
+        // The first frame takes every element's first step.
+        m->UpdateEffects();
+    }
+};
+
+// The same elements' flags and their characters' positions, read by hand.
+template <class Pool>
+long ReadFlags(const Pool& pool, const CCharObj* c)
+{
+    long sum = 0;
+    for (const auto& e : pool)
+        sum += e.IsActive() + c->GetPixelX() + c->GetPixelY();
+    return sum;
+}
+
 void BM_BookkeepingAllPoolsActive(benchmark::State& state)
 {
-    World w(false);
-    auto& p = w.mgr->GetPools();
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < CEffectManager::kPoolSize; ++i) {
-            p.gumgang[size_t(i)].Start(w.mgr.get(), w.A(), nullptr, nullptr);
-            p.priest3[size_t(i)].Start(w.mgr.get(), w.A(), nullptr, nullptr);
-            p.esper1[size_t(i)].Start(w.mgr.get(), w.A(), w.B(), nullptr, nullptr, nullptr, nullptr);
-        }
-        state.ResumeTiming();
-        w.mgr->UpdateEffects();
-    }
+    Crowd crowd;
+    for (auto _ : state)
+        crowd.w.mgr->UpdateEffects();
+    long active = 0;
+    active += ReadFlags(crowd.w.mgr->GetPools().esper4, crowd.w.A()) > 0;
+    state.counters["esper4_running"] = double(active);
 }
 BENCHMARK(BM_BookkeepingAllPoolsActive)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
 {
-    World w(false);
-    auto& p = w.mgr->GetPools();
+    Crowd crowd;
+    auto& p = crowd.w.mgr->GetPools();
+    const CCharObj *a = crowd.w.A(), *b = crowd.w.B();
     for (auto _ : state) {
-        long sum = 0;
-        for (int i = 0; i < CEffectManager::kPoolSize; ++i) {
-            sum += p.gumgang[size_t(i)].IsActive() + w.A()->GetPixelX();
-            sum += p.priest3[size_t(i)].IsActive() + w.A()->GetPixelY();
-            sum += p.esper1[size_t(i)].IsActive() + w.B()->GetPixelX();
-        }
+        long sum = ReadFlags(p.electHand, a) + ReadFlags(p.gumgang, a) + ReadFlags(p.burrowMain, a) +
+                   ReadFlags(p.warrior1, a) + ReadFlags(p.warrior2, a) + ReadFlags(p.priest1, a) +
+                   ReadFlags(p.priest1, b) + ReadFlags(p.priest2, a) + ReadFlags(p.priest2, b) +
+                   ReadFlags(p.esper1, a) + ReadFlags(p.esper1, b) + ReadFlags(p.priest3, a) +
+                   ReadFlags(p.esper2, a) + ReadFlags(p.esper2, b) + ReadFlags(p.priest4, b) +
+                   ReadFlags(p.priest5, b) + ReadFlags(p.priest6, b) + ReadFlags(p.esper4, a) +
+                   ReadFlags(p.esper4, b) + ReadFlags(p.esper3, b) + ReadFlags(p.esper5, a) +
+                   ReadFlags(p.priest7, a) + ReadFlags(p.priest8, a) + ReadFlags(p.esper7, a) +
+                   ReadFlags(p.esper7, b) + ReadFlags(p.esper6, a) + ReadFlags(p.esper6, b) +
+                   ReadFlags(p.esper8, a) + ReadFlags(p.esper8, b) + ReadFlags(p.warrior3, a);
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -71,10 +71,11 @@ bool CSkillEffect::EndIfPast()
 
 ScreenPt CSkillEffect::WorldPoint(int x, int y) const
 {
-    ScreenPt p{x, y};
+    // Two separate words: reading the pair back as one would stall on the two stores.
+    int sx = x, sy = y;
     if (m_pMgr)
-        m_pMgr->WorldToScreen(x, y, &p.x, &p.y);
-    return p;
+        m_pMgr->WorldToScreen(x, y, &sx, &sy);
+    return ScreenPt{sx, sy};
 }
 
 ScreenPt CSkillEffect::CharPoint(const CCharObj* character, int dx, int dy) const

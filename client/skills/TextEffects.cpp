@@ -184,6 +184,8 @@ void CTrailEffect::Start(CEffectManager* manager, int fromX, int fromY, int toX,
     m_pOwner = manager;
     m_nFromX = m_nX = fromX;
     m_nFromY = m_nY = fromY;
+    m_nHeadX = fromX;
+    m_nHeadY = fromY;
     m_nToX = toX;
     m_nToY = toY;
     m_pFrame = frame;
@@ -207,6 +209,10 @@ void CTrailEffect::Draw(const CDrawTarget* target)
         int px = 0, py = 0;
         if (k < 0 || EaseTowards(m_nFromX, m_nFromY, m_nToX, m_nToY, distance, kImages, k, &px, &py) == -1)
             continue;
+        if (i == 0) {
+            m_nHeadX = px;
+            m_nHeadY = py;
+        }
         if (m_pOwner)
             m_pOwner->WorldToScreen(px, py, &px, &py);
         if (i == 0) {

@@ -60,9 +60,14 @@ public:
     // Steps and draws the trail while its kind is 8.
     void Step(const CDrawTarget* target);
     void Draw(const CDrawTarget* target);
+    // The world point of the newest image (the start point before the first draw):
+    // what a view following the trail centres on.
+    int GetHeadX() const { return m_nHeadX; }
+    int GetHeadY() const { return m_nHeadY; }
 
 private:
     int m_nKind = 0;
+    int m_nHeadX = 0, m_nHeadY = 0;
     int m_nFromX = 0, m_nFromY = 0, m_nToX = 0, m_nToY = 0;
     int m_nImages = kImages;
     CSpriteFrame* m_pFrame = nullptr;

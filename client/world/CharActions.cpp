@@ -297,9 +297,11 @@ void CCharObj::CastPendingAbility()
     }
     if (!m_pLayer || this != m_pLayer->GetMyChar())
         return;
-    // A refusal left over from an earlier use must not cut this one short.
-    if (CEffectManager* effects = m_pLayer->GetEffectManager())
-        effects->GetWorld()->ResetFailedUse();
+    // A refusal left over from an earlier use must not cut this one short; the failure
+    // animation itself is no new use: it and the refused use's effect read the record.
+    if (ability != kAbilityFailure)
+        if (CEffectManager* effects = m_pLayer->GetEffectManager())
+            effects->GetWorld()->ResetFailedUse();
     if (!g_bOnline)
         return;
     CCharRecord* record = GetRecord();

@@ -5,6 +5,7 @@
 //              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]...
 //              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
 //              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
+//              [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -47,6 +48,11 @@
 //   --death255 NAME:MS  MS milliseconds after NAME (UTF-8) entered the map, its client
 //                    is told it died as a wanted player (once; another player must
 //                    stand on its map).
+//   --hotkeys A,B,C,D,E  the abilities on skill keys 4-8 (key 9 takes the first) of
+//                    every character; without it each gets its family's first five.
+//                    Every character has all its family's abilities learned and full ESP.
+//   --monster-hp N   the HP of every monster (30 unless given).
+//   --refuse-ability A,B...  uses of these abilities are refused (the answer's value -1).
 //
 // The world: a numbered battle mark 6 cells east of (250, 250); a step next to
 // it starts a battle against two monsters. Potions lie at (247, 249) and
@@ -83,6 +89,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -263,12 +270,28 @@ bool ParseStart(const std::string& s, unsigned* x, unsigned* y)
     return true;
 }
 
+// "a,b,c" of numbers in [lo, hi].
+bool ParseNumberList(const std::string& s, long lo, long hi, std::vector<unsigned>* out)
+{
+    out->clear();
+    for (size_t at = 0; at <= s.size();) {
+        size_t comma = s.find(',', at);
+        long v = 0;
+        if (!ParseNumber(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at), lo, hi, &v))
+            return false;
+        out->push_back(static_cast<unsigned>(v));
+        at = comma == std::string::npos ? s.size() + 1 : comma + 1;
+    }
+    return !out->empty();
+}
+
 constexpr const char* kUsage =
     "usage: gameserver [--port N] [--account ID:PASSWORD[:RESIDENT-NUMBER]]... [--version N] [--script FILE|-]\n"
     "                  [--log FILE] [--character ID:SLOT:NAME:CLASS[:held]]... [--npc ID:DEF:X:Y[:SECONDS]]...\n"
     "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
-    "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n";
+    "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
+    "                  [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...]\n";
 
 }  // namespace
 
@@ -296,6 +319,8 @@ int main(int argc, char** argv)
     std::vector<std::string> bots, operators, group;
     std::string wantedName;
     long wantedMs = 0;
+    std::vector<unsigned> hotkeys, refusedAbilities;
+    long monsterHp = TestGame::kMonsterHp;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -372,6 +397,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "gameserver: %s wants a number\n", a.c_str());
                 return 2;
             }
+        } else if (a == "--hotkeys" || a == "--refuse-ability") {
+            const char* v = next();
+            std::vector<unsigned>* out = a == "--hotkeys" ? &hotkeys : &refusedAbilities;
+            if (!v || !ParseNumberList(v, 0, 255, out) || (a == "--hotkeys" && out->size() != 5)) {
+                std::fprintf(stderr, "gameserver: %s wants %s\n", a.c_str(),
+                             a == "--hotkeys" ? "five ability numbers A,B,C,D,E" : "ability numbers A,B...");
+                return 2;
+            }
+        } else if (a == "--monster-hp") {
+            const char* v = next();
+            if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
+                std::fprintf(stderr, "gameserver: --monster-hp wants a number (1-32767)\n");
+                return 2;
+            }
         } else if (a == "--monsters") {
             const char* v = next();
             std::string m = v ? v : "";
@@ -442,6 +481,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "gameserver: --refuse for an account the server does not have: %s\n", id.c_str());
             return 2;
         }
+    // Before the characters, whose records it fills.
+    game.SetAbilityKit(hotkeys);
+    game.SetMonsterHp(static_cast<int>(monsterHp));
+    game.SetRefusedAbilities(std::set<unsigned>(refusedAbilities.begin(), refusedAbilities.end()));
     if (characters.empty())
         game.AddDefaultCharacters();
     for (const CharacterOption& c : characters)

@@ -225,6 +225,7 @@ bool TestGame::AddCharacter(const std::string& account, int slot, const std::str
     c.level = 1;
     if (held) {
         c.record = NewCharacterRecord(c.name, classCode);
+        FitAbilityKit(c.record, classCode);
         c.level = Get16(c.record, kLevel);
         c.block.assign(kCharBlockSize, 0);
     }
@@ -511,6 +512,7 @@ void TestGame::Tick()
         MonsterTick(mo);
     for (Bot& bot : m_Bots)
         BotTick(bot);
+    AbilityTick();
 }
 
 void TestGame::SetSeed(unsigned seed)
@@ -700,6 +702,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
             if (Character* c = FindCharacter(s.character)) {
                 c->classCode = s.classCode;
                 c->record = NewCharacterRecord(c->name, s.classCode);
+                FitAbilityKit(c->record, s.classCode);
                 c->level = Get16(c->record, kLevel);
                 c->block.assign(kCharBlockSize, 0);
             }

@@ -5,6 +5,7 @@
 // rules on a 100 ms tick; it is a test peer, not a game server.
 #pragma once
 
+#include "tools/protocol/AbilityMessages.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/KingdomRecorder.h"
 #include "tools/protocol/LoopbackServer.h"
@@ -100,6 +101,16 @@ public:
     // Messages go to the sink instead of the server (for tests).
     void SetSink(std::function<void(int client, const Bytes&)> sink);
 
+    // Abilities (TestGameAbility.cpp). From now on every character's record gets its
+    // family's abilities learned, skill keys 4-8 filled (with `hotkeys`, five ability
+    // numbers, or else the family's first five; key 9 takes key 4's) and full ESP.
+    void SetAbilityKit(const std::vector<unsigned>& hotkeys);
+    static void GiveAbilityKit(Bytes& record, unsigned classCode, const std::vector<unsigned>& hotkeys);
+    // The HP of every monster (kMonsterHp unless set).
+    void SetMonsterHp(int hp);
+    // Uses of these abilities are refused (value -1) where the answer has a refusal.
+    void SetRefusedAbilities(const std::set<unsigned>& abilities);
+
     // Hooks the game to the server's requests.
     void Attach();
 
@@ -148,6 +159,7 @@ private:
         unsigned group = 0;        // 0 alone, else the group's number
         std::set<unsigned> marksSeen;  // marks in range at the last look
         long enteredAt = 0;        // tick of the last map entry
+        bool burrowed = false;     // under ground since its ability 5
     };
     struct Departure {
         long at = 0;  // tick
@@ -230,6 +242,27 @@ private:
     void OnLearnSkill(int client, Session& s, const Bytes& m);
     void TellGroup(int client, Session& s);
 
+    // Abilities (TestGameAbility.cpp).
+    struct PendingStrike {
+        long at = 0;  // tick
+        int client = 0;
+        unsigned ability = 0, caster = 0, target = 0;
+    };
+    struct Retaliation {
+        unsigned monster = 0, striker = 0;
+        int client = 0;
+        long deadline = 0;  // tick
+    };
+    void OnAbilityRequest(int client, Session& s, const Bytes& m);
+    void OnAbilityEnd(int client, Session& s, const Bytes& m);
+    void AbilityTick();
+    void FitAbilityKit(Bytes& record, unsigned classCode) const;
+    void StrikeWithAbility(const PendingStrike& p);
+    void Retaliate(const Retaliation& r);
+    int NextSkillValue(Session& s, unsigned ability);
+    void TellAround(const Session& s, int except, const Bytes& message);
+    void LogAbility(const std::string& line);
+
     // Chat and chat commands (TestGameChat.cpp).
     void OnChat(int client, Session& s, const Bytes& m);
     void OnCommand(int client, Session& s, const Bytes& m);
@@ -274,6 +307,14 @@ private:
     std::vector<std::string> m_Group;
     std::string m_WantedName;
     long m_nWantedTicks = 0;
+
+    bool m_bAbilityKit = false;
+    std::vector<unsigned> m_Hotkeys;
+    int m_nMonsterHp = kMonsterHp;
+    std::set<unsigned> m_RefusedAbilities;
+    std::vector<PendingStrike> m_Strikes;
+    std::vector<Retaliation> m_Retaliations;
+    unsigned m_nStrikeCount = 0;
 };
 
 }  // namespace gameproto

@@ -94,6 +94,7 @@ void TestGame::SpawnMonsters()
         mo.homeY = static_cast<unsigned>(std::clamp<int>(kTownY + home[1] * (1 + ring), 1, kMapSize - 2));
         mo.x = mo.homeX;
         mo.y = mo.homeY;
+        mo.hp = m_nMonsterHp;
         mo.nextMove = m_nTick + 10 + static_cast<long>(m_Rand() % 21);
         m_Monsters.push_back(mo);
     }
@@ -271,6 +272,10 @@ bool TestGame::OnWorldRequest(int client, Session& s, const Bytes& m)
         return true;
     }
     case 30: {
+        if (m.size() >= 2 && m[1] >= 2) {
+            OnAbilityRequest(client, s, m);
+            return true;
+        }
         AttackReport a;
         if (DecodeAttackReport(m, &a))
             OnAttack(client, s, a);
@@ -308,6 +313,9 @@ bool TestGame::OnWorldRequest(int client, Session& s, const Bytes& m)
             }
         return true;
     }
+    case 32:
+        OnAbilityEnd(client, s, m);
+        return true;
     case 41: case 42: case 44: case 17:
         OnItemsAndMoney(client, s, m);
         return true;
@@ -493,7 +501,7 @@ void TestGame::MonsterTick(Monster& mo)
     }
     if (mo.state == MonsterState::Gone && mo.battle == 0 && m_nTick >= mo.respawnAt) {
         mo.state = MonsterState::Alive;
-        mo.hp = kMonsterHp;
+        mo.hp = m_nMonsterHp;
         mo.x = mo.homeX;
         mo.y = mo.homeY;
         mo.target = 0;

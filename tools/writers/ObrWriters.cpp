@@ -1,6 +1,7 @@
 #include "tools/writers/ObrWriters.h"
 
 #include "platform/Text.h"
+#include "tools/protocol/AbilityTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -374,6 +375,17 @@ std::vector<SkillSpec> SampleSkills()
         int id, seconds;
     } kTimed[] = {{2, 30}, {16, 60}, {17, 60}, {31, 120}, {36, 20}};
     for (const auto& t : kTimed) skills[size_t(t.id)].duration = t.seconds;
+    // The class abilities as the local game server charges and answers them.
+    for (const gameproto::AbilityDef& a : gameproto::kAbilities) {
+        SkillSpec& s = skills[size_t(a.id)];
+        s.usableClass = a.usableClass;
+        s.iconFrame = 2 * (s.usableClass - 1);
+        s.requiredLevel = 1;
+        s.range = a.range;
+        s.targetKind = a.targetKind;
+        s.espCost = a.espCost;
+        s.duration = a.duration;
+    }
     return skills;
 }
 
