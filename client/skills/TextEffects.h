@@ -28,6 +28,10 @@ public:
     const char* GetShownText() const { return m_szShown; }
     int GetDropOffset() const { return m_nDrop; }
     int GetRollLimit() const { return m_nRollLimit; }
+    // The world point it rises from (90 above where it was started); the draw turns it
+    // into a screen point.
+    int GetWorldX() const { return m_nWorldX; }
+    int GetWorldY() const { return m_nWorldY; }
 
 private:
     int m_nSlide = 0;

@@ -80,10 +80,8 @@ void ShowDamageNumber(CObjLayer* layer, CCharObj* character, int amount)
     CEffectManager* effects = layer->GetEffectManager();
     if (!effects || !character)
         return;
-    int sx = character->GetPixelX(), sy = character->GetPixelY();
-    if (CBgLayer* bg = layer->GetBgLayer())
-        bg->WorldToScreen(character->GetPixelX(), character->GetPixelY(), &sx, &sy);
-    effects->StartDamageEffect(sx, sy, amount, 0, character);
+    // The number keeps a world point and turns it into a screen point as it draws.
+    effects->StartDamageEffect(character->GetPixelX(), character->GetPixelY(), amount, 0, character);
 }
 
 // Hit points after a heal (never below 0) and the difference shown over the character.

@@ -488,10 +488,8 @@ void CObjLayer::OnHitResult(const BYTE* rest)
         victim->GetRecord()->SetI32(kRecHp, static_cast<int32_t>(r.U16(8)));
         victim->StartDamaged(attacker, 0, 0, -damage);
     } else if (m_pEffectMgr) {
-        int sx = victim->GetPixelX(), sy = victim->GetPixelY();
-        if (m_pBgLayer)
-            m_pBgLayer->WorldToScreen(victim->GetPixelX(), victim->GetPixelY(), &sx, &sy);
-        m_pEffectMgr->StartDamageEffect(sx, sy, 0, 0, victim);
+        // The number keeps a world point and turns it into a screen point as it draws.
+        m_pEffectMgr->StartDamageEffect(victim->GetPixelX(), victim->GetPixelY(), 0, 0, victim);
     }
 }
 

@@ -159,6 +159,9 @@ TEST_F(AbilityResult, SelfHealSetsHitPointsAndShowsTheGain)
     EXPECT_EQ(Own()->GetHp(), 55);
     ASSERT_NE(Damage(), nullptr);
     EXPECT_EQ(Damage()->GetMagnitude(), 25);
+    // Started at the character's world point, not at an already converted screen point.
+    EXPECT_EQ(Damage()->GetWorldX(), layer->GetMyChar()->GetPixelX());
+    EXPECT_EQ(Damage()->GetWorldY(), layer->GetMyChar()->GetPixelY() - 90);
 }
 
 TEST_F(AbilityResult, AnotherCastersBurrowAnswerIsAForcedOrder)
