@@ -20,6 +20,15 @@ public:
     virtual int GetWord() = 0;
     virtual void GetBytes(void* buffer, int count) = 0;
     virtual int IsOpen() { return 1; }
+    // The bytes from the position to the end when the stream reads from memory
+    // (null otherwise), for a reader that takes many small values without a call
+    // for each; Skip then moves the position past those it took.
+    virtual const uint8_t* GetReadWindow(size_t* available)
+    {
+        *available = 0;
+        return nullptr;
+    }
+    virtual void Skip(size_t count) {}
     // 1 once a write could not be made (a full memory block, a write error): a
     // compile into the stream then fails instead of leaving half a unit.
     int HasWriteFailed() const { return m_bWriteFailed; }
@@ -31,6 +40,36 @@ protected:
     void GetBytesOneByOne(void* buffer, int count);
 
     int m_bWriteFailed = 0;
+};
+
+// The bytes a stream that reads from memory holds from its position on, for a
+// reader that takes them directly; when it goes, the stream's position moves past
+// the bytes taken. Empty (next and end null) for the other streams.
+class CStreamWindow {
+public:
+    explicit CStreamWindow(CDataStream* stream) : m_pStream(stream)
+    {
+        size_t available = 0;
+        m_pStart = stream ? stream->GetReadWindow(&available) : nullptr;
+        if (m_pStart) {
+            pNext = m_pStart;
+            pEnd = m_pStart + available;
+        }
+    }
+    ~CStreamWindow()
+    {
+        if (m_pStart)
+            m_pStream->Skip(static_cast<size_t>(pNext - m_pStart));
+    }
+    CStreamWindow(const CStreamWindow&) = delete;
+    CStreamWindow& operator=(const CStreamWindow&) = delete;
+
+    const uint8_t* pNext = nullptr;
+    const uint8_t* pEnd = nullptr;
+
+private:
+    CDataStream* m_pStream;
+    const uint8_t* m_pStart = nullptr;
 };
 
 class CFileStream : public CDataStream {
@@ -85,6 +124,12 @@ public:
     int GetByte() override;
     int GetWord() override;
     void GetBytes(void* buffer, int count) override;
+    const uint8_t* GetReadWindow(size_t* available) override
+    {
+        *available = m_nSize - m_nPos;
+        return m_pData ? m_pData + m_nPos : nullptr;
+    }
+    void Skip(size_t count) override { m_nPos += count < m_nSize - m_nPos ? count : m_nSize - m_nPos; }
 
     size_t GetPosition() const { return m_nPos; }
 

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -124,8 +125,7 @@ void CTokenNode::Write(CScriptCompiler& compiler)
         out->PutWord(m_wNumber);
         break;
     default: {
-        const CStrBuf& text = m_pToken->GetTextBuf();
-        out->PutBytes(text.GetText(), static_cast<int>(text.GetLength()) + 1);
+        out->PutBytes(m_pToken->GetText(), static_cast<int>(m_pToken->GetLength()) + 1);
         break;
     }
     }
@@ -183,7 +183,7 @@ void CJumpNode::Write(CScriptCompiler& compiler)
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-int CScriptReader::GetByte()
+int CScriptReader::GetStreamByte()
 {
     int value = m_bFailed ? -1 : m_pStream->GetByte();
     if (value < 0)
@@ -191,12 +191,39 @@ int CScriptReader::GetByte()
     return value;
 }
 
-int CScriptReader::GetWord()
+int CScriptReader::GetStreamWord()
 {
     int value = m_bFailed ? -1 : m_pStream->GetWord();
     if (value < 0)
         m_bFailed = true;
     return value;
+}
+
+const char* CScriptReader::GetText(std::string& spill, size_t* length)
+{
+    *length = 0;
+    if (m_Window.pNext) {
+        if (m_bFailed)
+            return nullptr;
+        const void* zero = std::memchr(m_Window.pNext, 0, static_cast<size_t>(m_Window.pEnd - m_Window.pNext));
+        if (!zero) {
+            m_Window.pNext = m_Window.pEnd;
+            m_bFailed = true;
+            return nullptr;
+        }
+        const char* text = reinterpret_cast<const char*>(m_Window.pNext);
+        const auto* end = static_cast<const uint8_t*>(zero);
+        *length = static_cast<size_t>(end - m_Window.pNext);
+        m_Window.pNext = end + 1;
+        return text;
+    }
+    spill.clear();
+    for (int c = GetStreamByte(); c > 0; c = GetStreamByte())
+        spill.push_back(static_cast<char>(c));
+    if (m_bFailed)
+        return nullptr;
+    *length = spill.size();
+    return spill.c_str();
 }
 
 bool CScriptReader::Enter()
@@ -211,7 +238,7 @@ bool CScriptReader::Enter()
 
 CTokenNode::CTokenNode(CScriptReader& reader) : CScriptNode(kNodeToken)
 {
-    m_nTokenKind = reader.GetByte();
+    m_nTokenKind = static_cast<int16_t>(reader.GetByte());
     switch (m_nTokenKind) {
     case kTokKeyword:
         break;
@@ -223,11 +250,16 @@ CTokenNode::CTokenNode(CScriptReader& reader) : CScriptNode(kNodeToken)
         break;
     default: {
         // The text ends at its zero byte, or the unit at the end of the input.
-        for (int c = reader.GetByte(); c > 0; c = reader.GetByte())
-            m_sText.push_back(static_cast<char>(c));
-        if (m_nTokenKind == kTokString) {
+        std::string spill;
+        size_t length = 0;
+        const char* text = reader.GetText(spill, &length);
+        if (!text)
+            break;
+        if (m_nTokenKind == kTokString || length >= sizeof m_szShort) {
             m_pString = std::make_unique<CStrBuf>();
-            m_pString->Assign(m_sText.c_str());
+            m_pString->Assign(text);
+        } else {
+            std::memcpy(m_szShort, text, length);
         }
         break;
     }
@@ -248,37 +280,6 @@ CJumpNode::CJumpNode(CScriptReader& reader) : CCompositeNode(kNodeJump)
 }
 
 namespace {
-std::unique_ptr<CScriptNode> NewNode(CScriptReader& reader, int kind)
-{
-    switch (kind) {
-    case kNodeToken: return std::make_unique<CTokenNode>(reader);
-    case kNodeProc: return std::make_unique<CProcNode>(reader);
-    case kNodeParamList: return std::make_unique<CParamListNode>(reader);
-    case kNodeType: return std::make_unique<CTypeNode>(reader);
-    case kNodeStatement: return std::make_unique<CStatementNode>(reader);
-    case kNodeDecl: return std::make_unique<CDeclNode>(reader);
-    case kNodeLogic: return std::make_unique<CLogicNode>(reader);
-    case kNodeLogicOp: return std::make_unique<CLogicOpNode>(reader);
-    case kNodeCompare: return std::make_unique<CCompareNode>(reader);
-    case kNodeCompareOp: return std::make_unique<CCompareOpNode>(reader);
-    case kNodeAdd: return std::make_unique<CAddNode>(reader);
-    case kNodeAddOp: return std::make_unique<CAddOpNode>(reader);
-    case kNodeMul: return std::make_unique<CMulNode>(reader);
-    case kNodeMulOp: return std::make_unique<CMulOpNode>(reader);
-    case kNodeUnary: return std::make_unique<CUnaryNode>(reader);
-    case kNodeParen: return std::make_unique<CParenNode>(reader);
-    case kNodeCall: return std::make_unique<CCallNode>(reader);
-    case kNodeArgList: return std::make_unique<CArgListNode>(reader);
-    case kNodeControl: return std::make_unique<CControlNode>(reader);
-    case kNodeJump: return std::make_unique<CJumpNode>(reader);
-    case kNodeWhile: return std::make_unique<CWhileNode>(reader);
-    case kNodeIf: return std::make_unique<CIfNode>(reader);
-    case kNodeAssign: return std::make_unique<CAssignNode>(reader);
-    case kNodeBlock: return std::make_unique<CBlockNode>(reader);
-    default: return nullptr;  // 2 (a unit inside a unit) included
-    }
-}
-
 int KindAt(const CCompositeNode& node, int index)
 {
     CScriptNode* child = node.GetChild(index);
@@ -305,19 +306,20 @@ bool IsList(const CCompositeNode& node, bool (*item)(const CCompositeNode&, int)
 }
 
 // left [operator right]: what the operator chains evaluate.
-bool IsChain(const CCompositeNode& node, int operand, int op)
+bool IsChain(const CCompositeNode& node, int operand, int op, int kind)
 {
     int count = node.GetChildCount();
     if (count == 1)
         return KindAt(node, 0) == operand;
-    return count == 3 && KindAt(node, 0) == operand && KindAt(node, 1) == op && KindAt(node, 2) == node.GetKind();
+    return count == 3 && KindAt(node, 0) == operand && KindAt(node, 1) == op && KindAt(node, 2) == kind;
 }
 
 // The children execution takes by position are there and of the grammar's kinds.
-bool HasShape(const CCompositeNode& node)
+// Each reading of a kind has its own copy, with the kind known.
+[[gnu::always_inline]] inline bool HasShape(const CCompositeNode& node, int kind)
 {
     int n = node.GetChildCount();
-    switch (node.GetKind()) {
+    switch (kind) {
     case kNodeProc:
         return n == 6 && IsLeaf(node, 0) && IsIdentLeaf(node, 1) && IsLeaf(node, 2) && KindAt(node, 3) == kNodeParamList &&
                IsLeaf(node, 4) && KindAt(node, 5) == kNodeStatement;
@@ -332,13 +334,13 @@ bool HasShape(const CCompositeNode& node)
     case kNodeDecl:
         return n == 2 && KindAt(node, 0) == kNodeType && IsIdentLeaf(node, 1);
     case kNodeLogic:
-        return IsChain(node, kNodeCompare, kNodeLogicOp);
+        return IsChain(node, kNodeCompare, kNodeLogicOp, kind);
     case kNodeCompare:
-        return IsChain(node, kNodeAdd, kNodeCompareOp);
+        return IsChain(node, kNodeAdd, kNodeCompareOp, kind);
     case kNodeAdd:
-        return IsChain(node, kNodeMul, kNodeAddOp);
+        return IsChain(node, kNodeMul, kNodeAddOp, kind);
     case kNodeMul:
-        return IsChain(node, kNodeUnary, kNodeMulOp);
+        return IsChain(node, kNodeUnary, kNodeMulOp, kind);
     case kNodeLogicOp:
     case kNodeCompareOp:
     case kNodeAddOp:
@@ -387,30 +389,66 @@ bool HasShape(const CCompositeNode& node)
     }
 }
 
-// One element after its kind byte: the node, its children, and its shape.
-std::unique_ptr<CScriptNode> ReadElement(CScriptReader& reader, int kind)
+std::unique_ptr<CScriptNode> ReadElement(CScriptReader& reader, int kind);
+
+template <typename T>
+std::unique_ptr<CScriptNode> ReadLeaf(CScriptReader& reader)
 {
-    std::unique_ptr<CScriptNode> node = NewNode(reader, kind);
-    if (!node) {
+    auto node = std::make_unique<T>(reader);
+    if (!node->IsOk())
         reader.Fail();
-        return nullptr;
-    }
-    if (kind == kNodeToken || kind == kNodeType || kind == kNodeJump) {
-        if (!node->IsOk())
-            reader.Fail();
-        return node;
-    }
-    auto* composite = static_cast<CCompositeNode*>(node.get());
+    return node;
+}
+
+template <typename T, int Kind>
+std::unique_ptr<CScriptNode> ReadComposite(CScriptReader& reader)
+{
+    auto node = std::make_unique<T>(reader);
     if (!reader.Enter())
         return nullptr;
-    bool whole = composite->ReadChildren(reader, reader.GetWord());
+    bool whole = node->template ReadChildren<Kind>(reader, reader.GetWord());
     reader.Leave();
     if (!whole)
         return nullptr;
     return node;
 }
+
+// One element after its kind byte: the node, its children, and its shape.
+std::unique_ptr<CScriptNode> ReadElement(CScriptReader& reader, int kind)
+{
+    switch (kind) {
+    case kNodeToken: return ReadLeaf<CTokenNode>(reader);
+    case kNodeType: return ReadLeaf<CTypeNode>(reader);
+    case kNodeJump: return ReadLeaf<CJumpNode>(reader);
+    case kNodeProc: return ReadComposite<CProcNode, kNodeProc>(reader);
+    case kNodeParamList: return ReadComposite<CParamListNode, kNodeParamList>(reader);
+    case kNodeStatement: return ReadComposite<CStatementNode, kNodeStatement>(reader);
+    case kNodeDecl: return ReadComposite<CDeclNode, kNodeDecl>(reader);
+    case kNodeLogic: return ReadComposite<CLogicNode, kNodeLogic>(reader);
+    case kNodeLogicOp: return ReadComposite<CLogicOpNode, kNodeLogicOp>(reader);
+    case kNodeCompare: return ReadComposite<CCompareNode, kNodeCompare>(reader);
+    case kNodeCompareOp: return ReadComposite<CCompareOpNode, kNodeCompareOp>(reader);
+    case kNodeAdd: return ReadComposite<CAddNode, kNodeAdd>(reader);
+    case kNodeAddOp: return ReadComposite<CAddOpNode, kNodeAddOp>(reader);
+    case kNodeMul: return ReadComposite<CMulNode, kNodeMul>(reader);
+    case kNodeMulOp: return ReadComposite<CMulOpNode, kNodeMulOp>(reader);
+    case kNodeUnary: return ReadComposite<CUnaryNode, kNodeUnary>(reader);
+    case kNodeParen: return ReadComposite<CParenNode, kNodeParen>(reader);
+    case kNodeCall: return ReadComposite<CCallNode, kNodeCall>(reader);
+    case kNodeArgList: return ReadComposite<CArgListNode, kNodeArgList>(reader);
+    case kNodeControl: return ReadComposite<CControlNode, kNodeControl>(reader);
+    case kNodeWhile: return ReadComposite<CWhileNode, kNodeWhile>(reader);
+    case kNodeIf: return ReadComposite<CIfNode, kNodeIf>(reader);
+    case kNodeAssign: return ReadComposite<CAssignNode, kNodeAssign>(reader);
+    case kNodeBlock: return ReadComposite<CBlockNode, kNodeBlock>(reader);
+    default:  // 2 (a unit inside a unit) included
+        reader.Fail();
+        return nullptr;
+    }
+}
 }  // namespace
 
+template <int Kind>
 bool CCompositeNode::ReadChildren(CScriptReader& reader, int count)
 {
     m_bOk = 0;
@@ -429,7 +467,7 @@ bool CCompositeNode::ReadChildren(CScriptReader& reader, int count)
         child->SetParent(this);
         m_Children.Add(std::move(child));
     }
-    if (!HasShape(*this)) {
+    if (!HasShape(*this, Kind)) {
         reader.Fail();
         return false;
     }
@@ -441,7 +479,7 @@ CUnitNode::CUnitNode(CScriptReader& reader) : CCompositeNode(kNodeUnit)
 {
     if (!reader.Enter())
         return;
-    ReadChildren(reader, reader.GetWord());
+    ReadChildren<kNodeUnit>(reader, reader.GetWord());
     reader.Leave();
     m_bOk = m_bOk && !reader.Failed();
 }

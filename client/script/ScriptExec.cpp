@@ -48,7 +48,7 @@ const CStrBuf* CTokenNode::EvalString(CScriptExecState& state)
     case kTokIdent:
         return state.m_pVars->GetString(m_wSymbol);
     case kTokString:
-        return m_pToken ? &m_pToken->GetTextBuf() : m_pString.get();
+        return m_pToken ? m_pToken->GetString() : m_pString.get();
     default:
         return nullptr;
     }
@@ -160,6 +160,9 @@ CScriptNode* CCallNode::Begin(CScriptExecState& state)
     // Under way already: reached again by the procedure it runs.
     if (m_pCallerTable)
         return m_pParent;
+    // The table is made the first time the call runs: most calls of a unit never do.
+    if (!m_pArgs)
+        m_pArgs = std::make_unique<CVariableTable>();
     m_pArgs->Clear();
     GetChild(3)->BindArgs(state, *m_pArgs);
     m_pCallerTable = state.m_pVars;

@@ -1,9 +1,9 @@
 #include "client/script/ScriptGame.h"
 
+#include "client/ingame/NoticeTicker.h"
 #include "client/net/WireBytes.h"
 #include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
-#include "client/text/OverlayList.h"
 #include "client/world/CharObj.h"
 #include "client/world/ObjLayer.h"
 #include "client/world/WorldMgr.h"
@@ -41,9 +41,13 @@ void SaveScriptOwnRecord()
         layer->SetMyRecord(record);
 }
 
-void SetScriptNoticeText(const char* text) { g_NoticeList.AddNotice(text); }
+void SetScriptNoticeText(const char* text)
+{
+    if (g_pNoticeTicker)
+        g_pNoticeTicker->SetText(text);
+}
 
-int IsScriptNoticeAtEnd() { return 1; }
+int IsScriptNoticeAtEnd() { return g_pNoticeTicker ? g_pNoticeTicker->IsAtEnd() : 1; }
 
 int32_t GetRecordInt(const BYTE* record, int offset) { return CWireReader(record, kCharRecordSize).I32(offset); }
 

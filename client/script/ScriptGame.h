@@ -1,6 +1,4 @@
-// What the built-ins and the system variables reach of the game. Where the part
-// of the game they need is not built yet (the in-game notice ticker), the
-// function here is the seam that will call it.
+// What the built-ins and the system variables reach of the game.
 #pragma once
 
 #include "client/world/CharData.h"
@@ -25,8 +23,9 @@ CGameScreen* GetScriptScreen();
 // Copies the own record into the object layer's saved own record.
 void SaveScriptOwnRecord();
 
-// The notice ticker: a text to scroll, and whether it has shown all of it. Until
-// the in-game ticker lands, the text goes to the notice lines and counts as shown.
+// The in-game interface's notice ticker: a text to scroll, and whether it has
+// shown all of it. Without the interface there is no ticker: nothing is shown and
+// the text counts as shown, so a notice never holds a script up for good.
 void SetScriptNoticeText(const char* text);
 int IsScriptNoticeAtEnd();
 

@@ -26,10 +26,10 @@ bool EndsIdentifier(int c)
 
 CScriptToken::CScriptToken(const char* text, int kind, int line) : m_nLine(line), m_nKind(kind)
 {
-    m_Text.Assign(text);
+    SetText(text ? text : "", text ? std::strlen(text) : 0);
     if (kind == kTokIdent)
         for (const char* keyword : kKeywords)
-            if (std::strcmp(m_Text.GetText(), keyword) == 0) {
+            if (SameText(GetText(), keyword)) {
                 m_nKind = kTokKeyword;
                 break;
             }
@@ -37,17 +37,28 @@ CScriptToken::CScriptToken(const char* text, int kind, int line) : m_nLine(line)
 
 CScriptToken::CScriptToken(const CScriptToken& token, int line) : CListItem(), m_nLine(line), m_nKind(token.m_nKind)
 {
-    m_Text.Copy(token.m_Text);
+    SetText(token.GetText(), token.GetLength());
+}
+
+void CScriptToken::SetText(const char* text, size_t length)
+{
+    m_nLength = length;
+    if (m_nKind == kTokString || length >= sizeof m_szShort) {
+        m_pString = std::make_unique<CStrBuf>();
+        m_pString->Assign(text);
+    } else {
+        std::memcpy(m_szShort, text, length);
+    }
 }
 
 // ---- Lexer -------------------------------------------------------------------------------------
 
 CScriptLexer::CScriptLexer(const char* fileName)
-    : m_pOwnedStream(std::make_unique<CFileStream>(fileName, "r")), m_pStream(m_pOwnedStream.get())
+    : m_pOwnedStream(std::make_unique<CFileStream>(fileName, "r")), m_pStream(m_pOwnedStream.get()), m_Window(nullptr)
 {
 }
 
-CScriptLexer::CScriptLexer(CDataStream* stream) : m_pStream(stream) {}
+CScriptLexer::CScriptLexer(CDataStream* stream) : m_pStream(stream), m_Window(stream) {}
 
 CScriptLexer::~CScriptLexer() = default;
 
@@ -58,7 +69,7 @@ int CScriptLexer::ReadChar()
         m_nPushBack = kNoPushBack;
         return c;
     }
-    int c = m_pStream ? m_pStream->GetByte() : -1;
+    int c = NextByte();
     if (c == '\n')
         ++m_nLine;
     if (c > 32) {
@@ -71,7 +82,7 @@ int CScriptLexer::ReadChar()
     }
     // A run of white space reads as its first character and the next non-white one.
     while (c != -1 && c <= 32) {
-        c = m_pStream->GetByte();
+        c = NextByte();
         if (c == '\n')
             ++m_nLine;
     }
@@ -83,7 +94,7 @@ void CScriptLexer::SkipLine()
 {
     int c;
     do
-        c = m_pStream ? m_pStream->GetByte() : -1;
+        c = NextByte();
     while (c != -1 && c != '\n');
     ++m_nLine;
 }
@@ -160,7 +171,7 @@ bool CScriptLexer::ReadOperator()
     char pair[3] = {static_cast<char>(first), static_cast<char>(second), '\0'};
     if (second != -1)
         for (const char* op : kTwoCharOps)
-            if (std::strcmp(pair, op) == 0) {
+            if (op[0] == pair[0] && op[1] == pair[1]) {
                 m_TokenText.Assign(pair);
                 return true;
             }
@@ -210,15 +221,15 @@ std::unique_ptr<CScriptToken> CScriptLexer::NextToken()
         }
         PushBack(c);
         ReadOperator();
-        if (std::strcmp(m_TokenText.GetText(), "/*") == 0) {
+        if (SameText(m_TokenText.GetText(), "/*")) {
             // The end of input inside a comment ends the script.
             do
                 if (!ReadOperator())
                     return std::make_unique<CScriptToken>("", kTokEnd, 0);
-            while (std::strcmp(m_TokenText.GetText(), "*/") != 0);
+            while (!SameText(m_TokenText.GetText(), "*/"));
             continue;
         }
-        if (std::strcmp(m_TokenText.GetText(), "//") == 0) {
+        if (SameText(m_TokenText.GetText(), "//")) {
             SkipLine();
             continue;
         }

@@ -6,11 +6,13 @@
 #include "client/text/StrBuf.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 
-class CDataStream;
+#include "client/script/DataStream.h"
 
 enum ScriptTokenKind {
     kTokKeyword = 0,
@@ -20,6 +22,13 @@ enum ScriptTokenKind {
     kTokNumber = 4,
     kTokEnd = 5,
 };
+
+// Whether two texts are the same; most texts the parser compares differ in their
+// first byte, which is looked at before the rest.
+inline bool SameText(const char* a, const char* b)
+{
+    return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0);
+}
 
 void* AllocScriptObject(size_t size);
 void FreeScriptObject(void* object, size_t size);
@@ -32,15 +41,23 @@ public:
     CScriptToken(const char* text, int kind, int line);
     CScriptToken(const CScriptToken& token, int line);
 
-    const char* GetText() const { return m_Text.GetText(); }
-    const CStrBuf& GetTextBuf() const { return m_Text; }
+    const char* GetText() const { return m_pString ? m_pString->GetText() : m_szShort; }
+    size_t GetLength() const { return m_nLength; }
+    // A string literal's text as the value it evaluates to; null for the other kinds.
+    const CStrBuf* GetString() const { return m_nKind == kTokString ? m_pString.get() : nullptr; }
     int GetLine() const { return m_nLine; }
     int GetKind() const { return m_nKind; }
 
 private:
-    CStrBuf m_Text;
+    void SetText(const char* text, size_t length);
+
+    // A string literal's text, and any long one, in a buffer; the short ones
+    // (names, numbers, operators) in the token itself.
+    std::unique_ptr<CStrBuf> m_pString;
     int m_nLine;
     int m_nKind;
+    size_t m_nLength = 0;
+    char m_szShort[24] = {};
 };
 
 class CScriptLexer {
@@ -61,6 +78,13 @@ private:
     static constexpr int kNoPushBack = 999;
 
     int ReadChar();
+    // The next byte of the input, -1 at its end: straight from memory where the stream reads from memory.
+    int NextByte()
+    {
+        if (m_Window.pNext)
+            return m_Window.pNext != m_Window.pEnd ? *m_Window.pNext++ : -1;
+        return m_pStream ? m_pStream->GetByte() : -1;
+    }
     void PushBack(int c) { m_nPushBack = c; }
     void SkipLine();
     void ReadDecimal();
@@ -76,6 +100,7 @@ private:
     int m_nLine = 1;
     std::unique_ptr<CDataStream> m_pOwnedStream;
     CDataStream* m_pStream;
+    CStreamWindow m_Window;
     CStrBuf m_TokenText;
     // The token's bytes as they are read, handed to the token text once whole.
     std::string m_sText;

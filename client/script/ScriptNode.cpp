@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,51 +23,77 @@
 
 #if BRAMWOLD_SCRIPT_HEAP
 namespace {
-// Free lists by size class in 64 KB blocks that are kept for reuse. Under the
+// Cells by size class in 64 KB blocks that are kept for reuse. A class hands out
+// the cells its nodes gave back first, then the untouched ones behind a cursor;
+// once none of its cells is in use (a whole tree went), the cursor starts over at
+// its first block, so the next tree is laid out in memory in the order it is
+// built instead of over cells scattered in the order they were freed. Under the
 // address sanitizer every object comes from the plain heap, so a stale node is caught.
 class CScriptHeap {
 public:
     void* Allocate(size_t size)
     {
-        size_t sizeClass = (size + kGrain - 1) / kGrain;
+        size_t sizeClass = ClassOf(size);
         if (sizeClass >= kClasses)
             return ::operator new(size);
-        if (!m_apFree[sizeClass])
-            Refill(sizeClass);
-        Cell* cell = m_apFree[sizeClass];
-        m_apFree[sizeClass] = cell->pNext;
+        SizeClass& c = m_aClasses[sizeClass];
+        if (c.nLive == 0) {
+            c.free.clear();
+            c.nBlock = 0;
+            c.nOffset = 0;
+        }
+        ++c.nLive;
+        if (!c.free.empty()) {
+            void* cell = c.free.back();
+            c.free.pop_back();
+            return cell;
+        }
+        const size_t cellSize = sizeClass * kGrain;
+        if (c.nBlock < c.blocks.size() && c.nOffset + cellSize > kBlockSize) {
+            ++c.nBlock;
+            c.nOffset = 0;
+        }
+        if (c.nBlock == c.blocks.size()) {
+            m_Blocks.push_back(std::make_unique<std::byte[]>(kBlockSize));
+            c.blocks.push_back(m_Blocks.back().get());
+            // Every cell can be given back at once: the free list never grows while it takes one.
+            c.free.reserve(c.blocks.size() * (kBlockSize / cellSize));
+            c.nOffset = 0;
+        }
+        void* cell = c.blocks[c.nBlock] + c.nOffset;
+        c.nOffset += cellSize;
         return cell;
     }
     void Free(void* object, size_t size)
     {
-        size_t sizeClass = (size + kGrain - 1) / kGrain;
+        size_t sizeClass = ClassOf(size);
         if (sizeClass >= kClasses) {
             ::operator delete(object);
             return;
         }
-        auto* cell = static_cast<Cell*>(object);
-        cell->pNext = m_apFree[sizeClass];
-        m_apFree[sizeClass] = cell;
+        SizeClass& c = m_aClasses[sizeClass];
+        c.free.push_back(object);
+        --c.nLive;
     }
 
 private:
-    struct Cell {
-        Cell* pNext;
-    };
     static constexpr size_t kGrain = 16;
     static constexpr size_t kClasses = 32;
     static constexpr size_t kBlockSize = 64 * 1024;
 
-    void Refill(size_t sizeClass)
-    {
-        size_t cellSize = sizeClass * kGrain;
-        m_Blocks.push_back(std::make_unique<std::byte[]>(kBlockSize));
-        std::byte* block = m_Blocks.back().get();
-        for (size_t offset = 0; offset + cellSize <= kBlockSize; offset += cellSize)
-            Free(block + offset, cellSize);
-    }
+    // An empty object still takes a cell of the smallest class.
+    static size_t ClassOf(size_t size) { return size == 0 ? 1 : (size + kGrain - 1) / kGrain; }
 
-    Cell* m_apFree[kClasses] = {};
+    struct SizeClass {
+        std::vector<void*> free;
+        std::vector<std::byte*> blocks;
+        // The next untouched cell: a block of `blocks` and an offset in it.
+        size_t nBlock = 0;
+        size_t nOffset = 0;
+        size_t nLive = 0;
+    };
+
+    SizeClass m_aClasses[kClasses];
     std::vector<std::unique_ptr<std::byte[]>> m_Blocks;
 };
 
@@ -96,7 +123,7 @@ CTokenNode::CTokenNode(CTokenSource& source, int kind) : CScriptNode(kNodeToken)
 
 CTokenNode::CTokenNode(CTokenSource& source, const char* text) : CScriptNode(kNodeToken), m_pToken(source.Take())
 {
-    m_bOk = std::strcmp(m_pToken->GetText(), text) == 0;
+    m_bOk = SameText(m_pToken->GetText(), text);
 }
 
 void CTokenNode::GiveBack(CTokenSource& source)
@@ -107,16 +134,47 @@ void CTokenNode::GiveBack(CTokenSource& source)
 
 // ---- Composites --------------------------------------------------------------------------------
 
+CChildList::~CChildList()
+{
+    delete m_pFirst;
+    for (int i = 0; i + 1 < m_nCount; ++i)
+        delete m_ppRest[i];
+    if (m_ppRest)
+        FreeScriptObject(m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(m_nRestRoom));
+}
+
+void CChildList::Add(std::unique_ptr<CScriptNode> node)
+{
+    if (!node)
+        return;
+    if (m_nCount == 0) {
+        m_pFirst = node.release();
+        m_nCount = 1;
+        return;
+    }
+    const int rest = m_nCount - 1;
+    if (rest == m_nRestRoom) {
+        const int room = m_nRestRoom ? m_nRestRoom * 2 : kFirstRoom;
+        auto* grown = static_cast<CScriptNode**>(AllocScriptObject(sizeof(CScriptNode*) * static_cast<size_t>(room)));
+        if (m_ppRest) {
+            std::memcpy(grown, m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(rest));
+            FreeScriptObject(m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(m_nRestRoom));
+        }
+        m_ppRest = grown;
+        m_nRestRoom = room;
+    }
+    m_ppRest[rest] = node.release();
+    ++m_nCount;
+}
+
 std::unique_ptr<CScriptNode> CChildList::PopNewest()
 {
     if (m_nCount == 0)
         return nullptr;
     --m_nCount;
-    if (m_nCount < kInline)
-        return std::move(m_apFirst[m_nCount]);
-    std::unique_ptr<CScriptNode> node = std::move(m_More.back());
-    m_More.pop_back();
-    return node;
+    if (m_nCount == 0)
+        return std::unique_ptr<CScriptNode>(std::exchange(m_pFirst, nullptr));
+    return std::unique_ptr<CScriptNode>(m_ppRest[m_nCount - 1]);
 }
 
 void CCompositeNode::GiveBack(CTokenSource& source)
@@ -149,7 +207,7 @@ bool CCompositeNode::Try(CTokenSource& source, Args&&... args)
 
 bool CCompositeNode::TryText(CTokenSource& source, const char* text)
 {
-    if (const CScriptToken* next = source.Peek(); next && std::strcmp(next->GetText(), text) != 0)
+    if (const CScriptToken* next = source.Peek(); next && !SameText(next->GetText(), text))
         return false;
     return Try<CTokenNode>(source, text);
 }
@@ -287,13 +345,13 @@ CParenNode::CParenNode(CTokenSource& source) : CCompositeNode(kNodeParen)
     m_bOk = TryText(source, "(") && Try<CLogicNode>(source) && TryText(source, ")");
 }
 
-CCallNode::CCallNode(CTokenSource& source) : CCompositeNode(kNodeCall), m_pArgs(std::make_unique<CVariableTable>())
+CCallNode::CCallNode(CTokenSource& source) : CCompositeNode(kNodeCall)
 {
     m_bOk = TryText(source, "call") && TryKind(source, kTokIdent) && TryText(source, "(") &&
             Try<CArgListNode>(source) && TryText(source, ")");
 }
 
-CCallNode::CCallNode(CScriptReader& reader) : CCompositeNode(kNodeCall), m_pArgs(std::make_unique<CVariableTable>())
+CCallNode::CCallNode(CScriptReader& reader) : CCompositeNode(kNodeCall)
 {
 }
 

@@ -101,9 +101,10 @@ protected:
     CScriptNode() = default;
     explicit CScriptNode(uint8_t kind) : m_byKind(kind) {}
 
-    int m_bOk = 0;
-    uint8_t m_byKind = 0;
+    // The parent first and the two flags last: a derived node's first field fills the space behind them.
     CScriptNode* m_pParent = nullptr;
+    uint8_t m_bOk = 0;
+    uint8_t m_byKind = 0;
 };
 
 // A leaf standing for one token: it holds the token while parsed, and the
@@ -120,49 +121,54 @@ public:
     int GetTokenKind() const override { return m_pToken ? m_pToken->GetKind() : m_nTokenKind; }
     uint16_t GetSymbol() const override { return m_wSymbol; }
     uint16_t GetNumber() const override { return m_wNumber; }
-    const char* GetText() const override { return m_pToken ? m_pToken->GetText() : m_sText.c_str(); }
+    const char* GetText() const override
+    {
+        if (m_pToken)
+            return m_pToken->GetText();
+        return m_pString ? m_pString->GetText() : m_szShort;
+    }
     int EvalInt(CScriptExecState& state) override;
     const CStrBuf* EvalString(CScriptExecState& state) override;
     int GetType(CScriptExecState& state) override;
 
 private:
-    std::unique_ptr<CScriptToken> m_pToken;
-    int m_nTokenKind = kTokEnd;
+    // Small fields first: they fill the space behind the node's flags.
+    int16_t m_nTokenKind = kTokEnd;
     uint16_t m_wSymbol = 0;
     uint16_t m_wNumber = 0;
-    // A loaded leaf's text; a string literal's also as the value it evaluates to.
-    std::string m_sText;
+    std::unique_ptr<CScriptToken> m_pToken;
+    // A loaded leaf's text: a string literal's (the value it evaluates to) and any
+    // long one in the buffer, the short ones (operators) in the leaf itself.
     std::unique_ptr<CStrBuf> m_pString;
+    char m_szShort[8] = {};
 };
 
-// The children of a composite, in the order they were added; owns them. Most
-// constructs have at most three children: those are kept in the list itself.
+// The children of a composite, in the order they were added; owns them. The first
+// child is kept in the list itself, the others in an array from the node pool that
+// doubles as it fills: most constructs have one child or three.
 class CChildList {
 public:
-    void Add(std::unique_ptr<CScriptNode> node)
-    {
-        if (!node)
-            return;
-        if (m_nCount < kInline)
-            m_apFirst[m_nCount] = std::move(node);
-        else
-            m_More.push_back(std::move(node));
-        ++m_nCount;
-    }
+    CChildList() = default;
+    ~CChildList();
+    CChildList(const CChildList&) = delete;
+    CChildList& operator=(const CChildList&) = delete;
+
+    void Add(std::unique_ptr<CScriptNode> node);
     CScriptNode* GetChild(int index) const
     {
         if (index < 0 || index >= m_nCount)
             return nullptr;
-        return index < kInline ? m_apFirst[index].get() : m_More[static_cast<size_t>(index - kInline)].get();
+        return index == 0 ? m_pFirst : m_ppRest[index - 1];
     }
     int GetCount() const { return m_nCount; }
     std::unique_ptr<CScriptNode> PopNewest();
 
 private:
-    static constexpr int kInline = 3;
-    std::unique_ptr<CScriptNode> m_apFirst[kInline];
-    std::vector<std::unique_ptr<CScriptNode>> m_More;
+    static constexpr int kFirstRoom = 2;
+    CScriptNode* m_pFirst = nullptr;
+    CScriptNode** m_ppRest = nullptr;
     int m_nCount = 0;
+    int m_nRestRoom = 0;
 };
 
 class CCompositeNode : public CScriptNode {
@@ -171,8 +177,10 @@ public:
     void Write(CScriptCompiler& compiler) override;
     CScriptNode* GetChild(int index) const override { return m_Children.GetChild(index); }
     int GetChildCount() const { return m_nChildCount; }
-    // Reading: the children after the count; false when the input ended, a kind
-    // was unknown, the tree went too deep or a child was not whole.
+    // Reading: the children after the count, then the shape of a node of the kind;
+    // false when the input ended, a kind was unknown, the tree went too deep, a
+    // child was not whole or the shape is not the grammar's.
+    template <int Kind>
     bool ReadChildren(CScriptReader& reader, int count);
 
 protected:
@@ -191,8 +199,8 @@ protected:
     char OperatorChar() const;
     const char* OperatorText() const;
 
-    CChildList m_Children;
     int m_nChildCount = 0;
+    CChildList m_Children;
 };
 
 class CUnitNode : public CCompositeNode {
@@ -226,7 +234,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "proc") == 0;
+        return SameText(t, "proc");
     }
     explicit CProcNode(CTokenSource& source);
     explicit CProcNode(CScriptReader& reader) : CCompositeNode(kNodeProc) {}
@@ -248,7 +256,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "int") == 0 || std::strcmp(t, "string") == 0;
+        return SameText(t, "int") || SameText(t, "string");
     }
     explicit CTypeNode(CTokenSource& source);
     explicit CTypeNode(CScriptReader& reader);
@@ -305,7 +313,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "&&") == 0 || std::strcmp(t, "||") == 0;
+        return SameText(t, "&&") || SameText(t, "||");
     }
     explicit CLogicOpNode(CTokenSource& source) : COperatorNode(source, kNodeLogicOp, {"&&", "||"}) {}
     explicit CLogicOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeLogicOp) {}
@@ -325,7 +333,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, ">") == 0 || std::strcmp(t, ">=") == 0 || std::strcmp(t, "==") == 0 || std::strcmp(t, "<=") == 0 || std::strcmp(t, "<") == 0 || std::strcmp(t, "!=") == 0;
+        return SameText(t, ">") || SameText(t, ">=") || SameText(t, "==") || SameText(t, "<=") || SameText(t, "<") || SameText(t, "!=");
     }
     explicit CCompareOpNode(CTokenSource& source)
         : COperatorNode(source, kNodeCompareOp, {">", ">=", "==", "<=", "<", "!="})
@@ -348,7 +356,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "+") == 0 || std::strcmp(t, "-") == 0;
+        return SameText(t, "+") || SameText(t, "-");
     }
     explicit CAddOpNode(CTokenSource& source) : COperatorNode(source, kNodeAddOp, {"+", "-"}) {}
     explicit CAddOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeAddOp) {}
@@ -368,7 +376,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "*") == 0 || std::strcmp(t, "/") == 0;
+        return SameText(t, "*") || SameText(t, "/");
     }
     explicit CMulOpNode(CTokenSource& source) : COperatorNode(source, kNodeMulOp, {"*", "/"}) {}
     explicit CMulOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeMulOp) {}
@@ -391,7 +399,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "(") == 0;
+        return SameText(t, "(");
     }
     explicit CParenNode(CTokenSource& source);
     explicit CParenNode(CScriptReader& reader) : CCompositeNode(kNodeParen) {}
@@ -405,7 +413,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "call") == 0;
+        return SameText(t, "call");
     }
     explicit CCallNode(CTokenSource& source);
     explicit CCallNode(CScriptReader& reader);
@@ -432,7 +440,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "while") == 0 || std::strcmp(t, "if") == 0 || std::strcmp(t, "return") == 0 || std::strcmp(t, "break") == 0 || std::strcmp(t, "continue") == 0;
+        return SameText(t, "while") || SameText(t, "if") || SameText(t, "return") || SameText(t, "break") || SameText(t, "continue");
     }
     explicit CControlNode(CTokenSource& source);
     explicit CControlNode(CScriptReader& reader) : CCompositeNode(kNodeControl) {}
@@ -445,7 +453,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "return") == 0 || std::strcmp(t, "break") == 0 || std::strcmp(t, "continue") == 0;
+        return SameText(t, "return") || SameText(t, "break") || SameText(t, "continue");
     }
     explicit CJumpNode(CTokenSource& source);
     explicit CJumpNode(CScriptReader& reader);
@@ -463,7 +471,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "while") == 0;
+        return SameText(t, "while");
     }
     explicit CWhileNode(CTokenSource& source);
     explicit CWhileNode(CScriptReader& reader) : CCompositeNode(kNodeWhile) {}
@@ -476,7 +484,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "if") == 0;
+        return SameText(t, "if");
     }
     explicit CIfNode(CTokenSource& source);
     explicit CIfNode(CScriptReader& reader) : CCompositeNode(kNodeIf) {}
@@ -498,7 +506,7 @@ public:
     static bool CanStart(const CScriptToken& next)
     {
         const char* t = next.GetText();
-        return std::strcmp(t, "{") == 0;
+        return SameText(t, "{");
     }
     explicit CBlockNode(CTokenSource& source);
     explicit CBlockNode(CScriptReader& reader) : CCompositeNode(kNodeBlock) {}

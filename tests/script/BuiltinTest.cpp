@@ -101,7 +101,6 @@ TEST_F(BuiltIns, TheGreetingScriptRunsFrameByFrameOnTheGameScreen)
     SetRecordInt(Record(), kRecHp, 30);
     Record()[kRecInven] = 1201 & 0xFF;
     Record()[kRecInven + 1] = 1201 >> 8;
-    g_NoticeList.Clear();
     while (g_CommandQueue.PopCommand() != -1) {
     }
     std::vector<std::string> texts;
@@ -118,14 +117,13 @@ TEST_F(BuiltIns, TheGreetingScriptRunsFrameByFrameOnTheGameScreen)
     while (m_runner.GetContext(0).IsRunning() && frames < 1000) {
         Frame();
         ++frames;
-        lockedDuringNotice = lockedDuringNotice || (g_bScriptUiLock && g_NoticeList.GetLineCount() == 1);
+        lockedDuringNotice = lockedDuringNotice || (g_bScriptUiLock && m_ticker.GetText()[0] != '\0');
     }
     platform::SetTextRecorder(nullptr);
     EXPECT_LT(frames, 1000);
     EXPECT_TRUE(lockedDuringNotice);
     EXPECT_EQ(g_bScriptUiLock, 0);
-    ASSERT_EQ(g_NoticeList.GetLineCount(), 1);
-    EXPECT_EQ(std::string(g_NoticeList.GetLine(0)->text), Utf8ToCp949("어서 오세요 용사 님"));
+    EXPECT_EQ(std::string(m_ticker.GetText()), Utf8ToCp949("어서 오세요 용사 님"));
     const std::vector<std::string> expected = {Utf8ToCp949("안녕하세요, 나그네님! 3번째 방문 / 3"),
                                                Utf8ToCp949("베테랑 12"), Utf8ToCp949("체력이 낮습니다")};
     EXPECT_EQ(texts, expected);
@@ -175,16 +173,20 @@ TEST_F(BuiltIns, ALongTextIsCutAt79BytesOnACharacterBoundary)
     EXPECT_EQ(drawn[0], "ab" + std::string(76, '\xB0') + "-");
 }
 
-TEST_F(BuiltIns, NoticeExpandsTheNameMacroIntoTheNoticeLines)
+TEST_F(BuiltIns, NoticeExpandsTheNameMacroIntoTheTicker)
 {
     std::string name = Utf8ToCp949("용사");
     std::memset(g_szMyCharName, 0, sizeof g_szMyCharName);
     std::memcpy(g_szMyCharName, name.data(), name.size());
-    g_NoticeList.Clear();
     ASSERT_EQ(scripttest::Start(m_runner, scripttest::CompileToMemory(scripttest::LoadSource("bank.scr")).bytes, "bank"), 1);
-    EXPECT_GT(scripttest::RunToEnd(m_runner), 0);
-    ASSERT_EQ(g_NoticeList.GetLineCount(), 1);
-    EXPECT_EQ(std::string(g_NoticeList.GetLine(0)->text), Utf8ToCp949("용사 님, 은행 창구입니다"));
+    // The notice holds the script until the ticker has scrolled through it.
+    int frames = 0;
+    for (; frames < 1000 && scripttest::AnyRunning(m_runner); ++frames) {
+        m_ticker.ScrollLine();
+        m_runner.StepScripts();
+    }
+    EXPECT_LT(frames, 1000);
+    EXPECT_EQ(std::string(m_ticker.GetText()), Utf8ToCp949("용사 님, 은행 창구입니다"));
     EXPECT_EQ(g_CommandQueue.PopCommand(), 123);
     EXPECT_EQ(g_bScriptUiLock, 0);
 }

@@ -1,10 +1,11 @@
 // The real game state the built-ins reach, headless: the view with its game
-// screen, text layer and object layer, and a layer that runs the script frame
-// inside the screen's frame, with the back buffer locked, as the in-game
-// interface's frame does.
+// screen, text layer and object layer, a notice ticker, and a layer that runs the
+// script frame inside the screen's frame, with the back buffer locked, as the
+// in-game interface's frame does.
 #pragma once
 
 #include "client/gfx/GameScreen.h"
+#include "client/ingame/NoticeTicker.h"
 #include "client/script/ScriptRunner.h"
 #include "client/shell/DunmarkView.h"
 #include "client/world/ObjLayer.h"
@@ -20,13 +21,18 @@ namespace scripttest {
 
 class ScriptFrameLayer : public CLayer {
 public:
-    ScriptFrameLayer(CGameScreen* screen, CScriptRunner* runner) : m_pScreen(screen), m_pRunner(runner) {}
+    ScriptFrameLayer(CGameScreen* screen, CScriptRunner* runner, CNoticeTicker* ticker)
+        : m_pScreen(screen), m_pRunner(runner), m_pTicker(ticker)
+    {
+    }
     int Draw() override
     {
         // A fresh black picture each frame, so a text shows only in the frames that draw it.
         CDrawTarget* target = m_pScreen->GetDrawTarget();
         for (int y = 0; y < 600; ++y)
             std::memset(reinterpret_cast<BYTE*>(target->pPixels) + y * target->nPitch, 0, 1600);
+        // One ticker line a frame instead of one a second: the notice tests do not wait on the clock.
+        m_pTicker->ScrollLine();
         m_bLockedWhileStepping = m_pScreen->GetLockState() == CGameScreen::kLocked;
         m_pRunner->StepScripts();
         return 1;
@@ -36,6 +42,7 @@ public:
 private:
     CGameScreen* m_pScreen;
     CScriptRunner* m_pRunner;
+    CNoticeTicker* m_pTicker;
 };
 
 class GameFixture : public ::testing::Test {
@@ -49,7 +56,8 @@ protected:
         m_view->CreateTextAndWorld();
         m_view->m_pObjLayer = std::make_unique<CObjLayer>(Screen(), nullptr);
         Screen()->SetPresentFlag(1);
-        m_layer = std::make_unique<ScriptFrameLayer>(Screen(), &m_runner);
+        g_pNoticeTicker = &m_ticker;
+        m_layer = std::make_unique<ScriptFrameLayer>(Screen(), &m_runner, &m_ticker);
         Screen()->AddLayer(m_layer.get());
     }
     void TearDown() override
@@ -61,6 +69,7 @@ protected:
             m_view.reset();
         }
         m_frame.DestroyWindow();
+        g_pNoticeTicker = nullptr;
     }
     CGameScreen* Screen() { return m_view->GetScreen(); }
     bool DisplayReady() { return Screen()->GetDisplay() && Screen()->GetDisplay()->IsReady(); }
@@ -71,6 +80,7 @@ protected:
     CWnd m_frame;
     std::unique_ptr<CDunmarkView> m_view;
     CScriptRunner m_runner;
+    CNoticeTicker m_ticker;
     std::unique_ptr<ScriptFrameLayer> m_layer;
 };
 

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"KoreanIdentifierAndDigits", Utf8ToCp949("한글1 _9 9a"),
                 {"1:" + Utf8ToCp949("한글1") + "@1", "1:_9@1", "4:9@1", "1:a@1", kEnd}},
         LexCase{"OperatorBeforeANewlineTakesTheNextLine", "a +\nb", {"1:a@1", "3:+@2", "1:b@2", kEnd}},
+        LexCase{"LongTextsStayWhole", std::string(40, 'n') + " \"" + std::string(30, 's') + "\" proc",
+                {"1:" + std::string(40, 'n') + "@1", "2:" + std::string(30, 's') + "@1", "0:proc@1", kEnd}},
         LexCase{"UnterminatedComment", "a /* never closed", {"1:a@1", kEnd}},
         LexCase{"UnterminatedCommentEndingInAStar", "a /* *", {"1:a@1", kEnd}},
         LexCase{"UnterminatedString", "\"abc", {"2:abc@1", kEnd}},

@@ -80,6 +80,49 @@ TEST(Reader, TruncationsThroughAFileStreamEndToo)
     std::remove(path);
 }
 
+// A memory stream is read straight from its bytes: the stream is left just past
+// the unit (two units one after the other read as two), or at its end when the
+// unit is cut.
+TEST(Reader, AMemoryStreamIsLeftJustPastTheUnit)
+{
+    const Bytes unit = Unit(kEmptyBlock);
+    const Bytes two = Cat({unit, unit, {0x7F}});
+    CMemStream stream(static_cast<const void*>(two.data()), two.size());
+    std::unique_ptr<CUnitNode> first = ReadScriptUnit(&stream);
+    ASSERT_TRUE(first && first->IsOk());
+    EXPECT_EQ(stream.GetPosition(), unit.size());
+    std::unique_ptr<CUnitNode> second = ReadScriptUnit(&stream);
+    ASSERT_TRUE(second && second->IsOk());
+    EXPECT_EQ(stream.GetPosition(), 2 * unit.size());
+    EXPECT_EQ(stream.GetByte(), 0x7F);
+
+    const Bytes cut(unit.begin(), unit.end() - 3);
+    CMemStream short_(static_cast<const void*>(cut.data()), cut.size());
+    std::unique_ptr<CUnitNode> half = ReadScriptUnit(&short_);
+    EXPECT_FALSE(half && half->IsOk());
+    EXPECT_EQ(short_.GetPosition(), cut.size());
+}
+
+// Leaf texts of any length come back whole: the short ones are kept in the leaf, the long ones beside it.
+TEST(Reader, LeafTextsOfAnyLengthReadBackWhole)
+{
+    for (size_t length : {0u, 1u, 7u, 15u, 16u, 40u, 300u}) {
+        const std::string text(length, 'o');
+        Bytes leaf = {1, 3};
+        leaf.insert(leaf.end(), text.begin(), text.end());
+        leaf.push_back(0);
+        // "proc main() <leaf text> ;" with the leaf as the statement's ";".
+        const Bytes unit = Cat({W(2), Node(3, 6), Keyword(), Ident(10001), Op('('), Node(4, 0), Op(')'), Node(6, 1),
+                                leaf, Op(';')});
+        CMemStream stream(static_cast<const void*>(unit.data()), unit.size());
+        std::unique_ptr<CUnitNode> read = ReadScriptUnit(&stream);
+        ASSERT_TRUE(read && read->IsOk()) << length;
+        CScriptNode* statement = read->GetChild(0)->GetChild(5);
+        ASSERT_NE(statement, nullptr);
+        EXPECT_EQ(std::string(statement->GetChild(0)->GetText()), text) << length;
+    }
+}
+
 TEST(Reader, ACountOf65535JustBeforeTheEndStops)
 {
     EXPECT_EQ(ReadOk(W(65535)), 0);
