@@ -3,6 +3,8 @@
 #include "client/ingame/BankWin.h"
 #include "client/ingame/CabinetWin.h"
 #include "client/ingame/ChatWindows.h"
+#include "client/ingame/DeathMatchWin.h"
+#include "client/ingame/GroupWin.h"
 #include "client/ingame/Hud.h"
 #include "client/ingame/InputFocus.h"
 #include "client/ingame/InventoryWin.h"
@@ -10,6 +12,7 @@
 #include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
+#include "client/ingame/OptionWin.h"
 #include "client/ingame/ProfileWin.h"
 #include "client/ingame/WantedWin.h"
 #include "client/ui/Container.h"
@@ -74,6 +77,14 @@ std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
     case kWndMoney: return std::make_unique<CJunoWin>();
     case kWndStake: return std::make_unique<CJunoWin2>();
     case kWndProfile: return std::make_unique<CProfileWin>();
+    case kWndOptions: return std::make_unique<COptionWin>();
+    case kWndMainOption: return std::make_unique<CMainOptionWin>();
+    case kWndQuit: return std::make_unique<CQuitWin>();
+    case kWndRestart: return std::make_unique<CRestartWin>();
+    case kWndDeathmatch: return std::make_unique<CDeathmatchWin>();
+    case kWndDeathmatchAnswer: return std::make_unique<CDeathmatchAnswerWin>();
+    case kWndGroupInvite: return std::make_unique<CGroupInviteWin>();
+    case kWndGroupPage: return std::make_unique<CEbookGroupPage>();
     default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
     }
 }

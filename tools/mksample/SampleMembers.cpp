@@ -2,6 +2,7 @@
 
 #include "tools/mksample/AccountSample.h"
 #include "tools/mksample/GameUiSample.h"
+#include "tools/mksample/SocialSample.h"
 #include "tools/mksample/EffectSample.h"
 #include "tools/mksample/WorldSample.h"
 
@@ -100,6 +101,7 @@ std::vector<SampleMember> SampleMembers()
     AddWorldMembers(members);
     AddAccountMembers(members);
     AddGameUiMembers(members);
+    AddSocialMembers(members);
     return members;
 }
 
