@@ -5,6 +5,8 @@
 #include "client/ingame/CabinetWin.h"
 #include "client/ingame/ChatWindows.h"
 #include "client/ingame/HelpPages.h"
+#include "client/ingame/DeathMatchWin.h"
+#include "client/ingame/GroupWin.h"
 #include "client/ingame/Hud.h"
 #include "client/ingame/InputFocus.h"
 #include "client/ingame/InventoryWin.h"
@@ -12,6 +14,7 @@
 #include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
+#include "client/ingame/OptionWin.h"
 #include "client/ingame/ProfileWin.h"
 #include "client/ingame/QualityWin.h"
 #include "client/ingame/RankingWin.h"
@@ -93,6 +96,14 @@ std::unique_ptr<CWndBase> Placeholder(const PlaceholderRow& row)
     case kWndBookSkillDetail: return std::make_unique<CEbookSkillDetailPage>();
     case kWndBookHelpDetail: return std::make_unique<CEbookHelpDetailPage>();
     case kWndBookHelp: return std::make_unique<CEbookHelpPage>();
+    case kWndOptions: return std::make_unique<COptionWin>();
+    case kWndMainOption: return std::make_unique<CMainOptionWin>();
+    case kWndQuit: return std::make_unique<CQuitWin>();
+    case kWndRestart: return std::make_unique<CRestartWin>();
+    case kWndDeathmatch: return std::make_unique<CDeathmatchWin>();
+    case kWndDeathmatchAnswer: return std::make_unique<CDeathmatchAnswerWin>();
+    case kWndGroupInvite: return std::make_unique<CGroupInviteWin>();
+    case kWndGroupPage: return std::make_unique<CEbookGroupPage>();
     default: return std::make_unique<CPlaceholderWin>(row.id, row.sprite, row.openX, row.openY, row.closedX, row.closedY);
     }
 }

@@ -894,6 +894,10 @@ void CGameUI::LoadOptions()
         if (CWndBase* sound = options->FindChild(kChildOptionSound))
             sound->SetValue(g_nSoundVolume);
     }
+    // The sliders round the value through their thumb's place; the stored value holds,
+    // so that closing unchanged sends nothing.
+    g_nMusicVolume = ClampPercent(record->U8(kRecMusicVolume));
+    g_nSoundVolume = ClampPercent(record->U8(kRecSoundVolume));
 }
 
 void CGameUI::SaveOptions()

@@ -447,7 +447,8 @@ void CObjLayer::SendDeathmatchChallenge(int playerId, const char* playerName)
     BYTE msg[22];
     CWireWriter w(msg, sizeof msg);
     w.U8(20).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(playerId));
-    w.U32(static_cast<uint32_t>(m_nDeathmatch[2])).Bytes(m_pMyChar->GetRecord()->aby + kRecDefName, 12);
+    // The challenged player's notices name the challenger: the own name, not the definition text.
+    w.U32(static_cast<uint32_t>(m_nDeathmatch[2])).Bytes(m_pMyChar->GetRecord()->aby + kRecName, 12);
     for (int window : {kDeathmatchEntryWindow, kProfileWindow})
         if (objmsg::IsWindowOpen(window)) {
             objmsg::SetWindowState(window, 3);

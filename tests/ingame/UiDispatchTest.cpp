@@ -250,13 +250,12 @@ TEST_F(UiDispatchTest, DeadOrInBattleTheInventoryStaysShut)
 
 TEST_F(UiDispatchTest, SavingTheOptionsRemovesRepeatedNames)
 {
-    // The options window comes later; its six name fields are stood in here.
     CWndBase* options = m_ui->FindWindow(kWndOptions);
     const char* names[6] = {"A", "B", "A", "", "C", "B"};
     for (int i = 0; i < 6; ++i) {
-        auto edit = std::make_unique<AmountEdit>(kChildOptionName0 + i, options);
+        CWndBase* edit = options->FindChild(kChildOptionName0 + i);
+        ASSERT_NE(edit, nullptr);
         edit->SetText(names[i]);
-        options->AddChild(std::move(edit));
     }
     Run({179});
     const BYTE* block = m_me.GetExtraBlock() + kBlockOptionTexts;

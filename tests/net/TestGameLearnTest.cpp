@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, LearnGame,
     ::testing::Values(LearnCase{"attack_skill_learned", false, 2, 0xFF, 4, true},
                       LearnCase{"with_its_item", false, 22, 1, 5, true},
-                      LearnCase{"support_into_the_second_half", false, 11, 0xFF, 31, true},
+                      LearnCase{"support_into_the_second_half", false, 3, 0xFF, 31, true},
                       LearnCase{"item_slot_holds_another_item", false, 22, 0, 5, false},
                       LearnCase{"required_item_not_named", false, 22, 0xFF, 5, false},
                       LearnCase{"item_slot_past_the_inventory", false, 22, 30, 5, false},
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LearnCase{"entry_taken", false, 2, 0xFF, 0, false},
                       LearnCase{"support_into_the_first_half", false, 11, 0xFF, 4, false},
                       LearnCase{"attack_past_its_half", false, 2, 0xFF, 30, false},
-                      LearnCase{"above_level_thirty", false, 34, 0xFF, 5, false},
+                      LearnCase{"above_level_thirty", false, 45, 0xFF, 35, false},
                       LearnCase{"thirty_three_never", false, 33, 0xFF, 35, false},
-                      LearnCase{"another_class", false, 7, 0xFF, 35, false},
+                      LearnCase{"another_class", false, 29, 0xFF, 35, false},
                       LearnCase{"level_too_low", true, 6, 0xFF, 5, false},
                       LearnCase{"unknown_skill", false, 200, 0xFF, 5, false},
                       LearnCase{"entry_past_sixty", false, 11, 0xFF, 60, false}),
@@ -114,7 +114,7 @@ TEST(SampleSkillTableTest, TheTrainingCasesAreInTheTable)
     ASSERT_GE(t.size(), 44u);
     EXPECT_EQ(t[22].requiredItem, 22);
     EXPECT_EQ(t[24].requiredSkill, 2);
-    EXPECT_GT(t[34].requiredLevel, 30);
+    EXPECT_GT(t[45].requiredLevel, 30);
     for (size_t id = 1; id < 44; ++id) EXPECT_GT(t[id].desc.size(), 120u) << id;
 }
 

@@ -492,8 +492,10 @@ TEST_F(WorldGame, ChatGoesByKindWithTheSpeakersOwnIdAndName)
     unsigned a = Enter(1, "tester", "test1234", "Aldric");
     unsigned b = Enter(2, "second", "pw", "Bob");
     unsigned c = Enter(3, "third", "pw", "Cid");
-    EXPECT_EQ(Of(Take(3), 61, 1), (std::vector<Bytes>{gp::GroupJoined(1, a, {{a, 150, 20, "Aldric"}})}));
-    EXPECT_EQ(Of(Take(1), 61, 2), (std::vector<Bytes>{gp::GroupJoined(2, a, {{c, 150, 20, "Cid"}})}));
+    // The entries carry class code and level (Aldric 0, Cid 2).
+    const unsigned level = rec::Get16(Record("Aldric"), rec::kLevel);
+    EXPECT_EQ(Of(Take(3), 61, 1), (std::vector<Bytes>{gp::GroupJoined(1, a, {{a, 150, 20, "Aldric", 0, level}})}));
+    EXPECT_EQ(Of(Take(1), 61, 2), (std::vector<Bytes>{gp::GroupJoined(2, a, {{c, 150, 20, "Cid", 2, level}})}));
     Take(2);
     const std::string said("hi\0", 3);
 

@@ -164,14 +164,16 @@ const SenderCase kSenders[] = {
          l.RequestGroupNames();
      },
      {{81, 17, 0, 18, 0, 0, 0, 0, 0, 0, 0}, {82, 17, 0, 18, 0, 0, 0, 0, 0, 0, 0}}},
-    {"DeathmatchChallenge",
+    {"DeathmatchChallengeCarriesTheOwnName",
      [](Senders& t, CObjLayer& l) {
          t.AddPlayer();
          std::memcpy(t.Own()->aby + kRecDefName, "abcdefghijklmnop", 16);
+         std::memset(t.Own()->aby + kRecName, 0, 12);
+         std::memcpy(t.Own()->aby + kRecName, "Alice", 5);
          l.SetTypedStake(500);
          l.SendDeathmatchChallenge(kOtherPlayer, "Bob");
      },
-     {{20, 1, O0, O1, 17, 0, 0xF4, 0x01, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}}},
+     {{20, 1, O0, O1, 17, 0, 0xF4, 0x01, 0, 0, 'A', 'l', 'i', 'c', 'e', 0, 0, 0, 0, 0, 0, 0}}},
     {"DeathmatchAcceptCarriesTheReceivedStake",
      [](Senders& t, CObjLayer& l) {
          t.AddPlayer();

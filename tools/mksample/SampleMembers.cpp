@@ -4,6 +4,7 @@
 #include "tools/mksample/BookSample.h"
 #include "tools/mksample/GameUiSample.h"
 #include "tools/mksample/NpcWindowSample.h"
+#include "tools/mksample/SocialSample.h"
 #include "tools/mksample/EffectSample.h"
 #include "tools/mksample/WorldSample.h"
 
@@ -104,6 +105,7 @@ std::vector<SampleMember> SampleMembers()
     AddGameUiMembers(members);
     AddNpcWindowMembers(members);
     AddBookMembers(members);
+    AddSocialMembers(members);
     return members;
 }
 

@@ -15,10 +15,10 @@ struct Override {
     int id, level, item, skill;
 };
 // Warriors train 2, 22 (needs item 22) and 24 (needs skill 2) at low levels; espers
-// 20 and 9; supports 11 and 13. The others keep the writers' levels (34 and 35 above
-// 30, 33 never trainable).
+// 20 and 9. The class abilities (2-36) are learned at level 1; 45 (a warrior's) and
+// the writers' 37-39 stand above 30, and 33 is never trainable.
 constexpr Override kOverrides[] = {
-    {2, 1, 0, 0}, {22, 2, 22, 0}, {24, 4, 0, 2}, {20, 2, 0, 0}, {9, 2, 0, 0}, {11, 3, 0, 0}, {13, 4, 0, 0},
+    {2, 1, 0, 0}, {22, 2, 22, 0}, {24, 4, 0, 2}, {20, 2, 0, 0}, {9, 2, 0, 0}, {45, 35, 0, 0},
 };
 
 std::vector<writers::SkillSpec> Build()

@@ -773,6 +773,7 @@ void TestGame::OnRequest(int client, const Bytes& m)
                     }
             }
             Send(client, Answer(124, ok && found ? 1 : 0));
+        } else if (KeepOptionField(s, f.code, f.data)) {
         } else if (Character* c = FindCharacter(s.character); c && !c->record.empty() && f.code >= 1 && f.code <= 37) {
             // The own record's fields, at their record places, are kept as sent.
             static const size_t kAt[] = {0, 0, 12, 24, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112,

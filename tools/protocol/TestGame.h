@@ -96,6 +96,15 @@ public:
     // Overwrites bytes of a character's record from `at` (tests set up a case with
     // it); false for an unknown name or bytes past the record.
     bool PatchRecord(const std::string& name, size_t at, const Bytes& bytes);
+    // An accepted death-match challenge (20/2) as recorded: the challenger, the
+    // player who accepted and the stake.
+    struct Accept {
+        unsigned challenger = 0, accepter = 0;
+        int32_t stake = 0;
+    };
+    std::vector<Accept> Accepts();
+    // What the server holds of a character's block (empty when none).
+    Bytes BlockOf(const std::string& name);
     // Runs the clock `ticks` ticks on (the tick thread does it every 100 ms).
     void Advance(int ticks);
     // Messages go to the sink instead of the server (for tests).
@@ -262,6 +271,16 @@ private:
     int NextSkillValue(Session& s, unsigned ability);
     void TellAround(const Session& s, int except, const Bytes& message);
     void LogAbility(const std::string& line);
+    // Groups, challenges and the block's option fields (TestGameGroup.cpp).
+    bool OnGroupRequest(int client, Session& s, const Bytes& m);
+    std::vector<int> GroupClients(unsigned group) const;
+    unsigned GroupLeader(unsigned group) const;
+    GroupEntry GroupEntryOf(const Session& s);
+    void SendToGroup(unsigned group, const Bytes& message);
+    void DissolveGroup(unsigned group);
+    void OnGroupJoin(int client, Session& s, Session& inviter);
+    // Command 52's fields 46 and 47: false for any other field.
+    bool KeepOptionField(const Session& s, unsigned code, const Bytes& data);
 
     // Chat and chat commands (TestGameChat.cpp).
     void OnChat(int client, Session& s, const Bytes& m);
@@ -305,6 +324,10 @@ private:
     std::vector<MarkInView> m_Marks;
     std::vector<PendingEntry> m_PendingEntries;
     std::vector<std::string> m_Group;
+    std::map<unsigned, unsigned> m_Invites;       // invited player -> inviter, by object id
+    std::map<unsigned, unsigned> m_GroupLeaders;  // by group number
+    unsigned m_nNextGroup = 100;
+    std::vector<Accept> m_Accepts;
     std::string m_WantedName;
     long m_nWantedTicks = 0;
 

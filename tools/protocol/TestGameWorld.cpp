@@ -228,10 +228,7 @@ void TestGame::TellGroup(int client, Session& s)
         return;
     s.grouped = true;
     s.group = 1;
-    auto entryOf = [this](const Session& m) {
-        Bytes* r = RecordOfSession(m);
-        return GroupEntry{m.objId, r ? Get32(*r, kHp) : 0, r ? Get32(*r, kEsp) : 0, m.character};
-    };
+    auto entryOf = [this](const Session& m) { return GroupEntryOf(m); };
     std::vector<GroupEntry> others;
     unsigned leader = 0;
     for (const std::string& name : m_Group)
@@ -244,6 +241,7 @@ void TestGame::TellGroup(int client, Session& s)
     // A group of one is no group to tell: the next member's arrival tells both.
     if (others.empty())
         return;
+    m_GroupLeaders[s.group] = leader;
     Send(client, GroupJoined(1, leader, others));
     for (const auto& [c, os] : m_Sessions)
         if (c != client && os.group == 1 && os.objId != 0)
@@ -293,7 +291,11 @@ bool TestGame::OnWorldRequest(int client, Session& s, const Bytes& m)
             EndBattle(client, s);
         return true;
     }
+    case 60: case 61: case 62: case 81: case 82:
+        return OnGroupRequest(client, s, m);
     case 20: {
+        if (m.size() >= 2 && (m[1] == 1 || m[1] == 2))
+            return OnGroupRequest(client, s, m);
         BattlePositionRequest p;
         if (!DecodeBattlePosition(m, &p) || s.battle == 0 || p.battle != s.battle || !OnMap(p.x, p.y))
             return true;

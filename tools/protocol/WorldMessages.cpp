@@ -191,7 +191,8 @@ Bytes GroupJoined(unsigned sub, unsigned leader, const std::vector<GroupEntry>& 
     Writer w;
     w.U8(61).U8(sub).U16(leader).U8(static_cast<unsigned>(n));
     for (size_t i = 0; i < n; ++i)
-        w.U16(entries[i].id).Zeros(2).U16(S16(entries[i].hp)).U16(S16(entries[i].esp)).Zeros(2).Text(entries[i].name, 12);
+        w.U16(entries[i].id).U16(entries[i].classCode).U16(S16(entries[i].hp)).U16(S16(entries[i].esp))
+            .U16(entries[i].level).Text(entries[i].name, 12);
     return w.Take();
 }
 Bytes GroupChange(unsigned sub, unsigned id)

@@ -99,6 +99,7 @@ struct GroupEntry {
     unsigned id = 0;
     int hp = 0, esp = 0;
     std::string name;
+    unsigned classCode = 0, level = 0;  // entry bytes 2-3 and 8-9
 };
 // 61: sub-code 1 the receiver joined, 2 another player joined.
 Bytes GroupJoined(unsigned sub, unsigned leader, const std::vector<GroupEntry>& entries);

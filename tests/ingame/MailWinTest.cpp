@@ -1,0 +1,153 @@
+// The mail reader through a window that derives from it: splitting the text in
+// place, short texts, paging, the refresh and Escape.
+#include "client/ingame/MailWin.h"
+
+#include "client/ui/CommandQueue.h"
+#include "platform/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TestMailWin : public CMailWin {
+public:
+    TestMailWin() : CMailWin(400, nullptr, 0, 0, -600, 0, 0, 0) {}
+    void Open() { m_nState = kWndOpen; }
+    void Close() { m_nState = kWndClosing; }
+    int m_nArticles = 0;
+
+protected:
+    void DrawArticle() override { ++m_nArticles; }
+};
+
+class MailWin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::ResetForTest();
+        platform::SetHeadless(true);
+    }
+};
+
+std::string Lines(int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "line" + std::to_string(i) + (i + 1 < count ? "\n" : "");
+    return s;
+}
+
+TEST_F(MailWin, SplitsTheTextInPlace)
+{
+    TestMailWin w;
+    std::vector<char> text = {'a', 'b', '\n', 'c', '\n', 'd', 'e', '\0'};
+    w.SetText(3, text.data());
+    ASSERT_EQ(w.GetMailLineCount(), 3);
+    EXPECT_STREQ(w.GetMailLine(0), "ab");
+    EXPECT_STREQ(w.GetMailLine(1), "c");
+    EXPECT_STREQ(w.GetMailLine(2), "de");
+    EXPECT_EQ(w.GetMailLine(0), text.data()) << "the lines point into the caller's buffer";
+    EXPECT_EQ(text[2], '\0');
+    EXPECT_EQ(w.GetMailLine(3), nullptr);
+}
+
+TEST_F(MailWin, ACountOfOneNeedsNoLineFeed)
+{
+    TestMailWin w;
+    char text[] = "just one";
+    w.SetText(1, text);
+    EXPECT_STREQ(w.GetMailLine(0), "just one");
+}
+
+TEST_F(MailWin, LinesPastTheTextAreEmpty)
+{
+    TestMailWin w;
+    char text[] = "a\nb";
+    w.SetText(5, text);
+    ASSERT_EQ(w.GetMailLineCount(), 5);
+    EXPECT_STREQ(w.GetMailLine(0), "a");
+    EXPECT_STREQ(w.GetMailLine(1), "b");
+    for (int i = 2; i < 5; ++i)
+        EXPECT_STREQ(w.GetMailLine(i), "") << i;
+}
+
+TEST_F(MailWin, NoTextOrANegativeCountShowsNothing)
+{
+    TestMailWin w;
+    EXPECT_EQ(w.GetMailLineCount(), -1);
+    char text[] = "x";
+    w.SetText(-4, text);
+    EXPECT_EQ(w.GetMailLineCount(), 0);
+    w.SetText(3, nullptr);
+    EXPECT_EQ(w.GetMailLineCount(), 0);
+    w.NextPage();
+    EXPECT_EQ(w.GetFirstLine(), 0);
+}
+
+struct PageCase {
+    const char* name;
+    int lines;
+    std::vector<char> steps;  // 'n' next, 'p' previous
+    std::vector<int> firsts;
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+class MailPageTest : public MailWin, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(MailPageTest, PagesBySeventeenWithinTheText)
+{
+    const PageCase& c = GetParam();
+    TestMailWin w;
+    std::string text = Lines(c.lines);
+    w.SetText(c.lines, text.data());
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        if (c.steps[i] == 'n')
+            w.NextPage();
+        else
+            w.PrevPage();
+        EXPECT_EQ(w.GetFirstLine(), c.firsts[i]) << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MailPageTest,
+                         ::testing::Values(PageCase{"SeventeenStay", 17, {'n'}, {0}},
+                                           PageCase{"FewerStay", 3, {'n', 'p'}, {0, 0}},
+                                           PageCase{"FortyLines", 40, {'n', 'n', 'n'}, {17, 23, 23}},
+                                           PageCase{"BackFromFive", 22, {'n', 'p'}, {5, 0}},
+                                           PageCase{"BackAndForth", 60, {'n', 'n', 'p', 'n', 'n'},
+                                                    {17, 34, 17, 34, 43}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailWin, TheRefreshDrawsTheArticleOnlyWhileOpenWithAText)
+{
+    TestMailWin w;
+    char text[] = "a\nb";
+    w.SetText(2, text);
+    EXPECT_EQ(w.m_nArticles, 0) << "closed";
+    w.Open();
+    w.Refresh();
+    EXPECT_EQ(w.m_nArticles, 1);
+    w.NextPage();
+    EXPECT_EQ(w.m_nArticles, 2);
+    w.Close();
+    w.Refresh();
+    EXPECT_EQ(w.m_nArticles, 2) << "closing";
+    TestMailWin empty;
+    empty.Open();
+    empty.Refresh();
+    EXPECT_EQ(empty.m_nArticles, 0) << "no text";
+}
+
+TEST_F(MailWin, EscapePostsTheListCommand)
+{
+    while (g_CommandQueue.PopCommand() != -1) {
+    }
+    TestMailWin w;
+    EXPECT_EQ(w.OnEscape(), 400);
+    EXPECT_EQ(g_CommandQueue.PopCommand(), CMailWin::kListCommand);
+    EXPECT_EQ(g_CommandQueue.PopCommand(), -1);
+}
+
+}  // namespace
