@@ -67,9 +67,12 @@ struct BlockedWorld {
         }
         walker->Spawn(layer.get(), 4001, kStartX, kStartY, nullptr, nullptr, 0);
     }
-    // Puts the walker back on the start, aimed at the goal.
+    // Puts the walker back on the start, aimed at the goal, on a path grid as fresh as
+    // the first crossing's: the marks a crossing leaves behind (the grid is scratch
+    // that keeps what the last box left) would block the next one's view of the goal.
     void Restart()
     {
+        SetPathGrid({});
         walker->PlaceAt(kStartX, kStartY, 0);
         walker->m_nTargetX = kGoalX;
         walker->m_nTargetY = kGoalY;
@@ -82,6 +85,21 @@ struct BlockedWorld {
         const int r = walker->StepMove();
         layer->ClearGridObjIf(walker->m_nPrevX, walker->m_nPrevY, walker);
         return r;
+    }
+
+    // The whole path grid; set back from a copy, or all 0 when `marks` is empty.
+    std::vector<int32_t> PathGrid() const
+    {
+        const int32_t* path = layer->PathGridData();
+        return std::vector<int32_t>(path, path + size_t(kMapCells) * kMapCells);
+    }
+    void SetPathGrid(const std::vector<int32_t>& marks)
+    {
+        int32_t* path = layer->PathGridData();
+        if (marks.empty())
+            std::fill(path, path + size_t(kMapCells) * kMapCells, 0);
+        else
+            std::copy(marks.begin(), marks.end(), path);
     }
 
     std::unique_ptr<CBgLayer> bg;
@@ -164,8 +182,9 @@ void BM_WorstBlockedStep(benchmark::State& state)
         int x, y, lx, ly, tx, ty, ex, ey, mode, cx, cy, dir;
     } worst{};
     double worstNs = -1;
+    int worstIndex = -1, steps = 0;
     w.Restart();
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 4000; ++i, ++steps) {
         CCharObj* c = w.walker;
         const Fields f{c->GetCellX(), c->GetCellY(), c->m_nLineStartX, c->m_nLineStartY, c->m_nTargetX,
                        c->m_nTargetY, c->m_nLineErrX, c->m_nLineErrY, c->m_nFollowMode, c->m_nContactX,
@@ -176,12 +195,21 @@ void BM_WorstBlockedStep(benchmark::State& state)
         if (ns > worstNs) {
             worstNs = ns;
             worst = f;
+            worstIndex = i;
         }
         if (r != 1)
             break;
     }
+    // The path grid as that step found it: the crossing again up to it.
+    w.Restart();
+    for (int i = 0; i < worstIndex; ++i)
+        w.Step();
+    const std::vector<int32_t> grid = w.PathGrid();
+    state.counters["worst_step"] = worstIndex;
+    state.counters["crossing_steps"] = steps;
     for (auto _ : state) {
         state.PauseTiming();
+        w.SetPathGrid(grid);
         CCharObj* c = w.walker;
         c->PlaceAt(worst.x, worst.y, 45);
         c->m_nLineStartX = worst.lx;
@@ -199,6 +227,53 @@ void BM_WorstBlockedStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorstBlockedStep)->Unit(benchmark::kMicrosecond);
+
+// A blocked step that finds no way on either side: the target free but walled in by a
+// ring of blocked cells, the walker outside it facing the ring. Both sides follow the
+// ring without ever seeing the target, the longest a step gets.
+void BM_EnclosedTargetStep(benchmark::State& state)
+{
+    BlockedWorld& w = World();
+    constexpr int kCx = 300, kCy = 100, kRing = 5;
+    std::vector<std::pair<int, int>> ring;
+    for (int y = kCy - kRing; y <= kCy + kRing; ++y)
+        for (int x = kCx - kRing; x <= kCx + kRing; ++x)
+            if (std::max(std::abs(x - kCx), std::abs(y - kCy)) == kRing && !w.layer->IsCellOccupied(x, y)) {
+                w.layer->SetGridBlocked(x, y);
+                ring.emplace_back(x, y);
+            }
+    // Inside the ring and along the approach: free.
+    std::vector<std::pair<int, int>> freed;
+    for (int y = kCy - kRing + 1; y < kCy + kRing; ++y)
+        for (int x = kCx - kRing + 1; x < kCx + kRing; ++x)
+            if (w.layer->IsCellBlocked(x, y)) {
+                w.layer->SetGridFree(x, y);
+                freed.emplace_back(x, y);
+            }
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.SetPathGrid({});
+        CCharObj* c = w.walker;
+        c->PlaceAt(kCx - kRing - 1, kCy, 45);
+        w.layer->SetGridObj(kCx - kRing - 1, kCy, c);
+        c->m_nLineStartX = c->GetCellX();
+        c->m_nLineStartY = c->GetCellY();
+        c->m_nTargetX = kCx;
+        c->m_nTargetY = kCy;
+        c->m_nLineErrX = c->m_nLineErrY = 0;
+        c->m_nFollowMode = 0;
+        state.ResumeTiming();
+        result = w.Step();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["result"] = result;
+    for (const auto& [x, y] : ring)
+        w.layer->SetGridFree(x, y);
+    for (const auto& [x, y] : freed)
+        w.layer->SetGridBlocked(x, y);
+}
+BENCHMARK(BM_EnclosedTargetStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -669,6 +669,16 @@ int32_t CObjLayer::PathMarkOf(const CCharObj* character) const
     return second ? kCharPoolSize + int(second - m_pChars2.get()) + 1 : 0;
 }
 
+int32_t* CObjLayer::PathGridData()
+{
+    return &m_pGrids->path[0][0];
+}
+
+const CObj* const* CObjLayer::ObjGridData() const
+{
+    return &m_pGrids->obj[0][0];
+}
+
 CCharObj* CObjLayer::CharOfPathMark(int32_t mark) const
 {
     if (mark >= 1 && mark <= kCharPoolSize)

@@ -210,6 +210,10 @@ public:
     void SetPathMark(int x, int y, int32_t mark);
     int32_t PathMarkOf(const CCharObj* character) const;
     CCharObj* CharOfPathMark(int32_t mark) const;
+    // The path and object grids whole, row after row (kMapCells x kMapCells), for the
+    // inner loops of path stepping.
+    int32_t* PathGridData();
+    const CObj* const* ObjGridData() const;
     // The item lying on a cell: id 0 none, id 100 money with the amount as count.
     int GetGroundItemId(int x, int y) const;
     int GetGroundItemCount(int x, int y) const;

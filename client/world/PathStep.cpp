@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -90,6 +92,139 @@ std::vector<int32_t>& FillSeeds()
     static std::vector<int32_t> seeds;
     return seeds;
 }
+
+// The layer's path and object grids read in place for one character: every blocked
+// step reads them thousands of times. Cells off the grid read as border (-1) and
+// occupied, as the layer's own accessors give them.
+struct PathGrids {
+    int32_t* path;
+    const CObj* const* obj;
+    int32_t mine;  // the character's mark; 0 (none) matches no cell
+
+    static bool On(int x, int y) { return unsigned(x) < unsigned(kMapCells) && unsigned(y) < unsigned(kMapCells); }
+    static int Index(int x, int y) { return y * kMapCells + x; }
+    bool Mine(int x, int y) const { return mine != 0 && On(x, y) && path[Index(x, y)] == mine; }
+    bool Occupied(int x, int y) const { return !On(x, y) || obj[Index(x, y)] != nullptr; }
+};
+
+PathGrids GridsOf(CObjLayer* layer, const CCharObj* c)
+{
+    return {layer->PathGridData(), layer->ObjGridData(), layer->PathMarkOf(c)};
+}
+
+// One step along the marked group, keeping it on the right (clockwise) or on the left.
+int Follow(const PathGrids& g, bool clockwise, int x, int y, int dir, int* newX, int* newY, int* contactX,
+           int* contactY)
+{
+    if (g.mine == 0)
+        return -1;
+    const int turn = clockwise ? 1 : 7;
+    int probe = (dir + (clockwise ? 5 : 3)) & 7;
+    for (int i = 0; i < 8; ++i) {
+        const int cand = (probe + turn) & 7;
+        const int px = x + kDirDx[probe], py = y + kDirDy[probe];
+        const int nx = x + kDirDx[cand], ny = y + kDirDy[cand];
+        if (g.Mine(px, py) && !g.Occupied(nx, ny)) {
+            *newX = nx;
+            *newY = ny;
+            *contactX = px;
+            *contactY = py;
+            return cand;
+        }
+        probe = cand;
+    }
+    return -1;
+}
+
+bool ClearView(const PathGrids& g, int x, int y, int tx, int ty)
+{
+    if (g.mine == 0)
+        return true;
+    const int steps = std::max(std::abs(tx - x), std::abs(ty - y));
+    int cx = x, cy = y, ex = 0, ey = 0;
+    for (int i = 0; i < steps; ++i) {
+        LineStep(x, y, tx, ty, &cx, &cy, &ex, &ey);
+        if (g.Mine(cx, cy))
+            return false;
+    }
+    return true;
+}
+
+// The search box around a centre cell, both ends inclusive, clipped to the grid and
+// the map's bounds; false when nothing is left of it.
+struct SearchBox {
+    int x0, y0, x1, y1;
+    // Wider and taller than 2 cells: its inner cells are cleared, not only bordered.
+    bool HasInner() const { return x1 - x0 + 1 > 2 && y1 - y0 + 1 > 2; }
+    bool InInner(int x, int y) const { return x > x0 && x < x1 && y > y0 && y < y1; }
+};
+
+bool SearchBoxOf(CObjLayer* layer, int cx, int cy, SearchBox* box)
+{
+    int boundX = kMapCells, boundY = kMapCells;
+    if (CBgLayer* bg = layer->GetBgLayer()) {
+        const int32_t* b = bg->GetMapBounds();
+        if (b[2] > 0 && b[3] > 0) {
+            boundX = std::min<int>(b[2], kMapCells);
+            boundY = std::min<int>(b[3], kMapCells);
+        }
+    }
+    box->x0 = std::max(0, cx - kSearchHalf);
+    box->x1 = std::min(boundX, cx + kSearchHalf) - 1;
+    box->y0 = std::max(0, cy - kSearchHalf);
+    box->y1 = std::min(boundY, cy + kSearchHalf) - 1;
+    return box->x1 >= box->x0 && box->y1 >= box->y0;
+}
+
+// The obstacle fill in a box just prepared, from a cell inside its border: there every
+// cell is 0 and the border ring of -1 holds the fill in, so the marked group is the
+// start cell and the occupied cells joined to it through shared edges, found on one
+// bit mask a row (the inner part is at most 24 cells wide) and marked once each:
+// the same cells the general fill marks.
+void FillInBox(const PathGrids& g, const SearchBox& box, int sx, int sy)
+{
+    constexpr int kRowsMax = 2 * kSearchHalf;
+    const int left = box.x0 + 1, width = box.x1 - box.x0 - 1;
+    const int top = box.y0 + 1, height = box.y1 - box.y0 - 1;
+    uint32_t occ[kRowsMax] = {}, fill[kRowsMax] = {};
+    for (int r = 0; r < height; ++r) {
+        const CObj* const* row = g.obj + PathGrids::Index(left, top + r);
+        uint32_t bits = 0;
+        for (int c = 0; c < width; ++c)
+            bits |= uint32_t(row[c] != nullptr) << c;
+        occ[r] = bits;
+    }
+    const int startRow = sy - top;
+    const uint32_t startBit = 1u << (sx - left);
+    occ[startRow] |= startBit;
+    fill[startRow] = startBit;
+    // Grow through the rows down and up until nothing joins any more.
+    auto grow = [&](int r) {
+        uint32_t f = fill[r];
+        if (r > 0)
+            f |= fill[r - 1] & occ[r];
+        if (r + 1 < height)
+            f |= fill[r + 1] & occ[r];
+        // Along the row: the whole runs the seeds are in.
+        for (uint32_t wider; (wider = (f | f << 1 | f >> 1) & occ[r]) != f;)
+            f = wider;
+        const bool grew = f != fill[r];
+        fill[r] = f;
+        return grew;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int r = startRow; r < height; ++r)
+            changed |= grow(r);
+        for (int r = height - 1; r >= 0; --r)
+            changed |= grow(r);
+    }
+    for (int r = 0; r < height; ++r) {
+        int32_t* row = g.path + PathGrids::Index(left, top + r);
+        for (uint32_t bits = fill[r]; bits != 0; bits &= bits - 1)
+            row[std::countr_zero(bits)] = g.mine;
+    }
+}
 }  // namespace
 
 int ClampWalkSpeed(int speed)
@@ -133,6 +268,22 @@ int DirectionOf(int dx, int dy)
     return 0;
 }
 
+namespace {
+// The search box around (cx, cy) prepared and the obstacle from (startX, startY)
+// marked in it: in place when the start lies inside the box's border, else by the
+// general fill.
+void PrepareAndMark(CCharObj* c, CObjLayer* layer, int cx, int cy, int startX, int startY)
+{
+    c->PrepareSearchBox(cx, cy);
+    SearchBox box;
+    const PathGrids g = GridsOf(layer, c);
+    if (g.mine != 0 && SearchBoxOf(layer, cx, cy, &box) && box.HasInner() && box.InInner(startX, startY))
+        FillInBox(g, box, startX, startY);
+    else
+        c->MarkObstacle(startY * kMapCells + startX);
+}
+}  // namespace
+
 // ---- The character's side ---------------------------------------------------------------------------
 
 int CCharObj::GetWalkSpeed() const
@@ -165,22 +316,7 @@ int CCharObj::FollowClockwise(int x, int y, int dir, int* newX, int* newY, int* 
 {
     if (!m_pLayer)
         return -1;
-    const int32_t mine = m_pLayer->PathMarkOf(this);
-    int probe = (dir + 5) & 7;
-    for (int i = 0; i < 8; ++i) {
-        const int cand = (probe + 1) & 7;
-        const int px = x + kDirDx[probe], py = y + kDirDy[probe];
-        const int nx = x + kDirDx[cand], ny = y + kDirDy[cand];
-        if (mine != 0 && m_pLayer->GetPathMark(px, py) == mine && !m_pLayer->IsCellOccupied(nx, ny)) {
-            *newX = nx;
-            *newY = ny;
-            *contactX = px;
-            *contactY = py;
-            return cand;
-        }
-        probe = (probe + 1) & 7;
-    }
-    return -1;
+    return Follow(GridsOf(m_pLayer, this), true, x, y, dir, newX, newY, contactX, contactY);
 }
 
 int CCharObj::FollowCounterClockwise(int x, int y, int dir, int* newX, int* newY, int* contactX,
@@ -188,52 +324,32 @@ int CCharObj::FollowCounterClockwise(int x, int y, int dir, int* newX, int* newY
 {
     if (!m_pLayer)
         return -1;
-    const int32_t mine = m_pLayer->PathMarkOf(this);
-    int probe = (dir + 3) & 7;
-    for (int i = 0; i < 8; ++i) {
-        const int cand = (probe + 7) & 7;
-        const int px = x + kDirDx[probe], py = y + kDirDy[probe];
-        const int nx = x + kDirDx[cand], ny = y + kDirDy[cand];
-        if (mine != 0 && m_pLayer->GetPathMark(px, py) == mine && !m_pLayer->IsCellOccupied(nx, ny)) {
-            *newX = nx;
-            *newY = ny;
-            *contactX = px;
-            *contactY = py;
-            return cand;
-        }
-        probe = (probe + 7) & 7;
-    }
-    return -1;
+    return Follow(GridsOf(m_pLayer, this), false, x, y, dir, newX, newY, contactX, contactY);
 }
 
 int CCharObj::HasClearView(int x, int y, int tx, int ty) const
 {
     if (!m_pLayer)
         return 1;
-    const int32_t mine = m_pLayer->PathMarkOf(this);
-    const int steps = std::max(std::abs(tx - x), std::abs(ty - y));
-    int cx = x, cy = y, ex = 0, ey = 0;
-    for (int i = 0; i < steps; ++i) {
-        LineStep(x, y, tx, ty, &cx, &cy, &ex, &ey);
-        if (mine != 0 && m_pLayer->GetPathMark(cx, cy) == mine)
-            return 0;
-    }
-    return 1;
+    return ClearView(GridsOf(m_pLayer, this), x, y, tx, ty) ? 1 : 0;
 }
 
 void CCharObj::MarkObstacle(int cell)
 {
     if (!m_pLayer || cell < 0 || cell >= kMapCells * kMapCells)
         return;
-    CObjLayer* layer = m_pLayer;
-    const int32_t mine = layer->PathMarkOf(this);
+    const PathGrids g = GridsOf(m_pLayer, this);
+    const int32_t mine = g.mine;
     if (mine == 0)
         return;
     // A cell joins the run while it is occupied and not a box border; cells off the
     // grid read as border and are never written.
-    auto joins = [layer, mine](int x, int y) {
-        const int32_t m = layer->GetPathMark(x, y);
-        return m != -1 && m != mine && layer->IsCellOccupied(x, y);
+    auto joins = [&g, mine](int x, int y) {
+        if (!PathGrids::On(x, y))
+            return false;
+        const int at = PathGrids::Index(x, y);
+        const int32_t m = g.path[at];
+        return m != -1 && m != mine && g.obj[at] != nullptr;
     };
     std::vector<int32_t>& seeds = FillSeeds();
     seeds.clear();
@@ -252,8 +368,7 @@ void CCharObj::MarkObstacle(int cell)
             --left;
         while (right + 1 < kMapCells && joins(right + 1, y))
             ++right;
-        for (int c = left; c <= right; ++c)
-            layer->SetPathMark(c, y, mine);
+        std::fill(g.path + PathGrids::Index(left, y), g.path + PathGrids::Index(right, y) + 1, mine);
         // Pushed in reverse, so the rows below are filled first, each run left to right.
         if (y - 1 >= 0)
             for (int c = right; c >= left; --c)
@@ -268,29 +383,22 @@ void CCharObj::MarkObstacle(int cell)
 
 void CCharObj::PrepareSearchBox(int cx, int cy)
 {
-    if (!m_pLayer)
+    SearchBox box;
+    if (!m_pLayer || !SearchBoxOf(m_pLayer, cx, cy, &box))
         return;
-    int boundX = kMapCells, boundY = kMapCells;
-    if (CBgLayer* bg = m_pLayer->GetBgLayer()) {
-        const int32_t* b = bg->GetMapBounds();
-        if (b[2] > 0 && b[3] > 0) {
-            boundX = std::min<int>(b[2], kMapCells);
-            boundY = std::min<int>(b[3], kMapCells);
+    const bool inner = box.HasInner();
+    int32_t* path = m_pLayer->PathGridData();
+    for (int y = box.y0; y <= box.y1; ++y) {
+        int32_t* row = path + PathGrids::Index(0, y);
+        if (y == box.y0 || y == box.y1) {
+            std::fill(row + box.x0, row + box.x1 + 1, -1);
+        } else {
+            // In a box two cells thin these two are all its cells.
+            row[box.x0] = row[box.x1] = -1;
+            if (inner)
+                std::fill(row + box.x0 + 1, row + box.x1, 0);
         }
     }
-    const int x0 = std::max(0, cx - kSearchHalf), x1 = std::min(boundX, cx + kSearchHalf) - 1;
-    const int y0 = std::max(0, cy - kSearchHalf), y1 = std::min(boundY, cy + kSearchHalf) - 1;
-    if (x1 < x0 || y1 < y0)
-        return;
-    const bool inner = x1 - x0 + 1 > 2 && y1 - y0 + 1 > 2;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const bool border = x == x0 || x == x1 || y == y0 || y == y1;
-            if (border)
-                m_pLayer->SetPathMark(x, y, -1);
-            else if (inner)
-                m_pLayer->SetPathMark(x, y, 0);
-        }
 }
 
 bool CCharObj::OnOuterRing(int x, int y) const
@@ -334,10 +442,9 @@ int CCharObj::PathStep()
     const int32_t mine = layer->PathMarkOf(this);
     if (m_nFollowMode == 1 || m_nFollowMode == 2) {
         if (m_bBattleLeash)
-            PrepareSearchBox(m_nHomeX, m_nHomeY);
+            PrepareAndMark(this, layer, m_nHomeX, m_nHomeY, m_nContactX, m_nContactY);
         else
-            PrepareSearchBox(m_nContactX, m_nContactY);
-        MarkObstacle(m_nContactY * kMapCells + m_nContactX);
+            PrepareAndMark(this, layer, m_nContactX, m_nContactY, m_nContactX, m_nContactY);
         if (layer->GetPathMark(m_nTargetX, m_nTargetY) == mine) {
             StopPath();
             return 0;
@@ -380,12 +487,12 @@ int CCharObj::PathStep()
         return 1;
     }
 
-    if (m_bBattleLeash)
-        PrepareSearchBox(m_nHomeX, m_nHomeY);
+    if (!CBgLayer::OnGrid(nx, ny))
+        PrepareSearchBox(m_bBattleLeash ? m_nHomeX : nx, m_bBattleLeash ? m_nHomeY : ny);
+    else if (m_bBattleLeash)
+        PrepareAndMark(this, layer, m_nHomeX, m_nHomeY, nx, ny);
     else
-        PrepareSearchBox(nx, ny);
-    if (CBgLayer::OnGrid(nx, ny))
-        MarkObstacle(ny * kMapCells + nx);
+        PrepareAndMark(this, layer, nx, ny, nx, ny);
     if (layer->GetPathMark(m_nTargetX, m_nTargetY) == mine) {
         StopPath();
         return 0;
@@ -395,19 +502,24 @@ int CCharObj::PathStep()
     enum { kCounted, kOut, kStuck };
     int status[2] = {kStuck, kStuck};
     int count[2] = {0, 0};
+    const PathGrids grids = GridsOf(layer, this);
     for (int side = 0; side < 2; ++side) {
         int x = m_nCellX, y = m_nCellY, d = dir;
+        // Each simulated step depends only on the cell and direction it starts from, so
+        // once one comes back the walk goes round for good and the side is stuck: it
+        // ends there instead of running out its 500 steps. The repeat is found by
+        // keeping one earlier state, moved on at doubling distances.
+        int keptX = x, keptY = y, keptD = d, span = 1, since = 0;
         for (int k = 0; k < kSimulatedSteps; ++k) {
             int sx = 0, sy = 0, cx = 0, cy = 0;
-            const int sd = side == 0 ? FollowClockwise(x, y, d, &sx, &sy, &cx, &cy)
-                                     : FollowCounterClockwise(x, y, d, &sx, &sy, &cx, &cy);
+            const int sd = Follow(grids, side == 0, x, y, d, &sx, &sy, &cx, &cy);
             if (sd < 0)
                 break;
             if (OnOuterRing(sx, sy) || LeashRefuses(sx, sy)) {
                 status[side] = kOut;
                 break;
             }
-            if (HasClearView(sx, sy, m_nTargetX, m_nTargetY)) {
+            if (ClearView(grids, sx, sy, m_nTargetX, m_nTargetY)) {
                 status[side] = kCounted;
                 count[side] = k;
                 break;
@@ -415,6 +527,13 @@ int CCharObj::PathStep()
             x = sx;
             y = sy;
             d = sd;
+            if (x == keptX && y == keptY && d == keptD)
+                break;
+            if (++since == span) {
+                keptX = x, keptY = y, keptD = d;
+                span *= 2;
+                since = 0;
+            }
         }
     }
     if (status[0] != kCounted && status[1] != kCounted) {
@@ -423,8 +542,7 @@ int CCharObj::PathStep()
     }
     const bool clockwise = status[0] == kCounted && (status[1] != kCounted || count[0] < count[1]);
     int sx = 0, sy = 0, cx = 0, cy = 0;
-    const int sd = clockwise ? FollowClockwise(m_nCellX, m_nCellY, dir, &sx, &sy, &cx, &cy)
-                             : FollowCounterClockwise(m_nCellX, m_nCellY, dir, &sx, &sy, &cx, &cy);
+    const int sd = Follow(grids, clockwise, m_nCellX, m_nCellY, dir, &sx, &sy, &cx, &cy);
     if (sd < 0) {
         StopPath();
         return 2;

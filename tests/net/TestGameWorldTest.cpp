@@ -238,6 +238,11 @@ TEST_F(WorldGame, TheMarksBattleRunsToItsResult)
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_EQ(gp::Reader(positions[0]).U16(2), m1);
     EXPECT_EQ(gp::Reader(positions[0]).U16(4), number);
+    // Two cells west and two north of the player's cell, whatever it is: one step from its side.
+    EXPECT_EQ(gp::Reader(positions[0]).U16(6), 198u);
+    EXPECT_EQ(gp::Reader(positions[0]).U16(8), 200u);
+    EXPECT_EQ(gp::Reader(positions[1]).U16(6), 200u);
+    EXPECT_EQ(gp::Reader(positions[1]).U16(8), 198u);
     game.Advance(40);
     std::vector<Bytes> fight = Take(1);
     EXPECT_FALSE(Of(fight, 22).empty()) << "they come with battle steps";
@@ -661,6 +666,8 @@ TEST(TestGameWorldLog, NewMessagesAreOneLineEach)
         {false, {22, 1, 0, 10, 0, 11, 0, 0}, "recv 22 3 cell=10,11 gait=0"},
         {false, {10, 10, 0, 11, 0, 1}, "recv 10 3 cell=10,11 gait=1"},
         {false, {30, 1, 0, 0, 0, 1, 1, 0, 0xA0, 0x0F}, "recv 30/1 3 id=4000"},
+        {false, {30, 1, 0, 0, 0, 2, 1, 0, 0xA0, 0x0F}, "recv 30/1 3 id=4000 sub=2"},
+        {false, {3, 2, 250, 0, 250, 0}, "recv 3 3 cell=250,250 map=2"},
         {false, {31, 1, 0, 0xA0, 0x0F}, "recv 31 3 id=4000"},
         {false, {20, 4, 1, 0, 3, 0, 10, 0, 11, 0}, "recv 20/4 3 cell=10,11"},
         {false, {41, 1, 1, 0, 1, 0, 1, 0, 0, 247, 0, 249, 0}, "recv 41/1 3 cell=247,249"},

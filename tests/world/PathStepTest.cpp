@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -192,6 +195,71 @@ TEST_F(PathStepTest, TheSearchBoxIsClippedToTheGrid)
     EXPECT_EQ(layer->GetPathMark(5, 5), 0);
     c->PrepareSearchBox(600, 600);  // entirely off the grid: nothing
 }
+
+TEST_F(PathStepTest, ATargetWalledInAllRoundIsReportedBlockedOnBothSides)
+{
+    // The walker outside a closed ring round its target: both sides follow the ring
+    // round and round, never seeing the target.
+    CCharObj* c = Beast(4001, 94, 100);
+    for (int y = 95; y <= 105; ++y)
+        for (int x = 95; x <= 105; ++x)
+            if (std::max(std::abs(x - 100), std::abs(y - 100)) == 5)
+                Block(x, y);
+    Aim(c, 100, 100);
+    EXPECT_EQ(c->StepMove(), 2);
+    EXPECT_EQ(c->GetCellX(), 94);
+    EXPECT_EQ(c->m_nTargetX, 94) << "stopped";
+}
+
+// Blocked steps among groups laid out from a seed: the cells a step marks are the ones
+// the search box and the general fill from the blocked cell give.
+class PathStepFill : public PathStepTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(PathStepFill, AStepMarksWhatTheBoxAndTheFillGive)
+{
+    constexpr int kX = 200, kY = 200, kLow = 180, kHigh = 230;
+    CCharObj* c = Beast(4001, kX, kY);
+    std::mt19937 rng(GetParam());
+    std::uniform_int_distribution<int> pos(kLow, kHigh), side(1, 4);
+    for (int i = 0; i < 60; ++i) {
+        const int x0 = pos(rng), y0 = pos(rng), w = side(rng), h = side(rng);
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (x != kX || y != kY)
+                    Block(x, y);
+    }
+    // The line's first cell, in a group of nine at least.
+    for (int y = kY - 1; y <= kY + 1; ++y)
+        for (int x = kX + 1; x <= kX + 3; ++x)
+            Block(x, y);
+    layer->SetGridFree(kX + 20, kY + 5);
+    Aim(c, kX + 20, kY + 5);
+    auto grid = [this] {
+        std::vector<int32_t> marks;
+        for (int y = kLow - 20; y <= kHigh + 20; ++y)
+            for (int x = kLow - 20; x <= kHigh + 20; ++x)
+                marks.push_back(layer->GetPathMark(x, y));
+        return marks;
+    };
+    auto clear = [this] {
+        for (int y = kLow - 20; y <= kHigh + 20; ++y)
+            for (int x = kLow - 20; x <= kHigh + 20; ++x)
+                layer->SetPathMark(x, y, 0);
+    };
+    clear();
+    c->StepMove();
+    const std::vector<int32_t> stepped = grid();
+    // Back on its cell, as the step found the object grid.
+    layer->ClearGridObjIf(c->GetCellX(), c->GetCellY(), c);
+    layer->SetGridObj(kX, kY, c);
+    clear();
+    c->PrepareSearchBox(kX + 1, kY);
+    c->MarkObstacle(kY * kMapCells + kX + 1);
+    EXPECT_EQ(stepped, grid());
+    EXPECT_GE(std::count(stepped.begin(), stepped.end(), layer->PathMarkOf(c)), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PathStepFill, ::testing::Range(1u, 21u));
 
 }  // namespace
 }  // namespace objtest

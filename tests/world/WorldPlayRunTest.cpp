@@ -340,7 +340,11 @@ TEST_F(WorldPlayRun, AStillMonsterIsFoughtToDeathThenAPotionAndMoneyAreTakenAndT
     EXPECT_TRUE(InOrder(r.serverLog, {"recv 10 1 cell=245,253*", "recv 30/1 1 id=4000", "send 26/1 1 id=4000",
                                       "send 31 1 id=4000"}))
         << log;
-    EXPECT_GE(CountOf(r.serverLog, "recv 30/1 1 id=4000"), 4) << "three hits and one hit-by";
+    // Sub-kind 1, the own strike, goes unsaid in the line; sub-kind 2 is the hit taken.
+    EXPECT_GE(CountOf(r.serverLog, "recv 30/1 1 id=4000"), 3) << "three hits";
+    EXPECT_GE(CountOf(r.serverLog, "recv 30/1 1 id=4000 sub=2"), 1) << "one hit-by";
+    EXPECT_TRUE(InOrder(r.serverLog, {"recv 30/1 1 id=4000", "send 30/1 1 id=4000", "recv 30/1 1 id=4000 sub=2"}))
+        << log;
     EXPECT_TRUE(PlayedInOrder(r.soundLog, {"warrior.wav", "slughit.wav"})) << sounds;
     EXPECT_TRUE(PlayedInOrder(r.soundLog, {"whit.wav", "slugdie.wav"})) << sounds;
     // The potion's cell and the money's cell.
@@ -370,21 +374,90 @@ TEST_F(WorldPlayRun, KilledByAMonsterTheClientReportsItAndSpaceGoesBackToTown)
     RunResult r = Run("death", "world-death.events",
                       {"--monsters", "still", "--start", "246,254", "--monster-damage", "500"});
     EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
-    EXPECT_TRUE(InOrder(r.serverLog, {"send 30/1 1 id=1", "recv 31 1 id=4000", "recv 5 1 id=1", "recv 3 1 cell=250,250"}))
+    // The strike (sub-kind 1), the fatal hit taken (sub-kind 2), the death, then Space:
+    // leave the map and ask for map 0 (byte 1: another byte would show) at (250, 250).
+    EXPECT_TRUE(InOrder(r.serverLog, {"recv 30/1 1 id=4000", "recv 30/1 1 id=4000 sub=2", "send 30/1 1 id=1",
+                                      "recv 31 1 id=4000", "recv 5 1 id=1", "recv 3 1 cell=250,250"}))
         << Joined(r.serverLog);
     EXPECT_TRUE(PlayedInOrder(r.soundLog, {"main-die.wav", "die.wav"})) << Joined(r.soundLog);
 }
 
-TEST_F(WorldPlayRun, NextToTheMarkTheBattleIsEnteredInOrder)
+// The x extent of the pixels of `colour` in a box of the whole 800 x 600 picture.
+struct Span {
+    int count = 0, x0 = 0, x1 = -1;
+};
+Span SpanOf(const Shot& s, Box b, uint16_t colour)
 {
-    RunResult r = Run("battle", "world-battle.events", {"--monsters", "still"});
+    Span span;
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, s.height); ++y)
+        for (int x = std::max(b.x0, 0); x < std::min(b.x1, s.width); ++x)
+            if (s.At(x, y) == colour) {
+                span.x0 = span.count++ == 0 ? x : std::min(span.x0, x);
+                span.x1 = std::max(span.x1, x);
+            }
+    return span;
+}
+
+// Texts are 6 pixels a byte wide (CP949: two bytes a Hangul syllable).
+constexpr int kTextPitch = 6;
+constexpr uint16_t kWhite = 0xFFFF;
+// "전투가 종료되었습니다. 스페이스바를 누르시면 전투에서 나올 수 있습니다." and
+// "전투를 종료하고 있습니다. 오랫동안 화면이 바뀌지 않으면 ESC를 눌러 프로그램을
+// 종료할 수 있습니다.", as CP949 bytes.
+constexpr int kBattleOverBytes = 71, kLeavingBytes = 97;
+
+// The lines from the first one matching `pattern` on.
+std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& pattern)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (Matches(lines[i], pattern))
+            return {lines.begin() + static_cast<long>(i), lines.end()};
+    return {};
+}
+
+TEST_F(WorldPlayRun, NextToTheMarkTheBattleIsEnteredFoughtToTheEndAndLeft)
+{
+    RunResult r = Run("battle", "world-battle.events", {"--monsters", "still", "--enter-delay", "1500"});
     EXPECT_EQ(r.clientStatus, 0) << r.clientErr;
-    EXPECT_TRUE(InOrder(r.serverLog, {"send 21 1*", "recv 5 1 id=1", "recv 20/4 1*", "recv 22 1*"}))
-        << Joined(r.serverLog);
+    const std::string log = Joined(r.serverLog);
+    EXPECT_TRUE(InOrder(r.serverLog, {"send 21 1*", "recv 5 1 id=1", "recv 20/4 1*", "recv 22 1*"})) << log;
     // Battle mode names the battle, "전투#1", in white at the top left.
     const Shot& battle = r.shots["battle-2.png"];
     ASSERT_TRUE(battle.Valid());
-    EXPECT_GT(Count(battle, {18, 2, 90, 20}, 0xFFFF), 30);
+    EXPECT_GT(Count(battle, {18, 2, 90, 20}, kWhite), 30);
+
+    // Both arena monsters struck down (each hitting back), the result, then Space:
+    // leave the map, leave the battle, and ask for the map again at the own cell
+    // with map byte 1 (a byte other than 1 would show in the line).
+    const std::vector<std::string> fight = From(r.serverLog, "send 21 1*");
+    EXPECT_GE(CountOf(fight, "recv 30/1 1 id=40*"), 6) << log;
+    EXPECT_GE(CountOf(fight, "recv 30/1 1 id=40* sub=2"), 2) << log;
+    EXPECT_EQ(CountOf(fight, "send 26/1 1 id=40*"), 2) << log;
+    EXPECT_TRUE(InOrder(fight, {"send 26/1 1 id=40*", "send 26/1 1 id=40*", "send 26/2 1", "recv 5 1 id=1",
+                                "recv 25 1 id=1", "recv 3 1 cell=*", "send 3 1 cell=*"}))
+        << log;
+    const std::vector<std::string> back = From(fight, "recv 3 1 cell=*");
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back[0].find(" map="), std::string::npos) << back[0];
+
+    // After both kills the decided battle's notice, newest at (50, 400): its 71 bytes' width.
+    const Shot& won = r.shots["battle-3.png"];
+    ASSERT_TRUE(won.Valid());
+    const Span notice = SpanOf(won, {40, 396, 800, 418}, kWhite);
+    EXPECT_GT(notice.count, 200);
+    EXPECT_NEAR(notice.x0, 50, 3);
+    EXPECT_NEAR(notice.x1, 50 + kTextPitch * kBattleOverBytes, 8);
+    // While the server holds the way back, text 13 at x = 780 - 6 x length, y = 560.
+    const Shot& leaving = r.shots["battle-4.png"];
+    ASSERT_TRUE(leaving.Valid());
+    const Span text = SpanOf(leaving, {0, 556, 800, 580}, kWhite);
+    EXPECT_GT(text.count, 300);
+    EXPECT_NEAR(text.x0, 780 - kTextPitch * kLeavingBytes, 3);
+    EXPECT_NEAR(text.x1, 780, 8);
+    // Then the map is back, the own character on it, the text gone.
+    const Shot& after = r.shots["battle-5.png"];
+    EXPECT_TRUE(ShowsOwnModel(after));
+    EXPECT_LT(SpanOf(after, {0, 556, 800, 580}, kWhite).count, text.count / 4);
 }
 
 TEST_F(WorldPlayRun, PastTheEastGateLineTheFieldMusicPlaysAndTheTownsBack)

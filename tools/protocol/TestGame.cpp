@@ -314,13 +314,23 @@ std::string TestGame::FormatLogLine(bool sent, int client, const Bytes& m)
         }
     } else {
         switch (command) {
-        case 3: cell(2); break;
+        case 3:
+            cell(2);
+            // Map 0 (byte 1), the usual one, goes unsaid.
+            if (r.U8(1) != 1)
+                line += " map=" + std::to_string(r.U8(1));
+            break;
         case 5: case 7: case 16: case 25: id(1); break;
         case 10: cell(1), line += " gait=" + std::to_string(r.U8(5)); break;
         case 18: slot(5); break;
         case 20: if (sub == 4) cell(6); else if (sub == 1 || sub == 2) id(4); break;
         case 22: cell(3), line += " gait=" + std::to_string(r.U8(7)); break;
-        case 30: id(8); break;
+        case 30:
+            id(8);
+            // Sub-kind 1 (the own hit) goes unsaid; 2 is a hit taken.
+            if (r.U8(5) != 1)
+                line += " sub=" + std::to_string(r.U8(5));
+            break;
         case 31: id(3); break;  // the killer
         case 41: cell(9); break;
         case 42: slot(8), cell(9); break;

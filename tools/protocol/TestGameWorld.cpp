@@ -301,12 +301,14 @@ bool TestGame::OnWorldRequest(int client, Session& s, const Bytes& m)
             return true;
         s.x = p.x;
         s.y = p.y;
-        // The arena's monsters stand a few cells from the player's start cell.
+        // The arena's monsters start two cells west and two cells north of the player's
+        // start cell (the open square of the sample town), so each stands next to it
+        // after one step whatever cell the client drew.
         int n = 0;
         for (Monster& mo : m_Monsters)
             if (mo.battle == s.battle && mo.battleClient == client) {
-                mo.x = std::min(p.x + (n == 0 ? 3u : 0u), kMapSize - 1);
-                mo.y = std::min(p.y + (n == 0 ? 0u : 3u), kMapSize - 1);
+                mo.x = n == 0 ? std::max(p.x, 2u) - 2 : p.x;
+                mo.y = n == 0 ? p.y : std::max(p.y, 2u) - 2;
                 mo.target = s.objId;
                 mo.nextMove = m_nTick + kChaseTicks;
                 mo.nextAttack = m_nTick + kAttackTicks;
