@@ -143,8 +143,8 @@ TEST_F(BookRun, StatePagesSkillPagesAndHelp)
     std::vector<std::string> log;
     Play("book-run.events", {}, &log);
     auto count = [&log](const std::string& part) { return CountIn(log, part); };
-    EXPECT_EQ(count("recv 52/36 1 slot=9"), 1) << "the double click makes skill 12 the right button's";
-    EXPECT_EQ(count("recv 52/36 1 slot=5"), 1) << "skill 23 dropped on hot key 5";
+    EXPECT_EQ(count("recv 52/36 1 slot=9"), 1) << "the double click makes skill 3 the right button's";
+    EXPECT_EQ(count("recv 52/36 1 slot=5"), 1) << "skill 4 dropped on hot key 5";
     EXPECT_EQ(count("recv 52/36 1 slot=6"), 1) << "and taken off its old key 6";
 
     // State page 1: the level's tooltip in white at the page's tip point; the first
@@ -161,15 +161,18 @@ TEST_F(BookRun, StatePagesSkillPagesAndHelp)
     EXPECT_GT(state2.White(kPageX + 2, kPageY + 218, kPageX + 40, kPageY + 234), 10) << "the job's tooltip";
     EXPECT_EQ(grey(state2, kBookX + 48, kBookY + 268), 16);
 
-    // The skill page: the four learned skills in the first row (skills of the
-    // warriors' icon pair), none in the second; the grade line under the grid.
+    // The skill page: the eight learned abilities in the first two rows (the
+    // warriors' icon pair), none in the two below; the grade line under the grid.
     const uint16_t warriorIcon = SkillIcon(1, false);
     const Shot skill = ShotOf("book-skill.png");
     ASSERT_TRUE(skill.Valid());
-    for (int c = 0; c < 4; ++c)
-        EXPECT_GT(skill.Count(kPageX + 22 + 42 * c, kPageY + 40, kPageX + 46 + 42 * c, kPageY + 62, warriorIcon), 300)
-            << "cell " << c;
-    EXPECT_EQ(skill.Count(kPageX + 18, kPageY + 80, kPageX + 186, kPageY + 206, warriorIcon), 0);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_GT(skill.Count(kPageX + 22 + 42 * c, kPageY + 40 + 42 * r, kPageX + 46 + 42 * c,
+                                  kPageY + 62 + 42 * r, warriorIcon),
+                      300)
+                << "row " << r << " cell " << c;
+    EXPECT_EQ(skill.Count(kPageX + 18, kPageY + 122, kPageX + 186, kPageY + 206, warriorIcon), 0);
     EXPECT_GT(skill.CountRgb(kPageX + 30, kPageY + 220, kPageX + 150, kPageY + 234, 23, 26, 47, 52, 23, 26), 10)
         << "the grade line in (200, 200, 200)";
     // After the drag: the red frame on the pressed cell, and the skill on hot key 5.
@@ -207,44 +210,48 @@ TEST_F(BookRun, TrainingWindowFramesLearnsAndSwitchesTabs)
 {
     std::vector<std::string> log;
     Play("train-run.events", {"--start", "236,248"}, &log);
-    EXPECT_EQ(CountIn(log, "recv 18 1 slot=31"), 1) << "skill 11 into the second half's second entry";
-    EXPECT_EQ(CountIn(log, "send 18 1 slot=31"), 1) << "and learned";
+    EXPECT_EQ(CountIn(log, "recv 18 1 slot=30"), 1) << "skill 1 into the second half's first entry";
+    EXPECT_EQ(CountIn(log, "send 18 1 slot=30"), 1) << "and learned";
     EXPECT_EQ(CountIn(log, "learn refused"), 0);
 
-    // The window at (233, 93); its grid cell c of row 0 at (287 + 42c, 200).
+    // The window at (233, 93); its grid cell c of row r at (287 + 42c, 200 + 42r).
     constexpr int kWx = 233, kWy = 93;
-    auto icon = [](const Shot& s, int c, uint16_t colour) {
-        return s.Count(kWx + 58 + 42 * c, kWy + 108, kWx + 82 + 42 * c, kWy + 130, colour);
+    auto icon = [](const Shot& s, int r, int c, uint16_t colour) {
+        return s.Count(kWx + 58 + 42 * c, kWy + 108 + 42 * r, kWx + 82 + 42 * c, kWy + 130 + 42 * r, colour);
     };
-    auto frame = [](const Shot& s, int c) { return s.Count(kWx + 54 + 42 * c, kWy + 107, kWx + 86 + 42 * c, kWy + 108, 0x001F); };
-    // The attack list: 2, 12 (level 13: dim), 22, 24, 34 (level 35: dim); their learned
-    // entries 0-3 are taken, so no frame.
+    auto frame = [](const Shot& s, int r, int c) {
+        return s.Count(kWx + 54 + 42 * c, kWy + 107 + 42 * r, kWx + 86 + 42 * c, kWy + 108 + 42 * r, 0x001F);
+    };
+    // The attack list: the abilities 2, 4, 6, 8 and 10 (warriors), 22 (everyone) and
+    // 24 (male warriors); the learned entries 0-7 hold the warriors' abilities, so no frame.
     const Shot attack = ShotOf("train-attack.png");
     ASSERT_TRUE(attack.Valid());
-    EXPECT_GT(icon(attack, 0, SkillIcon(2, false)), 300);
-    EXPECT_GT(icon(attack, 1, SkillIcon(1, true)), 300);
-    EXPECT_GT(icon(attack, 2, SkillIcon(0, false)), 300);
-    EXPECT_EQ(frame(attack, 0) + frame(attack, 2), 0);
+    for (int c = 0; c < 4; ++c) EXPECT_GT(icon(attack, 0, c, SkillIcon(1, false)), 300) << "cell " << c;
+    EXPECT_GT(icon(attack, 1, 0, SkillIcon(1, false)), 300) << "10";
+    EXPECT_GT(icon(attack, 1, 1, SkillIcon(0, false)), 300) << "22";
+    EXPECT_GT(icon(attack, 1, 2, SkillIcon(2, false)), 300) << "24";
+    for (int n = 0; n < 7; ++n) EXPECT_EQ(frame(attack, n / 4, n % 4), 0) << "position " << n;
     EXPECT_EQ(grey(attack, kWx + 39, kWy + 69), 16) << "the attack tab is the one shown";
-    // The support list: 1, 11, 13 framed in blue; 23, 33, 35 above the own level, dim.
+    // The support list: 1, 3, 5 and 7 framed in blue (the support half is empty); 23
+    // above the own level, dim.
     const Shot support = ShotOf("train-support.png");
     ASSERT_TRUE(support.Valid());
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(frame(support, c), 32) << "cell " << c;
-    EXPECT_GT(icon(support, 3, SkillIcon(1, true)), 300) << "23, dim";
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(frame(support, 0, c), 32) << "cell " << c;
+    EXPECT_GT(icon(support, 1, 0, SkillIcon(1, true)), 300) << "23, dim";
+    EXPECT_EQ(frame(support, 1, 0), 0);
     EXPECT_EQ(grey(support, kWx + 96, kWy + 69), 16) << "the support tab";
     EXPECT_EQ(blue(support, kWx + 39, kWy + 69), 16);
-    // Skill 11 chosen: the red frame, its description in the list's colour, learn enabled.
+    // Skill 1 chosen: the red frame, its description in the list's colour, learn enabled.
     const Shot chosen = ShotOf("train-chosen.png");
     ASSERT_TRUE(chosen.Valid());
-    EXPECT_EQ(chosen.Count(kWx + 96, kWy + 107, kWx + 128, kWy + 108, 0xF800), 32);
+    EXPECT_EQ(chosen.Count(kWx + 54, kWy + 107, kWx + 86, kWy + 108, 0xF800), 32);
     EXPECT_GT(chosen.ListText(kWx + 42, kWy + 246, kWx + 220, kWy + 316), 200) << "five description lines";
     EXPECT_EQ(blue(chosen, kWx + 89, kWy + 332), 16) << "learn enabled";
     // Learned: its frame gone, the others kept, the learn button disabled.
     const Shot learned = ShotOf("train-learned.png");
     ASSERT_TRUE(learned.Valid());
-    EXPECT_EQ(frame(learned, 0), 32);
-    EXPECT_EQ(learned.Count(kWx + 96, kWy + 107, kWx + 128, kWy + 108, 0x001F), 0);
-    EXPECT_EQ(frame(learned, 2), 32);
+    EXPECT_EQ(frame(learned, 0, 0), 0);
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(frame(learned, 0, c), 32) << "cell " << c;
     EXPECT_EQ(grey(learned, kWx + 89, kWy + 332), 16) << "learn disabled";
 }
 
