@@ -37,7 +37,8 @@ int TroughPixels(const Shot& s, int x0, int x1, int y) { return s.CountNear(x0, 
 int SkillIconPixels(const Shot& s, int centre) { return s.CountNear(centre - 8, kHudY + 62, centre + 8, kHudY + 72, 179, 116, 190); }
 int DimIconPixels(const Shot& s, int centre)
 {
-    return s.CountRgb(centre - 8, kHudY + 62, centre + 8, kHudY + 72, 10, 12, 13, 15, 11, 12);
+    // The dim icon is the same picture at a third of the brightness.
+    return s.CountNear(centre - 8, kHudY + 62, centre + 8, kHudY + 72, 179 / 3, 116 / 3, 190 / 3);
 }
 int ColumnCentre(int column) { return 301 + 37 * column + (column == 9 ? 10 : 0); }
 
@@ -46,7 +47,8 @@ TEST_F(HudRun, HudQuickBarChatMainWindowAndWantedWindow)
     // The wanted death comes some 33 s after entry, after the HUD's checks.
     std::vector<runtest::ClientRun> clients = {{"hud", "login-tester.events", "hud-play.events"}};
     ASSERT_NO_FATAL_FAILURE(RunAll({"--monsters", "off", "--character", "tester:1:Aldric:2:held", "--operator",
-                                    "tester", "--bot", "Mira", "--death255", "Aldric:33000"},
+                                    "tester", "--bot", "Mira", "--death255", "Aldric:33000", "--esp", "20",
+                                    "--hotkeys", "29,33,30,31,32"},
                                    &clients));
 
     const std::vector<std::string> log = ReadLines(LogPath());

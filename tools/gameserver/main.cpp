@@ -5,7 +5,7 @@
 //              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]...
 //              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
 //              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
-//              [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...]
+//              [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -51,6 +51,7 @@
 //   --hotkeys A,B,C,D,E  the abilities on skill keys 4-8 (key 9 takes the first) of
 //                    every character; without it each gets its family's first five.
 //                    Every character has all its family's abilities learned and full ESP.
+//   --esp N          every character's ESP at entry (at most its maximum) instead of full.
 //   --monster-hp N   the HP of every monster (30 unless given).
 //   --refuse-ability A,B...  uses of these abilities are refused (the answer's value -1).
 //
@@ -291,7 +292,7 @@ constexpr const char* kUsage =
     "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
     "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
-    "                  [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...]\n";
+    "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...]\n";
 
 }  // namespace
 
@@ -321,6 +322,7 @@ int main(int argc, char** argv)
     long wantedMs = 0;
     std::vector<unsigned> hotkeys, refusedAbilities;
     long monsterHp = TestGame::kMonsterHp;
+    long kitEsp = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -405,6 +407,12 @@ int main(int argc, char** argv)
                              a == "--hotkeys" ? "five ability numbers A,B,C,D,E" : "ability numbers A,B...");
                 return 2;
             }
+        } else if (a == "--esp") {
+            const char* v = next();
+            if (!v || !ParseNumber(v, 0, 32767, &kitEsp)) {
+                std::fprintf(stderr, "gameserver: --esp wants a number (0-32767)\n");
+                return 2;
+            }
         } else if (a == "--monster-hp") {
             const char* v = next();
             if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
@@ -482,7 +490,7 @@ int main(int argc, char** argv)
             return 2;
         }
     // Before the characters, whose records it fills.
-    game.SetAbilityKit(hotkeys);
+    game.SetAbilityKit(hotkeys, static_cast<int>(kitEsp));
     game.SetMonsterHp(static_cast<int>(monsterHp));
     game.SetRefusedAbilities(std::set<unsigned>(refusedAbilities.begin(), refusedAbilities.end()));
     if (characters.empty())

@@ -58,7 +58,8 @@ inline constexpr std::array<AbilityDef, 24> kAbilities = [] {
         {30, kEspers, 2, kReach, kCost, 0, R::OnTarget, A::Pair, 15},
         {31, kEspers, 2, kReach, kCost, kTimed, R::AtPos, A::Targeted, 0},
         {32, kEspers, 2, kReach, kCost, 0, R::OnTarget, A::Pair, 20},
-        {33, kEspers, 4, kReach, kCost, 0, R::None, A::None, 0},
+        // Dearer than the others, so a run with little ESP shows a skill it cannot pay.
+        {33, kEspers, 4, kReach, 30, 0, R::None, A::None, 0},
         {34, kEspers, 2, kReach, kCost, 0, R::OnTarget, A::Pair, 15},
         {35, kEspers, 2, kReach, kCost, 0, R::OnTarget, A::Pair, 15},
         {36, kEspers, 2, kReach, kCost, kTimed, R::AtPos, A::Targeted, 0},

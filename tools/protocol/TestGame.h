@@ -112,9 +112,11 @@ public:
 
     // Abilities (TestGameAbility.cpp). From now on every character's record gets its
     // family's abilities learned, skill keys 4-8 filled (with `hotkeys`, five ability
-    // numbers, or else the family's first five; key 9 takes key 4's) and full ESP.
-    void SetAbilityKit(const std::vector<unsigned>& hotkeys);
-    static void GiveAbilityKit(Bytes& record, unsigned classCode, const std::vector<unsigned>& hotkeys);
+    // numbers, or else the family's first five; key 9 takes key 4's) and full ESP, or
+    // `esp` when it is 0 or more (at most the maximum: a run that shows a skill it cannot pay).
+    void SetAbilityKit(const std::vector<unsigned>& hotkeys, int esp = -1);
+    static void GiveAbilityKit(Bytes& record, unsigned classCode, const std::vector<unsigned>& hotkeys,
+                               int esp = -1);
     // The HP of every monster (kMonsterHp unless set).
     void SetMonsterHp(int hp);
     // Uses of these abilities are refused (value -1) where the answer has a refusal.
@@ -333,6 +335,7 @@ private:
 
     bool m_bAbilityKit = false;
     std::vector<unsigned> m_Hotkeys;
+    int m_nKitEsp = -1;
     int m_nMonsterHp = kMonsterHp;
     std::set<unsigned> m_RefusedAbilities;
     std::vector<PendingStrike> m_Strikes;

@@ -69,11 +69,12 @@ int32_t Saturated(int64_t v)
 
 // ---- Setting up -----------------------------------------------------------------------------------
 
-void TestGame::SetAbilityKit(const std::vector<unsigned>& hotkeys)
+void TestGame::SetAbilityKit(const std::vector<unsigned>& hotkeys, int esp)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_bAbilityKit = true;
     m_Hotkeys = hotkeys;
+    m_nKitEsp = esp;
 }
 
 void TestGame::SetMonsterHp(int hp)
@@ -91,7 +92,7 @@ void TestGame::SetRefusedAbilities(const std::set<unsigned>& abilities)
     m_RefusedAbilities = abilities;
 }
 
-void TestGame::GiveAbilityKit(Bytes& record, unsigned classCode, const std::vector<unsigned>& hotkeys)
+void TestGame::GiveAbilityKit(Bytes& record, unsigned classCode, const std::vector<unsigned>& hotkeys, int esp)
 {
     if (record.size() != kCharRecordSize)
         return;
@@ -106,13 +107,14 @@ void TestGame::GiveAbilityKit(Bytes& record, unsigned classCode, const std::vect
         SetSlot(record, kQuick, 4 + k, {static_cast<int>(id), 1});
     }
     SetSlot(record, kQuick, 9, GetSlot(record, kQuick, 4));
-    Put32(record, kEsp, MaxEsp(record));
+    const int32_t most = MaxEsp(record);
+    Put32(record, kEsp, esp >= 0 ? std::min<int32_t>(esp, most) : most);
 }
 
 void TestGame::FitAbilityKit(Bytes& record, unsigned classCode) const
 {
     if (m_bAbilityKit)
-        GiveAbilityKit(record, classCode, m_Hotkeys);
+        GiveAbilityKit(record, classCode, m_Hotkeys, m_nKitEsp);
 }
 
 // ---- Helpers --------------------------------------------------------------------------------------
