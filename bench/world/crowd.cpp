@@ -1,9 +1,10 @@
 // A crowded frame: 200 characters walking and running back and forth, the map's
 // buildings and 50 ground items in the 800 x 502 view, drawn into an 800 x 600 565
 // target. One object-layer frame (ticks, render list, sort, drawing) and the frame
-// with drawing skipped, against a plain loop blitting the same pictures in the same
-// order. The layer frames report their time as a multiple of the plain loop's
-// ("x_plain"; goals: at most 1.3 for the frame, at most 0.25 with drawing skipped).
+// with drawing skipped, against a plain loop blitting the pictures of a run of the
+// layer's frames, frame after frame, in the same order. The layer frames report their
+// time, less the bench's own orders, as a multiple of the plain loop's ("x_plain";
+// goals: at most 1.3 for the frame, at most 0.25 with drawing skipped).
 #include "bench/world/SampleWorld.h"
 
 #include "client/gfx/SlrSprite.h"
@@ -26,6 +27,8 @@ constexpr int kCentre = 250;
 // Every other character walks, the rest run, to a cell this far away and back.
 constexpr int kLegCells = 3;
 constexpr int kWalkSpeed = 8;
+// Consecutive frames the plain loop blits in turn: several whole strides of every walker.
+constexpr int kCapturedFrames = 128;
 
 // Cells whose foot points stand inside the 800 x 502 view centred on (250, 250).
 bool InView(int dx, int dy)
@@ -132,11 +135,12 @@ public:
         w.m_layer->Draw();
     }
 
-    // The pictures of the current frame in drawing order, and the ground items' pictures.
+    // The pictures of the current frame in drawing order, kept after those captured
+    // before, and the ground items' pictures.
     void Capture()
     {
         CObjLayer& layer = *w.m_layer;
-        blits.clear();
+        std::vector<Blit>& blits = frames.emplace_back();
         for (int i = 0; i < layer.GetDrawCount(); ++i) {
             const CDrawItem* item = layer.GetSortedDrawItem(i);
             if (!item) continue;
@@ -166,10 +170,13 @@ public:
             }
     }
 
-    // The captured frame, blitted straight.
+    // The next captured frame, blitted straight: the frames come round in the order
+    // the layer drew them, so the loop meets the same variety of pictures.
     void PlainLoop(const CDrawTarget* target)
     {
         for (GroundPicture& g : ground) g.sprite.DrawFrame(0, g.x, g.y, target, 0, 0, 0);
+        const std::vector<Blit>& blits = frames[m_nextFrame];
+        m_nextFrame = (m_nextFrame + 1) % frames.size();
         for (const Blit& b : blits) {
             switch (b.mode) {
             case kDrawShadowKey:
@@ -207,11 +214,12 @@ public:
 
     benchworld::SampleWorld w;
     std::vector<Walker> walkers;
-    std::vector<Blit> blits;
+    std::vector<std::vector<Blit>> frames;
     std::deque<GroundPicture> ground;  // the sprites stay put
 
 private:
     int m_frame = 0;
+    size_t m_nextFrame = 0;
 };
 
 CrowdWorld& Crowd()
@@ -239,12 +247,18 @@ void BM_CrowdPlainBlits(benchmark::State& state)
 {
     CrowdWorld& c = Crowd();
     g_bSkipDraw = 0;
-    // Into the crowd's stride first, so the captured frame is one of many walking.
+    // Into the crowd's stride first, so the captured frames are ones of many walking.
     for (int i = 0; i < 40; ++i) c.Frame();
-    c.Capture();
+    c.frames.clear();
+    for (int i = 0; i < kCapturedFrames; ++i) {
+        c.Frame();
+        c.Capture();
+    }
     const CDrawTarget* target = c.w.m_screen->GetDrawTarget();
     g_plainNs = TimedLoop(state, [&] { c.PlainLoop(target); });
-    state.counters["blits"] = double(c.blits.size());
+    size_t blits = 0;
+    for (const std::vector<Blit>& f : c.frames) blits += f.size();
+    state.counters["blits"] = double(blits) / double(c.frames.size());
     state.counters["ground"] = double(c.ground.size());
 }
 BENCHMARK(BM_CrowdPlainBlits)->Unit(benchmark::kMicrosecond);
@@ -254,8 +268,14 @@ void LayerFrame(benchmark::State& state, int skip)
     CrowdWorld& c = Crowd();
     g_bSkipDraw = skip;
     double entries = 0, moving = 0;
+    // The orders stand for the server's messages, not for the layer's frame: their time
+    // is taken out of the layer's.
+    std::chrono::steady_clock::duration orders{};
     const double ns = TimedLoop(state, [&] {
-        c.Frame();
+        const auto t0 = std::chrono::steady_clock::now();
+        c.Orders();
+        orders += std::chrono::steady_clock::now() - t0;
+        c.w.m_layer->Draw();
         entries += c.w.m_layer->GetDrawCount();
     });
     moving = c.Moving();
@@ -265,7 +285,9 @@ void LayerFrame(benchmark::State& state, int skip)
     state.counters["characters"] = c.w.m_nChars;
     state.counters["moving"] = moving;
     state.counters["in_view"] = c.InViewCount();
-    if (g_plainNs > 0) state.counters["x_plain"] = ns / g_plainNs;
+    const double ordersNs = std::chrono::duration<double, std::nano>(orders).count() / n;
+    state.counters["orders_us"] = ordersNs / 1000;
+    if (g_plainNs > 0) state.counters["x_plain"] = (ns - ordersNs) / g_plainNs;
 }
 
 void BM_CrowdLayerFrame(benchmark::State& state)

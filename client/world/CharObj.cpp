@@ -41,6 +41,8 @@ void CObj::Activate(CObjLayer* layer, const char* name, int x, int y)
         std::strncpy(m_szName, name, sizeof m_szName - 1);
     m_pLayer = layer;
     SetCell(x, y);
+    if (layer)
+        layer->NoteActivated(this);
 }
 
 void CObj::SetCell(int x, int y)

@@ -13,7 +13,7 @@ constexpr int kFootprintMax = 256;
 // building can reach further than this many cells across.
 constexpr int kFootprintSideMax = 16;
 
-class CMapObj : public CObj {
+class CMapObj final : public CObj {
 public:
     CMapObj();
     ~CMapObj() override = default;
@@ -51,7 +51,7 @@ private:
     CBuildingDef* m_pDef = nullptr;
 };
 
-class CMarkObj : public CObj {
+class CMarkObj final : public CObj {
 public:
     CMarkObj();
     ~CMarkObj() override = default;

@@ -53,6 +53,19 @@ T* FirstIn(T* pool, int size, Test test)
     return nullptr;
 }
 
+// The slot of obj in pool, or -1 when it is not one of its elements: the slot the
+// address would have, confirmed by the element itself.
+template <typename T>
+int SlotIn(const T* pool, int size, const CObj* obj)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pool);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(obj);
+    if (!pool || !obj || at < first || (at - first) / sizeof(T) >= size_t(size))
+        return -1;
+    const int slot = static_cast<int>((at - first) / sizeof(T));
+    return static_cast<const CObj*>(&pool[slot]) == obj ? slot : -1;
+}
+
 int SendBytes(const CWireWriter& w, const BYTE* data)
 {
     return objmsg::Send(w, data);
@@ -183,6 +196,8 @@ void CObjLayer::ClearWorld()
         m_pMarks[i].m_bActive = 0;
     for (int i = 0; i < kMapObjPoolSize; ++i)
         m_pMapObjs[i].m_bActive = 0;
+    m_nMarksInUse = 0;
+    m_nMapObjsInUse = 0;
     std::memset(m_abyMapBlock, 0, sizeof m_abyMapBlock);
     ClearMouseButtons();
     m_nBattleResult = 0;
@@ -212,13 +227,17 @@ CMapObj* CObjLayer::GetMapObject(int slot) const
 
 int CObjLayer::GetCharSlot(const CObj* obj) const
 {
-    // The slot the address would have, confirmed by the element itself.
-    const uintptr_t first = reinterpret_cast<uintptr_t>(m_pChars.get());
-    const uintptr_t at = reinterpret_cast<uintptr_t>(obj);
-    if (!obj || at < first || (at - first) / sizeof(CPoolChar) >= size_t(kCharPoolSize))
-        return -1;
-    const int slot = static_cast<int>((at - first) / sizeof(CPoolChar));
-    return static_cast<const CObj*>(&m_pChars[slot]) == obj ? slot : -1;
+    return SlotIn(m_pChars.get(), kCharPoolSize, obj);
+}
+
+void CObjLayer::NoteActivated(const CObj* obj)
+{
+    if (const int slot = SlotIn(m_pChars.get(), kCharPoolSize, obj); slot >= 0)
+        m_nCharsInUse = std::max(m_nCharsInUse, slot + 1);
+    else if (const int mark = SlotIn(m_pMarks.get(), kMarkPoolSize, obj); mark >= 0)
+        m_nMarksInUse = std::max(m_nMarksInUse, mark + 1);
+    else if (const int mapObj = SlotIn(m_pMapObjs.get(), kMapObjPoolSize, obj); mapObj >= 0)
+        m_nMapObjsInUse = std::max(m_nMapObjsInUse, mapObj + 1);
 }
 
 bool CObjLayer::IsCellOnMap(int x, int y) const
@@ -528,6 +547,8 @@ int CObjLayer::LoadMapObjects(CResFile& file, int clear)
         m_pMarks[i].m_bActive = 0;
     for (int i = 0; i < kMapObjPoolSize; ++i)
         m_pMapObjs[i].m_bActive = 0;
+    m_nMarksInUse = 0;
+    m_nMapObjsInUse = 0;
     m_pSeeThrough = nullptr;
     m_pPointedMapObj = nullptr;
     m_pPointedMark = nullptr;

@@ -152,6 +152,9 @@ public:
     CMapObj* GetMapObject(int slot) const;
     // The main-pool slot of a character, -1 for any other object.
     int GetCharSlot(const CObj* obj) const;
+    // Called by every object as it becomes active: the frame ticks each pool only up to
+    // its highest slot ever taken, not through all its thousands of empty ones.
+    void NoteActivated(const CObj* obj);
     // On the 512 x 512 grid and, once a map is read, within its width and height.
     bool IsCellOnMap(int x, int y) const;
 
@@ -611,6 +614,10 @@ private:
     std::unique_ptr<CPoolChar2[]> m_pChars2;
     std::unique_ptr<CMarkObj[]> m_pMarks;
     std::unique_ptr<CMapObj[]> m_pMapObjs;
+    // One past the highest slot of each pool activated since it was last cleared.
+    int m_nCharsInUse = 0;
+    int m_nMarksInUse = 0;
+    int m_nMapObjsInUse = 0;
     CCharObj* m_pMyChar = nullptr;
     CMapObj* m_pSeeThrough = nullptr;
     int m_bOnMap = 0;

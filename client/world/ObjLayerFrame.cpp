@@ -57,28 +57,43 @@ void SortDrawKeys(CDrawKey* keys, int count)
 {
     if (!keys || count < 2)
         return;
-    // One 64-bit word per entry: the key above, the reversed position below, so a plain
-    // ascending sort puts equal keys in the reverse order of their positions.
-    std::vector<uint64_t> packedBig;
-    uint64_t packedSmall[kDrawListSize];
-    std::vector<CDrawKey> copyBig;
-    CDrawKey copySmall[kDrawListSize];
-    uint64_t* packed = packedSmall;
-    CDrawKey* copy = copySmall;
+    // Ascending keys, equal keys in the reverse order of their positions: a stable
+    // radix sort, a byte of the key a pass, of the list taken backwards. A pass whose
+    // byte is the same in every key moves nothing and is left out.
+    std::vector<CDrawKey> bigA, bigB;
+    CDrawKey smallA[kDrawListSize], smallB[kDrawListSize];
+    CDrawKey* from = smallA;
+    CDrawKey* to = smallB;
     if (count > kDrawListSize) {
-        packedBig.resize(size_t(count));
-        copyBig.resize(size_t(count));
-        packed = packedBig.data();
-        copy = copyBig.data();
+        bigA.resize(size_t(count));
+        bigB.resize(size_t(count));
+        from = bigA.data();
+        to = bigB.data();
     }
-    const uint32_t last = static_cast<uint32_t>(count - 1);
+    std::reverse_copy(keys, keys + count, from);
+    int counts[4][256] = {};
     for (int i = 0; i < count; ++i) {
-        packed[i] = uint64_t(keys[i].key) << 32 | (last - uint32_t(i));
-        copy[i] = keys[i];
+        const uint32_t k = from[i].key;
+        ++counts[0][k & 0xFF];
+        ++counts[1][(k >> 8) & 0xFF];
+        ++counts[2][(k >> 16) & 0xFF];
+        ++counts[3][k >> 24];
     }
-    std::sort(packed, packed + count);
-    for (int i = 0; i < count; ++i)
-        keys[i] = copy[last - uint32_t(packed[i])];
+    for (int pass = 0; pass < 4; ++pass) {
+        int* start = counts[pass];
+        const int shift = 8 * pass;
+        if (start[(from[0].key >> shift) & 0xFF] == count)
+            continue;
+        for (int b = 0, sum = 0; b < 256; ++b) {
+            const int n = start[b];
+            start[b] = sum;
+            sum += n;
+        }
+        for (int i = 0; i < count; ++i)
+            to[start[(from[i].key >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    std::copy(from, from + count, keys);
 }
 
 void CObjLayer::ClearDrawList()
@@ -247,13 +262,14 @@ void CObjLayer::UpdateSeeThrough()
 
 void CObjLayer::TickObjects()
 {
-    for (int i = 0; i < kCharPoolSize; ++i)
+    // The bounds are read again at every slot: a tick may bring a later slot to life.
+    for (int i = 0; i < m_nCharsInUse; ++i)
         if (m_pChars[i].IsActive())
             m_pChars[i].Tick();
-    for (int i = 0; i < kMarkPoolSize; ++i)
+    for (int i = 0; i < m_nMarksInUse; ++i)
         if (m_pMarks[i].IsActive())
             m_pMarks[i].Tick();
-    for (int i = 0; i < kMapObjPoolSize; ++i)
+    for (int i = 0; i < m_nMapObjsInUse; ++i)
         if (m_pMapObjs[i].IsActive())
             m_pMapObjs[i].Tick();
 }
