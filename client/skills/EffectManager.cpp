@@ -67,14 +67,6 @@ T* FirstFree(std::array<T, N>& pool)
 }
 
 template <class T, size_t N>
-void ProcessActive(std::array<T, N>& pool)
-{
-    for (T& e : pool)
-        if (e.IsActive())
-            e.Process();
-}
-
-template <class T, size_t N>
 void DeactivateAll(std::array<T, N>& pool)
 {
     for (T& e : pool)
@@ -165,33 +157,48 @@ void CEffectManager::LoadBurrowHole() { m_pBurrowHole->Load("data\\burrowhole.e2
 
 // ---- Per frame ---------------------------------------------------------------------------------
 
+// One clock reading, one view origin and one look at the failed-use record for all the
+// effects of a pass, instead of one of each per element.
+EffectFrame CEffectManager::ReadFrame() const
+{
+    EffectFrame f;
+    f.now = timeGetTime();
+    if (const CBgLayer* bg = GetBgLayer()) {
+        f.originX = bg->GetOriginX();
+        f.originY = bg->GetOriginY();
+    }
+    f.refusals = m_pWorld->HoldsFailedUse() ? 1 : 0;
+    return f;
+}
+
 void CEffectManager::UpdateEffects()
 {
     if (!m_pObjLayer || m_pObjLayer->IsWorldDrawn() != 1)
         return;
     Pools& p = *m_pPools;
-    ProcessActive(p.electHand);
-    ProcessActive(p.gumgang);
-    ProcessActive(p.burrowMain);
-    ProcessActive(p.warrior1);
-    ProcessActive(p.warrior2);
-    ProcessActive(p.priest1);
-    ProcessActive(p.priest2);
-    ProcessActive(p.esper1);
-    ProcessActive(p.priest3);
-    ProcessActive(p.esper2);
-    ProcessActive(p.priest4);
-    ProcessActive(p.priest5);
-    ProcessActive(p.priest6);
-    ProcessActive(p.esper4);
-    ProcessActive(p.esper3);
-    ProcessActive(p.esper5);
-    ProcessActive(p.priest7);
-    ProcessActive(p.priest8);
-    ProcessActive(p.esper7);
-    ProcessActive(p.esper6);
-    ProcessActive(p.esper8);
-    ProcessActive(p.warrior3);
+    const EffectFrame pass = ReadFrame();
+    StepPool(p.electHand, pass);
+    StepPool(p.gumgang, pass);
+    StepPool(p.burrowMain, pass);
+    StepPool(p.warrior1, pass);
+    StepPool(p.warrior2, pass);
+    StepPool(p.priest1, pass);
+    StepPool(p.priest2, pass);
+    StepPool(p.esper1, pass);
+    StepPool(p.priest3, pass);
+    StepPool(p.esper2, pass);
+    StepPool(p.priest4, pass);
+    StepPool(p.priest5, pass);
+    StepPool(p.priest6, pass);
+    StepPool(p.esper4, pass);
+    StepPool(p.esper3, pass);
+    StepPool(p.esper5, pass);
+    StepPool(p.priest7, pass);
+    StepPool(p.priest8, pass);
+    StepPool(p.esper7, pass);
+    StepPool(p.esper6, pass);
+    StepPool(p.esper8, pass);
+    StepPool(p.warrior3, pass);
     if (m_pObjLayer->IsBattleMode() == 1) {
         const int handle = GetSlotFrames(kNightSlot)[0];
         if (CTexQuad* night = GetSlotQuad(kNightSlot); night && handle) {
@@ -206,9 +213,10 @@ void CEffectManager::UpdateEffects()
 
 void CEffectManager::DrawBurrowEffects(CDrawTarget* target)
 {
+    const EffectFrame pass = ReadFrame();
     for (CBurrow& e : m_pPools->burrow)
         if (e.IsActive())
-            e.Process(target);
+            e.Process(pass, target);
 }
 
 void CEffectManager::DrawEffects(CDrawTarget* target)

@@ -32,13 +32,13 @@ public:
     static constexpr int kMouseImageSlot = 27;
     static constexpr int kMouseImage2Slot = 28;
     static constexpr int kNightSlot = 29;
-    static constexpr int kPoolSize = 100;
+    static constexpr int kPoolSize = int(kSkillPoolSize);
     static constexpr int kTrailCount = 12;
     static constexpr int kDamageCount = 12;
     static constexpr int kBalloonCount = 1024;
 
     template <class T>
-    using Pool = std::array<T, kPoolSize>;
+    using Pool = SkillPool<T>;
     // The 24 class-skill pools in member order (the order of ClearSkillEffects).
     struct Pools {
         Pool<CElectHand> electHand;
@@ -134,6 +134,8 @@ public:
     // World pixels to screen pixels through the background layer (unchanged without one).
     void WorldToScreen(int wx, int wy, int* sx, int* sy) const;
     CEffectWorld* GetWorld() const { return m_pWorld; }
+    // The clock, the view origin and whether the failed-use record names anyone, now.
+    EffectFrame ReadFrame() const;
     // Null puts the manager's own record back.
     void SetWorld(CEffectWorld* world) { m_pWorld = world ? world : &m_OwnWorld; }
 

@@ -23,6 +23,9 @@ public:
         m_nFailedAbility = ability;
     }
     virtual void ResetFailedUse() { SetFailedUse(0, 0); }
+    // False when IsFailedUse holds for no one; a world that keeps the record
+    // elsewhere overrides it together with IsFailedUse.
+    virtual bool HoldsFailedUse() const { return m_nFailedId != 0 || m_nFailedAbility != 0; }
     int GetFailedId() const { return m_nFailedId; }
     int GetFailedAbility() const { return m_nFailedAbility; }
 

@@ -39,9 +39,9 @@ void CLightHandEffect::Start(CEffectManager* manager, CCharObj* caster, CCharObj
     Begin(manager, PairLast(quadA, listA, -1));
 }
 
-void CLightHandEffect::Process()
+void CLightHandEffect::Process(const EffectFrame& pass)
 {
-    const ScreenPt s1 = CharPoint(m_pCaster, -40, -115), s2 = CharPoint(m_pTarget, -25, -65);
+    const ScreenPt s1 = CharPoint(pass, m_pCaster, -40, -115), s2 = CharPoint(pass, m_pTarget, -25, -65);
     ClockBegin();
     const int i = m_nIndex;
     if (i < 9) {
@@ -52,7 +52,7 @@ void CLightHandEffect::Process()
     } else {
         Additive(Frame(m_pQuadB, m_pListB, i - 10), s2, m_nTint);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -74,9 +74,9 @@ void CElectHandEffect::Start(CEffectManager* manager, CCharObj* caster, CCharObj
     Begin(manager, PairLast(quadA, listA, 0));
 }
 
-void CElectHandEffect::Process()
+void CElectHandEffect::Process(const EffectFrame& pass)
 {
-    const ScreenPt s1 = CharPoint(m_pCaster, -60, -115), s2 = CharPoint(m_pTarget, -50, -85);
+    const ScreenPt s1 = CharPoint(pass, m_pCaster, -60, -115), s2 = CharPoint(pass, m_pTarget, -50, -85);
     ClockBegin();
     const int i = m_nIndex;
     if (i < 10) {
@@ -87,7 +87,7 @@ void CElectHandEffect::Process()
     } else {
         Additive(Frame(m_pQuad[2], m_pList[2], i - 11), s2, m_nTint);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -104,11 +104,11 @@ void CEsperEffect3::Start(CEffectManager* manager, CCharObj* character, CTexQuad
     Begin(manager, LastIndexOf(quadA, listA));
 }
 
-void CEsperEffect3::Process()
+void CEsperEffect3::Process(const EffectFrame& pass)
 {
-    const ScreenPt a = CharPoint(m_pChar, -70, -140), b = CharPoint(m_pChar, -47, -25);
+    const ScreenPt a = CharPoint(pass, m_pChar, -70, -140), b = CharPoint(pass, m_pChar, -47, -25);
     ClockBegin();
-    const bool refused = Refused(m_pChar, 31, true);
+    const bool refused = Refused(pass, m_pChar, 31, true);
     if (CTexQuad* q = Frame(m_pQuadA, m_pListA, m_nIndex))
         q->DrawModulate(a.x, a.y);
     if (CTexQuad* q = Frame(m_pQuadB, m_pListB, m_nIndex))
@@ -117,7 +117,7 @@ void CEsperEffect3::Process()
         End();
         return;
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -161,15 +161,15 @@ void CEsperEffect4::Start(CEffectManager* manager, CCharObj* caster, CCharObj* t
     Begin(manager, PairLast(quadA, listA, -1));
 }
 
-void CEsperEffect4::Process()
+void CEsperEffect4::Process(const EffectFrame& pass)
 {
     auto world = [](const CCharObj* c, int dx, int dy) {
         return c ? ScreenPt{c->GetPixelX() + dx, c->GetPixelY() + dy} : ScreenPt{dx, dy};
     };
     const ScreenPt w1 = world(m_pCaster, -60, -115), w2 = world(m_pTarget, -50, -115);
-    ScreenPt s1 = WorldPoint(w1.x, w1.y), s2 = WorldPoint(w2.x, w2.y);
-    const ScreenPt s3 = CharPoint(m_pTarget, -50, -85);
-    const int theta = GetAngle360(w1.x, w1.y, w2.x, w2.y);
+    ScreenPt s1 = WorldPoint(pass, w1.x, w1.y), s2 = WorldPoint(pass, w2.x, w2.y);
+    const ScreenPt s3 = CharPoint(pass, m_pTarget, -50, -85);
+    const int theta = m_angle.Get(w1.x, w1.y, w2.x, w2.y, GetAngle360);
     const ScreenPt adj = ElectricEyeAdjustment(theta);
     ClockBegin();
     const int i = m_nIndex;
@@ -200,7 +200,7 @@ void CEsperEffect4::Process()
             if (CTexQuad* q = Frame(m_pQuad[1], m_pList[1], k % 3))
                 q->DrawTransformed(m_aSparks[k].x, m_aSparks[k].y, &rotation);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -218,11 +218,11 @@ void CEsperEffect8::Start(CEffectManager* manager, CCharObj* caster, CCharObj* t
     Begin(manager, LastIndexOf(quadA, listA));
 }
 
-void CEsperEffect8::Process()
+void CEsperEffect8::Process(const EffectFrame& pass)
 {
-    const ScreenPt a = CharPoint(m_pCaster, -50, -115), b = CharPoint(m_pTarget, -50, -105);
+    const ScreenPt a = CharPoint(pass, m_pCaster, -50, -115), b = CharPoint(pass, m_pTarget, -50, -105);
     ClockBegin();
-    const bool refused = Refused(m_pTarget, 36, true);
+    const bool refused = Refused(pass, m_pTarget, 36, true);
     if (CTexQuad* q = Frame(m_pQuadA, m_pListA, m_nIndex))
         q->DrawModulate(a.x, a.y);
     if (CTexQuad* q = Frame(m_pQuadB, m_pListB, m_nIndex))
@@ -231,6 +231,14 @@ void CEsperEffect8::Process()
         End();
         return;
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
+
+DEFINE_STEP_POOL(CEsperEffect1);
+DEFINE_STEP_POOL(CEsperEffect6);
+DEFINE_STEP_POOL(CEsperEffect2);
+DEFINE_STEP_POOL(CEsperEffect7);
+DEFINE_STEP_POOL(CEsperEffect3);
+DEFINE_STEP_POOL(CEsperEffect4);
+DEFINE_STEP_POOL(CEsperEffect8);

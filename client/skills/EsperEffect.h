@@ -12,7 +12,8 @@ public:
     explicit CLightHandEffect(int tint) : m_nTint(tint) {}
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
                CTexQuad* quadB, const int* listB);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
 
 private:
@@ -32,7 +33,8 @@ public:
     explicit CElectHandEffect(int tint) : m_nTint(tint) {}
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
                CTexQuad* quadB, const int* listB, CTexQuad* quadC, const int* listC);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
 
 private:
@@ -66,7 +68,8 @@ class CEsperEffect3 : public CSkillEffect {
 public:
     void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quadA, CTexQuad* quadB, const int* listA,
                const int* listB);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 
 private:
     CCharObj* m_pChar = nullptr;
@@ -86,7 +89,8 @@ public:
 
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
                CTexQuad* quadB, const int* listB, CTexQuad* quadC, const int* listC);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
     int GetSparkCount() const { return m_nSparks; }
     ScreenPt GetSpark(int k) const { return k >= 0 && k < m_nSparks ? m_aSparks[k] : ScreenPt{}; }
 
@@ -97,6 +101,7 @@ private:
     const int* m_pList[3] = {};
     ScreenPt m_aSparks[kMaxSparks];
     int m_nSparks = 0;
+    PointPairMemo m_angle;
 };
 
 // Ability 36: darkening over the caster, the weakened target blended.
@@ -104,7 +109,8 @@ class CEsperEffect8 : public CSkillEffect {
 public:
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, CTexQuad* quadB,
                const int* listA, const int* listB);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 
 private:
     CCharObj* m_pCaster = nullptr;
@@ -114,3 +120,11 @@ private:
     const int* m_pListA = nullptr;
     const int* m_pListB = nullptr;
 };
+
+DECLARE_STEP_POOL(CEsperEffect1);
+DECLARE_STEP_POOL(CEsperEffect6);
+DECLARE_STEP_POOL(CEsperEffect2);
+DECLARE_STEP_POOL(CEsperEffect7);
+DECLARE_STEP_POOL(CEsperEffect3);
+DECLARE_STEP_POOL(CEsperEffect4);
+DECLARE_STEP_POOL(CEsperEffect8);

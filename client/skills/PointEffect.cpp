@@ -20,11 +20,11 @@ void CPointEffect::Start(CEffectManager* manager, CCharObj* character, CTexQuad*
     Begin(manager, LastIndexOf(quad, list));
 }
 
-void CPointEffect::Process()
+void CPointEffect::Process(const EffectFrame& pass)
 {
-    const ScreenPt p = CharPoint(m_pChar, m_look.dx, m_look.dy);
+    const ScreenPt p = CharPoint(pass, m_pChar, m_look.dx, m_look.dy);
     ClockBegin();
-    const bool refused = m_look.refusedAbility != 0 && Refused(m_pChar, m_look.refusedAbility, true);
+    const bool refused = m_look.refusedAbility != 0 && Refused(pass, m_pChar, m_look.refusedAbility, true);
     if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex)) {
         if (m_look.width)
             q->SetSize(m_look.width, m_look.height);
@@ -38,6 +38,16 @@ void CPointEffect::Process()
         End();
         return;
     }
-    ClockAdvance(m_look.stepMs);
+    ClockAdvance(pass, m_look.stepMs);
     EndIfPast();
 }
+
+DEFINE_STEP_POOL(CGumgang);
+DEFINE_STEP_POOL(CWarriorEffect3);
+DEFINE_STEP_POOL(CPriestEffect3);
+DEFINE_STEP_POOL(CPriestEffect4);
+DEFINE_STEP_POOL(CPriestEffect5);
+DEFINE_STEP_POOL(CPriestEffect6);
+DEFINE_STEP_POOL(CPriestEffect7);
+DEFINE_STEP_POOL(CPriestEffect8);
+DEFINE_STEP_POOL(CEsperEffect5);

@@ -22,7 +22,8 @@ class CPointEffect : public CSkillEffect {
 public:
     explicit CPointEffect(const PointLook& look) : m_look(look) {}
     void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quad, const int* list);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
     CCharObj* GetCharacter() const { return m_pChar; }
 
 private:
@@ -73,3 +74,13 @@ class CEsperEffect5 : public CPointEffect {
 public:
     CEsperEffect5() : CPointEffect(kEsperEffect5Look) {}
 };
+
+DECLARE_STEP_POOL(CGumgang);
+DECLARE_STEP_POOL(CWarriorEffect3);
+DECLARE_STEP_POOL(CPriestEffect3);
+DECLARE_STEP_POOL(CPriestEffect4);
+DECLARE_STEP_POOL(CPriestEffect5);
+DECLARE_STEP_POOL(CPriestEffect6);
+DECLARE_STEP_POOL(CPriestEffect7);
+DECLARE_STEP_POOL(CPriestEffect8);
+DECLARE_STEP_POOL(CEsperEffect5);

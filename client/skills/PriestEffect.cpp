@@ -33,9 +33,9 @@ void CFlightEffect::DrawAt(CTexQuad* quad, ScreenPt p) const
         quad->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
 }
 
-void CPriestEffect1::Process()
+void CPriestEffect1::Process(const EffectFrame& pass)
 {
-    const ScreenPt s1 = CharPoint(m_pCaster, -50, -140), s2 = CharPoint(m_pTarget, -40, -90);
+    const ScreenPt s1 = CharPoint(pass, m_pCaster, -50, -140), s2 = CharPoint(pass, m_pTarget, -40, -90);
     ClockBegin();
     const int i = m_nIndex;
     if (i == 8)
@@ -48,13 +48,13 @@ void CPriestEffect1::Process()
     } else {
         DrawAt(Frame(m_pQuadB, m_pListB, i - 10), s2);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
-void CPriestEffect2::Process()
+void CPriestEffect2::Process(const EffectFrame& pass)
 {
-    const ScreenPt s1 = CharPoint(m_pCaster, -25, -100), s2 = CharPoint(m_pTarget, -50, -80);
+    const ScreenPt s1 = CharPoint(pass, m_pCaster, -25, -100), s2 = CharPoint(pass, m_pTarget, -50, -80);
     ClockBegin();
     const int i = m_nIndex;
     if (i == 9)
@@ -67,6 +67,9 @@ void CPriestEffect2::Process()
     } else {
         DrawAt(Frame(m_pQuadB, m_pListB, i - 10), s2);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
+
+DEFINE_STEP_POOL(CPriestEffect1);
+DEFINE_STEP_POOL(CPriestEffect2);

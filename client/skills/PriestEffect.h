@@ -33,11 +33,16 @@ protected:
 // Ability 12: the fireball.
 class CPriestEffect1 : public CFlightEffect {
 public:
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 };
 
 // Ability 13: the iceball.
 class CPriestEffect2 : public CFlightEffect {
 public:
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 };
+
+DECLARE_STEP_POOL(CPriestEffect1);
+DECLARE_STEP_POOL(CPriestEffect2);

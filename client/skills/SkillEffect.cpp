@@ -32,60 +32,12 @@ void CSkillEffect::Begin(CEffectManager* manager, int lastIndex, int first)
     m_bStepped = 0;
 }
 
-void CSkillEffect::ClockBegin()
+EffectFrame CSkillEffect::LiveFrame() const
 {
-    if (!m_bClockRunning) {
-        // A new run steps on its first frame, as if its last step lay long ago.
-        m_bClockRunning = 1;
-        m_bStepNow = 1;
-        m_bStepped = 0;
-    } else if (m_bStepped) {
-        m_dwLastStep = m_dwNow;
-        m_bStepped = 0;
-    }
+    return m_pMgr ? m_pMgr->ReadFrame() : EffectFrame{timeGetTime(), 0, 0, 0};
 }
 
-void CSkillEffect::ClockAdvance(DWORD ms)
-{
-    m_dwNow = timeGetTime();
-    if (m_bStepNow || static_cast<DWORD>(m_dwNow - m_dwLastStep) >= ms) {
-        ++m_nIndex;
-        m_bStepped = 1;
-        m_bStepNow = 0;
-    }
-}
-
-void CSkillEffect::End()
-{
-    m_nIndex = 0;
-    m_bActive = 0;
-}
-
-bool CSkillEffect::EndIfPast()
-{
-    if (m_nIndex <= m_nLast)
-        return false;
-    End();
-    return true;
-}
-
-ScreenPt CSkillEffect::WorldPoint(int x, int y) const
-{
-    // Two separate words: reading the pair back as one would stall on the two stores.
-    int sx = x, sy = y;
-    if (m_pMgr)
-        m_pMgr->WorldToScreen(x, y, &sx, &sy);
-    return ScreenPt{sx, sy};
-}
-
-ScreenPt CSkillEffect::CharPoint(const CCharObj* character, int dx, int dy) const
-{
-    if (!character)
-        return WorldPoint(dx, dy);
-    return WorldPoint(character->GetPixelX() + dx, character->GetPixelY() + dy);
-}
-
-bool CSkillEffect::Refused(const CCharObj* character, int ability, bool reset) const
+bool CSkillEffect::LiveRefused(const CCharObj* character, int ability, bool reset) const
 {
     if (!m_pMgr || !character)
         return false;
@@ -97,11 +49,3 @@ bool CSkillEffect::Refused(const CCharObj* character, int ability, bool reset) c
     return true;
 }
 
-CTexQuad* CSkillEffect::Frame(CTexQuad* quad, const int* list, int i)
-{
-    const int handle = FrameHandle(list, i);
-    if (!quad || handle == 0)
-        return nullptr;
-    quad->SetTexture(handle);
-    return quad;
-}

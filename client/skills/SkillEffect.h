@@ -3,13 +3,15 @@
 // refusal check, and drawing one frame of a list through a set's first quad.
 #pragma once
 
+#include "client/gfx/TexQuad.h"
+#include "client/world/CharObj.h"
 #include "platform/Windows.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 class CEffectManager;
-class CCharObj;
-class CTexQuad;
 
 // A set's frame list: 30 texture handles, ending at the first 0.
 constexpr int kFrameListSize = 30;
@@ -27,6 +29,16 @@ struct ScreenPt {
 // The screen distance of two points (square root of the sum of squares), truncated.
 int ScreenDistance(ScreenPt a, ScreenPt b);
 
+// What every effect stepped in one pass of the manager reads alike: the clock, the
+// view origin and whether the failed-use record may name anyone. The manager reads
+// them once for the pass; an effect stepped on its own reads them itself.
+struct EffectFrame {
+    DWORD now = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t refusals = 1;
+};
+
 class CSkillEffect {
 public:
     int32_t IsActive() const { return m_bActive; }
@@ -38,21 +50,77 @@ protected:
     // Frame index 0 (or `first`), active, and the last index given.
     void Begin(CEffectManager* manager, int lastIndex, int first = 0);
     // After a step the last-step time becomes the time of that step's reading.
-    void ClockBegin();
+    void ClockBegin()
+    {
+        if (!m_bClockRunning) {
+            // A new run steps on its first frame, as if its last step lay long ago.
+            m_bClockRunning = 1;
+            m_bStepNow = 1;
+            m_bStepped = 0;
+        } else if (m_bStepped) {
+            m_dwLastStep = m_dwNow;
+            m_bStepped = 0;
+        }
+    }
     // One more frame once `ms` have passed since the last step, and on the first call
     // (differences of the 32-bit clock, so a wrap changes nothing).
-    void ClockAdvance(DWORD ms);
+    void ClockAdvance(const EffectFrame& pass, DWORD ms)
+    {
+        m_dwNow = pass.now;
+        if (m_bStepNow || static_cast<DWORD>(m_dwNow - m_dwLastStep) >= ms) {
+            ++m_nIndex;
+            m_bStepped = 1;
+            m_bStepNow = 0;
+        }
+    }
     // Past the last index: back to 0 and inactive; true when it ended.
-    bool EndIfPast();
-    void End();
+    bool EndIfPast()
+    {
+        if (m_nIndex <= m_nLast)
+            return false;
+        End();
+        return true;
+    }
+    void End()
+    {
+        m_nIndex = 0;
+        m_bActive = 0;
+    }
     // The character's pixel position moved by (dx, dy), on the screen.
-    ScreenPt CharPoint(const CCharObj* character, int dx, int dy) const;
-    ScreenPt WorldPoint(int x, int y) const;
+    ScreenPt CharPoint(const EffectFrame& pass, const CCharObj* character, int dx, int dy) const
+    {
+        if (!character)
+            return WorldPoint(pass, dx, dy);
+        return WorldPoint(pass, character->GetPixelX() + dx, character->GetPixelY() + dy);
+    }
+    static ScreenPt WorldPoint(const EffectFrame& pass, int x, int y)
+    {
+        return ScreenPt{x - pass.originX, y - pass.originY};
+    }
     // The refused use of this character's ability: the record is reset when asked.
-    bool Refused(const CCharObj* character, int ability, bool reset) const;
+    bool Refused(const EffectFrame& pass, const CCharObj* character, int ability, bool reset) const
+    {
+        // Nothing a pass steps sets the record: empty at its start, it names no one.
+        if (!pass.refusals)
+            return false;
+        return LiveRefused(character, ability, reset);
+    }
+    // The clock, view origin and record as they are now, for an effect stepped on its own.
+    EffectFrame LiveFrame() const;
     // The quad showing frame i of the list, or null when there is none to draw.
-    static CTexQuad* Frame(CTexQuad* quad, const int* list, int i);
+    static CTexQuad* Frame(CTexQuad* quad, const int* list, int i)
+    {
+        const int handle = FrameHandle(list, i);
+        if (!quad || handle == 0)
+            return nullptr;
+        quad->SetTexture(handle);
+        return quad;
+    }
 
+private:
+    bool LiveRefused(const CCharObj* character, int ability, bool reset) const;
+
+protected:
     int32_t m_bActive = 0;
     CEffectManager* m_pMgr = nullptr;
     int32_t m_nIndex = 0;
@@ -66,5 +134,45 @@ protected:
     int32_t m_bStepped = 0;
 };
 
+// A function of two points, worked out again only when one of them moves.
+class PointPairMemo {
+public:
+    template <class F>
+    int Get(int x1, int y1, int x2, int y2, F&& f)
+    {
+        if (!m_bValid || x1 != m_anKey[0] || y1 != m_anKey[1] || x2 != m_anKey[2] || y2 != m_anKey[3]) {
+            m_nValue = f(x1, y1, x2, y2);
+            m_anKey[0] = x1;
+            m_anKey[1] = y1;
+            m_anKey[2] = x2;
+            m_anKey[3] = y2;
+            m_bValid = 1;
+        }
+        return m_nValue;
+    }
+
+private:
+    int32_t m_anKey[4] = {};
+    int32_t m_nValue = 0;
+    int32_t m_bValid = 0;
+};
+
 // The last index of a list drawn through its quad: none without a quad.
 inline int LastIndexOf(const CTexQuad* quad, const int* list) { return quad ? CountFrames(list) - 1 : -1; }
+
+// The elements of one class-skill pool.
+constexpr size_t kSkillPoolSize = 100;
+template <class T>
+using SkillPool = std::array<T, kSkillPoolSize>;
+
+// Steps the running elements of a pool. Each class's file instantiates it beside its
+// Process, so that the step is inlined into the loop over 100 elements.
+template <class T>
+void StepPool(SkillPool<T>& pool, const EffectFrame& pass)
+{
+    for (T& e : pool)
+        if (e.IsActive())
+            e.Process(pass);
+}
+#define DECLARE_STEP_POOL(T) extern template void StepPool<T>(SkillPool<T>&, const EffectFrame&)
+#define DEFINE_STEP_POOL(T) template void StepPool<T>(SkillPool<T>&, const EffectFrame&)

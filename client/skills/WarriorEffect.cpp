@@ -29,9 +29,9 @@ void CWarriorEffect1::Start(CEffectManager* manager, CCharObj* caster, CCharObj*
     Begin(manager, LastIndexOf(quad, list));
 }
 
-void CWarriorEffect1::Process()
+void CWarriorEffect1::Process(const EffectFrame& pass)
 {
-    const ScreenPt p = CharPoint(m_pCaster, -100, -25);
+    const ScreenPt p = CharPoint(pass, m_pCaster, -100, -25);
     if (m_nIndex == 0 && m_pMgr)
         m_pMgr->GetWorld()->SetWarriorEffectFlag(m_pCaster, 1);
     if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex))
@@ -53,17 +53,17 @@ void CWarriorEffect2::Start(CEffectManager* manager, int, int, CTexQuad* quad, c
     Begin(manager, 8);
 }
 
-void CWarriorEffect2::Process()
+void CWarriorEffect2::Process(const EffectFrame& pass)
 {
     ClockBegin();
     if (m_pChar) {
         const int px = m_pChar->GetPixelX(), py = m_pChar->GetPixelY();
         const int d = GetDirection16(px, py, px + 80, py + 145) / 2;
-        const ScreenPt p = WorldPoint(px + 80, py + 145);
+        const ScreenPt p = WorldPoint(pass, px + 80, py + 145);
         if (CTexQuad* q = Frame(m_pQuad, m_pList, d * 9 + m_nIndex))
             q->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -107,7 +107,7 @@ void CElectHand::Start(CEffectManager* manager, CCharObj* caster, CCharObj* targ
     Begin(manager, LastIndexOf(quad, list));
 }
 
-void CElectHand::Process()
+void CElectHand::Process(const EffectFrame& pass)
 {
     int hx = -80, hy = -30;
     if (m_pCaster) {
@@ -127,9 +127,9 @@ void CElectHand::Process()
     }
     ex -= 80;
     ey -= 130;
-    ScreenPt hand = WorldPoint(hx, hy);
-    const ScreenPt end = WorldPoint(ex, ey);
-    const int d = GetDirection16(hand.x, hand.y, end.x, end.y) / 2;
+    ScreenPt hand = WorldPoint(pass, hx, hy);
+    const ScreenPt end = WorldPoint(pass, ex, ey);
+    const int d = m_direction.Get(hand.x, hand.y, end.x, end.y, GetDirection16) / 2;
     const Offset off = HandOffset(m_nIndex, d);
     ClockBegin();
     if (m_nIndex == 11) {
@@ -151,7 +151,7 @@ void CElectHand::Process()
         else
             q->DrawAdditive(end.x, end.y, 0, 0, 0, 0);
     }
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     EndIfPast();
 }
 
@@ -166,12 +166,12 @@ void CBurrow::Start(CEffectManager* manager, int x, int y, CE2fSprite* sprite, C
     Begin(manager, kLastFrame, kFirstFrame);
 }
 
-void CBurrow::Process(const CDrawTarget* target)
+void CBurrow::Process(const EffectFrame& pass, const CDrawTarget* target)
 {
-    const ScreenPt p = WorldPoint(m_nX, m_nY);
+    const ScreenPt p = WorldPoint(pass, m_nX, m_nY);
     ClockBegin();
     // A refused burrow leaves the record for the sinking effect to take.
-    const bool refused = Refused(m_pChar, 5, false);
+    const bool refused = Refused(pass, m_pChar, 5, false);
     if (!g_bSkipDraw && target && m_pSprite)
         if (CE2fFrame* frame = m_pSprite->GetFrame(m_nIndex))
             frame->DrawPlain(p.x - frame->m_ptHotspot.x, p.y - frame->m_ptHotspot.y, target);
@@ -179,7 +179,7 @@ void CBurrow::Process(const CDrawTarget* target)
         End();
         return;
     }
-    ClockAdvance(kBurrowStepMs);
+    ClockAdvance(pass, kBurrowStepMs);
     EndIfPast();
 }
 
@@ -195,11 +195,11 @@ void CBurrowMain::Start(CEffectManager* manager, int x, int y, CTexQuad* quad, c
     Begin(manager, LastIndexOf(quad, list));
 }
 
-void CBurrowMain::Process()
+void CBurrowMain::Process(const EffectFrame& pass)
 {
-    const ScreenPt p = WorldPoint(m_nX, m_nY);
+    const ScreenPt p = WorldPoint(pass, m_nX, m_nY);
     CObjLayer* layer = m_pMgr ? m_pMgr->GetObjLayer() : nullptr;
-    const bool refused = Refused(m_pChar, 5, true);
+    const bool refused = Refused(pass, m_pChar, 5, true);
     if (refused) {
         if (m_pChar)
             m_pChar->SetBurrowed(0);
@@ -214,7 +214,7 @@ void CBurrowMain::Process()
         return;
     }
     const int before = m_nIndex;
-    ClockAdvance(kStepMs);
+    ClockAdvance(pass, kStepMs);
     if (before != m_nIndex && m_nIndex == 2 && m_pChar)
         m_pChar->SetBurrowed(1);
     if (m_nIndex > m_nLast) {
@@ -245,3 +245,8 @@ void CBurrowMain2::Process()
     if (++m_nCalls >= 3)
         End();
 }
+
+DEFINE_STEP_POOL(CElectHand);
+DEFINE_STEP_POOL(CBurrowMain);
+DEFINE_STEP_POOL(CWarriorEffect1);
+DEFINE_STEP_POOL(CWarriorEffect2);

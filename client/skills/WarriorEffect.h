@@ -11,7 +11,8 @@ struct CDrawTarget;
 class CWarriorEffect1 : public CSkillEffect {
 public:
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad, const int* list);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 
 private:
     CCharObj* m_pCaster = nullptr;
@@ -24,7 +25,8 @@ private:
 class CWarriorEffect2 : public CSkillEffect {
 public:
     void Start(CEffectManager* manager, int unusedA, int unusedB, CTexQuad* quad, const int* list);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 
 private:
     CCharObj* m_pChar = nullptr;
@@ -39,7 +41,8 @@ public:
     static constexpr int kMaxBoltPoints = 4;
 
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad, const int* list);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
     int GetBoltCount() const { return m_nBoltCount; }
     ScreenPt GetBoltPoint(int k) const { return k >= 0 && k < m_nBoltCount ? m_aBolt[k] : ScreenPt{}; }
 
@@ -50,6 +53,7 @@ private:
     const int* m_pList = nullptr;
     ScreenPt m_aBolt[kMaxBoltPoints];
     int m_nBoltCount = 0;
+    PointPairMemo m_direction;
 };
 
 // Ability 5: the ground hole, frames 7 to 19 of the burrow-hole set, 150 ms each.
@@ -59,7 +63,8 @@ public:
     static constexpr int kLastFrame = 19;
 
     void Start(CEffectManager* manager, int x, int y, CE2fSprite* sprite, CCharObj* character);
-    void Process(const CDrawTarget* target);
+    void Process(const CDrawTarget* target) { Process(LiveFrame(), target); }
+    void Process(const EffectFrame& pass, const CDrawTarget* target);
 
 private:
     int m_nX = 0, m_nY = 0;
@@ -71,7 +76,8 @@ private:
 class CBurrowMain : public CSkillEffect {
 public:
     void Start(CEffectManager* manager, int x, int y, CTexQuad* quad, const int* list, CCharObj* character);
-    void Process();
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
 
 private:
     int m_nX = 0, m_nY = 0;
@@ -90,3 +96,8 @@ private:
     int m_nX = 0, m_nY = 0, m_nA = 0, m_nB = 0;
     int m_nCalls = 0;
 };
+
+DECLARE_STEP_POOL(CElectHand);
+DECLARE_STEP_POOL(CBurrowMain);
+DECLARE_STEP_POOL(CWarriorEffect1);
+DECLARE_STEP_POOL(CWarriorEffect2);
