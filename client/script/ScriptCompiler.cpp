@@ -117,12 +117,12 @@ void CTokenNode::Write(CScriptCompiler& compiler)
     case kTokKeyword:
         break;
     case kTokIdent:
-        m_wSymbol = compiler.Resolve(*m_pToken);
-        out->PutWord(m_wSymbol);
+        m_Value.ids.wSymbol = compiler.Resolve(*m_pToken);
+        out->PutWord(m_Value.ids.wSymbol);
         break;
     case kTokNumber:
-        m_wNumber = NumberValue(m_pToken->GetText());
-        out->PutWord(m_wNumber);
+        m_Value.ids.wNumber = NumberValue(m_pToken->GetText());
+        out->PutWord(m_Value.ids.wNumber);
         break;
     default: {
         out->PutBytes(m_pToken->GetText(), static_cast<int>(m_pToken->GetLength()) + 1);
@@ -133,7 +133,6 @@ void CTokenNode::Write(CScriptCompiler& compiler)
 
 void CCompositeNode::Write(CScriptCompiler& compiler)
 {
-    m_nChildCount = m_Children.GetCount();
     compiler.GetStream()->PutByte(m_byKind);
     compiler.GetStream()->PutWord(m_nChildCount);
     for (int i = 0; i < m_nChildCount; ++i)
@@ -142,7 +141,6 @@ void CCompositeNode::Write(CScriptCompiler& compiler)
 
 void CUnitNode::Write(CScriptCompiler& compiler)
 {
-    m_nChildCount = m_Children.GetCount();
     compiler.GetStream()->PutWord(m_nChildCount);
     for (int i = 0; i < m_nChildCount; ++i)
         GetChild(i)->Write(compiler);
@@ -158,7 +156,7 @@ void CProcNode::Write(CScriptCompiler& compiler)
 
 void CParamListNode::Write(CScriptCompiler& compiler)
 {
-    for (int i = 0; i < m_Children.GetCount(); i += 2)
+    for (int i = 0; i < m_nChildCount; i += 2)
         compiler.Declare(TokenText(GetChild(i)));
     CCompositeNode::Write(compiler);
 }
@@ -243,10 +241,10 @@ CTokenNode::CTokenNode(CScriptReader& reader) : CScriptNode(kNodeToken)
     case kTokKeyword:
         break;
     case kTokIdent:
-        m_wSymbol = static_cast<uint16_t>(reader.GetWord());
+        m_Value.ids.wSymbol = static_cast<uint16_t>(reader.GetWord());
         break;
     case kTokNumber:
-        m_wNumber = static_cast<uint16_t>(reader.GetWord());
+        m_Value.ids.wNumber = static_cast<uint16_t>(reader.GetWord());
         break;
     default: {
         // The text ends at its zero byte, or the unit at the end of the input.
@@ -255,11 +253,11 @@ CTokenNode::CTokenNode(CScriptReader& reader) : CScriptNode(kNodeToken)
         const char* text = reader.GetText(spill, &length);
         if (!text)
             break;
-        if (m_nTokenKind == kTokString || length >= sizeof m_szShort) {
+        if (m_nTokenKind == kTokString || length >= sizeof m_Value.szShort) {
             m_pString = std::make_unique<CStrBuf>();
             m_pString->Assign(text);
         } else {
-            std::memcpy(m_szShort, text, length);
+            std::memcpy(m_Value.szShort, text, length);
         }
         break;
     }
@@ -282,7 +280,7 @@ CJumpNode::CJumpNode(CScriptReader& reader) : CCompositeNode(kNodeJump)
 namespace {
 int KindAt(const CCompositeNode& node, int index)
 {
-    CScriptNode* child = node.GetChild(index);
+    CScriptNode* child = node.ChildAt(index);
     return child ? child->GetKind() : 0;
 }
 
@@ -290,7 +288,7 @@ bool IsLeaf(const CCompositeNode& node, int index) { return KindAt(node, index) 
 
 bool IsIdentLeaf(const CCompositeNode& node, int index)
 {
-    return IsLeaf(node, index) && node.GetChild(index)->GetTokenKind() == kTokIdent;
+    return IsLeaf(node, index) && node.ChildAt(index)->GetTokenKind() == kTokIdent;
 }
 
 // Items at 0, 2, 4, ... of one kind with leaves (the commas) between.
@@ -454,7 +452,7 @@ bool CCompositeNode::ReadChildren(CScriptReader& reader, int count)
     m_bOk = 0;
     if (count < 0 || reader.Failed())
         return false;
-    m_nChildCount = count;
+    ReserveChildren(count);
     // Each child takes at least two bytes, so a count the input cannot hold ends
     // with the input rather than spinning through it.
     for (int i = 0; i < count; ++i) {
@@ -465,7 +463,7 @@ bool CCompositeNode::ReadChildren(CScriptReader& reader, int count)
             return false;
         }
         child->SetParent(this);
-        m_Children.Add(std::move(child));
+        AddChild(std::move(child));
     }
     if (!HasShape(*this, Kind)) {
         reader.Fail();
@@ -479,9 +477,27 @@ CUnitNode::CUnitNode(CScriptReader& reader) : CCompositeNode(kNodeUnit)
 {
     if (!reader.Enter())
         return;
-    ReadChildren<kNodeUnit>(reader, reader.GetWord());
+    m_pArena = std::make_unique<CScriptArena>();
+    struct Current {
+        explicit Current(CScriptArena* arena) { g_pScriptArena = arena; }
+        ~Current() { g_pScriptArena = nullptr; }
+    } current(m_pArena.get());
+    try {
+        ReadChildren<kNodeUnit>(reader, reader.GetWord());
+    } catch (...) {
+        // Out of memory: what was read goes back with the arena, not node by node.
+        DisposeArenaChildren();
+        throw;
+    }
     reader.Leave();
     m_bOk = m_bOk && !reader.Failed();
+}
+
+CUnitNode::~CUnitNode()
+{
+    // The children live in the arena, which goes after them.
+    if (m_pArena)
+        DisposeArenaChildren();
 }
 
 std::unique_ptr<CUnitNode> ReadScriptUnit(CDataStream* stream)

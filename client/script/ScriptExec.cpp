@@ -34,9 +34,9 @@ int CTokenNode::EvalInt(CScriptExecState& state)
 {
     switch (GetTokenKind()) {
     case kTokIdent:
-        return state.m_pVars->GetInt(m_wSymbol);
+        return state.m_pVars->GetInt(m_Value.ids.wSymbol);
     case kTokNumber:
-        return m_wNumber;
+        return m_Value.ids.wNumber;
     default:
         return 0;
     }
@@ -46,7 +46,7 @@ const CStrBuf* CTokenNode::EvalString(CScriptExecState& state)
 {
     switch (GetTokenKind()) {
     case kTokIdent:
-        return state.m_pVars->GetString(m_wSymbol);
+        return state.m_pVars->GetString(m_Value.ids.wSymbol);
     case kTokString:
         return m_pToken ? m_pToken->GetString() : m_pString.get();
     default:
@@ -58,7 +58,7 @@ int CTokenNode::GetType(CScriptExecState& state)
 {
     switch (GetTokenKind()) {
     case kTokIdent:
-        return state.m_pVars->GetType(m_wSymbol);
+        return state.m_pVars->GetType(m_Value.ids.wSymbol);
     case kTokString:
         return kTypeString;
     default:

@@ -3,23 +3,13 @@
 
 #include "client/script/ScriptRunner.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BRAMWOLD_SCRIPT_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRAMWOLD_SCRIPT_HEAP 0
-#endif
-#endif
-#ifndef BRAMWOLD_SCRIPT_HEAP
-#define BRAMWOLD_SCRIPT_HEAP 1
-#endif
 
 #if BRAMWOLD_SCRIPT_HEAP
 namespace {
@@ -77,8 +67,8 @@ public:
     }
 
 private:
-    static constexpr size_t kGrain = 16;
-    static constexpr size_t kClasses = 32;
+    static constexpr size_t kGrain = 8;
+    static constexpr size_t kClasses = 64;
     static constexpr size_t kBlockSize = 64 * 1024;
 
     // An empty object still takes a cell of the smallest class.
@@ -134,52 +124,122 @@ void CTokenNode::GiveBack(CTokenSource& source)
 
 // ---- Composites --------------------------------------------------------------------------------
 
-CChildList::~CChildList()
+CCompositeNode::~CCompositeNode()
 {
-    delete m_pFirst;
-    for (int i = 0; i + 1 < m_nCount; ++i)
-        delete m_ppRest[i];
-    if (m_ppRest)
-        FreeScriptObject(m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(m_nRestRoom));
-}
-
-void CChildList::Add(std::unique_ptr<CScriptNode> node)
-{
-    if (!node)
-        return;
-    if (m_nCount == 0) {
-        m_pFirst = node.release();
-        m_nCount = 1;
+    if (!m_wRoom) {
+        delete (m_nChildCount ? m_Children.pOne : nullptr);
         return;
     }
-    const int rest = m_nCount - 1;
-    if (rest == m_nRestRoom) {
-        const int room = m_nRestRoom ? m_nRestRoom * 2 : kFirstRoom;
-        auto* grown = static_cast<CScriptNode**>(AllocScriptObject(sizeof(CScriptNode*) * static_cast<size_t>(room)));
-        if (m_ppRest) {
-            std::memcpy(grown, m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(rest));
-            FreeScriptObject(m_ppRest, sizeof(CScriptNode*) * static_cast<size_t>(m_nRestRoom));
+    for (int i = 0; i < m_nChildCount; ++i)
+        delete m_Children.ppMany[i];
+    if (!g_pScriptArena)
+        FreeScriptObject(m_Children.ppMany, sizeof(CScriptNode*) * Room());
+}
+
+void CCompositeNode::DisposeArenaChildren()
+{
+    for (int i = 0; i < m_nChildCount; ++i) {
+        CScriptNode* child = GetChild(i);
+        // Every node but a token leaf is a composite.
+        if (child->GetKind() != kNodeToken)
+            static_cast<CCompositeNode*>(child)->DisposeArenaChildren();
+        child->~CScriptNode();
+    }
+    m_nChildCount = 0;
+    m_wRoom = 0;
+}
+
+// ---- The arena of a read unit --------------------------------------------------------------------
+
+namespace {
+constexpr size_t kArenaBlock = 1 << 20;
+// Blocks kept between units: enough for the largest units read here.
+constexpr size_t kKeptArenaBlocks = 64;
+
+std::vector<std::byte*>& KeptArenaBlocks()
+{
+    static auto* blocks = new std::vector<std::byte*>();
+    return *blocks;
+}
+}  // namespace
+
+CScriptArena::~CScriptArena()
+{
+    std::vector<std::byte*>& kept = KeptArenaBlocks();
+    for (std::byte* block : m_Blocks) {
+        if (kept.size() < kKeptArenaBlocks)
+            kept.push_back(block);
+        else
+            ::operator delete(block);
+    }
+    for (auto& [object, size] : m_Large)
+        ::operator delete(object);
+}
+
+void* CScriptArena::AllocateSlow(size_t size)
+{
+    if (!BRAMWOLD_SCRIPT_HEAP || size > kArenaBlock / 4) {
+        // The entry first: the object is never left unowned.
+        m_Large.emplace_back(nullptr, size);
+        try {
+            m_Large.back().first = static_cast<std::byte*>(::operator new(size));
+        } catch (...) {
+            m_Large.pop_back();
+            throw;
         }
-        m_ppRest = grown;
-        m_nRestRoom = room;
+        return m_Large.back().first;
     }
-    m_ppRest[rest] = node.release();
-    ++m_nCount;
+    std::vector<std::byte*>& kept = KeptArenaBlocks();
+    m_Blocks.push_back(nullptr);
+    if (!kept.empty()) {
+        m_Blocks.back() = kept.back();
+        kept.pop_back();
+    } else {
+        try {
+            // Left unfilled: every node is written whole by its constructor.
+            m_Blocks.back() = static_cast<std::byte*>(::operator new(kArenaBlock));
+        } catch (...) {
+            m_Blocks.pop_back();
+            throw;
+        }
+    }
+    std::byte* block = m_Blocks.back();
+    m_pNext = block + size;
+    m_pEnd = block + kArenaBlock;
+    return block;
 }
 
-std::unique_ptr<CScriptNode> CChildList::PopNewest()
+void CCompositeNode::Grow(size_t wanted)
 {
-    if (m_nCount == 0)
+    // Past 0x7FFF the room is kept as a power of two.
+    const size_t room = wanted < 0x8000 ? wanted : std::bit_ceil(wanted);
+    CScriptArena* arena = g_pScriptArena;
+    auto* grown = static_cast<CScriptNode**>(arena ? arena->Allocate(sizeof(CScriptNode*) * room)
+                                                   : AllocScriptObject(sizeof(CScriptNode*) * room));
+    if (m_wRoom) {
+        std::memcpy(grown, m_Children.ppMany, sizeof(CScriptNode*) * static_cast<size_t>(m_nChildCount));
+        if (!arena)
+            FreeScriptObject(m_Children.ppMany, sizeof(CScriptNode*) * Room());
+    } else if (m_nChildCount) {
+        grown[0] = m_Children.pOne;
+    }
+    m_Children.ppMany = grown;
+    m_wRoom = static_cast<uint16_t>(room < 0x8000 ? room : 0x8000 | std::countr_zero(room));
+}
+
+std::unique_ptr<CScriptNode> CCompositeNode::PopNewestChild()
+{
+    if (m_nChildCount == 0)
         return nullptr;
-    --m_nCount;
-    if (m_nCount == 0)
-        return std::unique_ptr<CScriptNode>(std::exchange(m_pFirst, nullptr));
-    return std::unique_ptr<CScriptNode>(m_ppRest[m_nCount - 1]);
+    --m_nChildCount;
+    if (!m_wRoom)
+        return std::unique_ptr<CScriptNode>(std::exchange(m_Children.pOne, nullptr));
+    return std::unique_ptr<CScriptNode>(m_Children.ppMany[m_nChildCount]);
 }
 
 void CCompositeNode::GiveBack(CTokenSource& source)
 {
-    while (std::unique_ptr<CScriptNode> child = m_Children.PopNewest())
+    while (std::unique_ptr<CScriptNode> child = PopNewestChild())
         child->GiveBack(source);
 }
 
@@ -198,7 +258,7 @@ bool CCompositeNode::Try(CTokenSource& source, Args&&... args)
         source.Leave();
     if (child->IsOk()) {
         child->SetParent(this);
-        m_Children.Add(std::move(child));
+        AddChild(std::move(child));
         return true;
     }
     child->GiveBack(source);
@@ -221,7 +281,7 @@ bool CCompositeNode::TryKind(CTokenSource& source, int kind)
 
 void CCompositeNode::Untry(CTokenSource& source)
 {
-    if (std::unique_ptr<CScriptNode> child = m_Children.PopNewest())
+    if (std::unique_ptr<CScriptNode> child = PopNewestChild())
         child->GiveBack(source);
 }
 

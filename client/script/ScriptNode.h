@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CScriptCompiler;
@@ -63,11 +64,71 @@ constexpr int kTypeString = 2;
 void* AllocScriptObject(size_t size);
 void FreeScriptObject(void* object, size_t size);
 
+// Under the address sanitizer every node comes from the plain heap, so a stale one is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRAMWOLD_SCRIPT_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRAMWOLD_SCRIPT_HEAP 0
+#endif
+#endif
+#ifndef BRAMWOLD_SCRIPT_HEAP
+#define BRAMWOLD_SCRIPT_HEAP 1
+#endif
+
+// The nodes of a unit read from the compiled form, and their child arrays: taken
+// in build order from large blocks and given back all at once with the unit, so
+// reading allocates by moving a pointer and nothing is freed node by node. The
+// blocks are kept for the next unit, whose nodes then land on memory already touched.
+class CScriptArena {
+public:
+    CScriptArena() = default;
+    ~CScriptArena();
+    CScriptArena(const CScriptArena&) = delete;
+    CScriptArena& operator=(const CScriptArena&) = delete;
+
+    void* Allocate(size_t size)
+    {
+#if BRAMWOLD_SCRIPT_HEAP
+        size = (size + 7) & ~size_t(7);
+        if (static_cast<size_t>(m_pEnd - m_pNext) >= size) {
+            void* cell = m_pNext;
+            m_pNext += size;
+            return cell;
+        }
+#endif
+        return AllocateSlow(size);
+    }
+
+private:
+    void* AllocateSlow(size_t size);
+
+    std::byte* m_pNext = nullptr;
+    std::byte* m_pEnd = nullptr;
+    // Pool-sized blocks; with the address sanitizer, every object on its own.
+    std::vector<std::byte*> m_Blocks;
+    std::vector<std::pair<std::byte*, size_t>> m_Large;
+};
+
+// The arena of the unit being read, null otherwise: what a node is made of while
+// it is set comes from it, and what is deleted while it is set stays in it.
+inline thread_local CScriptArena* g_pScriptArena = nullptr;
+
 class CScriptNode : public CListItem {
 public:
     ~CScriptNode() override = default;
-    static void* operator new(size_t size) { return AllocScriptObject(size); }
-    static void operator delete(void* object, size_t size) { FreeScriptObject(object, size); }
+    static void* operator new(size_t size)
+    {
+        if (CScriptArena* arena = g_pScriptArena)
+            return arena->Allocate(size);
+        return AllocScriptObject(size);
+    }
+    static void operator delete(void* object, size_t size)
+    {
+        // A node of the unit being read that failed: its arena takes it back with the unit.
+        if (!g_pScriptArena)
+            FreeScriptObject(object, size);
+    }
     // The list item's type query stays reachable beside the expression type.
     using CListItem::GetType;
 
@@ -119,63 +180,56 @@ public:
     const CScriptToken* GetToken() const override { return m_pToken.get(); }
     void Write(CScriptCompiler& compiler) override;
     int GetTokenKind() const override { return m_pToken ? m_pToken->GetKind() : m_nTokenKind; }
-    uint16_t GetSymbol() const override { return m_wSymbol; }
-    uint16_t GetNumber() const override { return m_wNumber; }
+    uint16_t GetSymbol() const override { return GetTokenKind() == kTokIdent ? m_Value.ids.wSymbol : 0; }
+    uint16_t GetNumber() const override { return GetTokenKind() == kTokNumber ? m_Value.ids.wNumber : 0; }
     const char* GetText() const override
     {
         if (m_pToken)
             return m_pToken->GetText();
-        return m_pString ? m_pString->GetText() : m_szShort;
+        if (m_pString)
+            return m_pString->GetText();
+        return HasReadText() ? m_Value.szShort : "";
     }
     int EvalInt(CScriptExecState& state) override;
     const CStrBuf* EvalString(CScriptExecState& state) override;
     int GetType(CScriptExecState& state) override;
 
 private:
+    // Only leaves of these kinds read a text; the others keep a symbol or a number.
+    bool HasReadText() const
+    {
+        return m_nTokenKind != kTokKeyword && m_nTokenKind != kTokIdent && m_nTokenKind != kTokNumber;
+    }
+
     // Small fields first: they fill the space behind the node's flags.
     int16_t m_nTokenKind = kTokEnd;
-    uint16_t m_wSymbol = 0;
-    uint16_t m_wNumber = 0;
+    // A loaded leaf keeps its symbol and number, or a short text (the operators)
+    // in the same bytes: no leaf has both.
+    struct Ids {
+        uint16_t wSymbol;
+        uint16_t wNumber;
+    };
+    union {
+        Ids ids;
+        char szShort[4];
+    } m_Value = {};
     std::unique_ptr<CScriptToken> m_pToken;
-    // A loaded leaf's text: a string literal's (the value it evaluates to) and any
-    // long one in the buffer, the short ones (operators) in the leaf itself.
+    // A loaded leaf's text when it is a string literal (the value it evaluates to) or too long for the leaf.
     std::unique_ptr<CStrBuf> m_pString;
-    char m_szShort[8] = {};
-};
-
-// The children of a composite, in the order they were added; owns them. The first
-// child is kept in the list itself, the others in an array from the node pool that
-// doubles as it fills: most constructs have one child or three.
-class CChildList {
-public:
-    CChildList() = default;
-    ~CChildList();
-    CChildList(const CChildList&) = delete;
-    CChildList& operator=(const CChildList&) = delete;
-
-    void Add(std::unique_ptr<CScriptNode> node);
-    CScriptNode* GetChild(int index) const
-    {
-        if (index < 0 || index >= m_nCount)
-            return nullptr;
-        return index == 0 ? m_pFirst : m_ppRest[index - 1];
-    }
-    int GetCount() const { return m_nCount; }
-    std::unique_ptr<CScriptNode> PopNewest();
-
-private:
-    static constexpr int kFirstRoom = 2;
-    CScriptNode* m_pFirst = nullptr;
-    CScriptNode** m_ppRest = nullptr;
-    int m_nCount = 0;
-    int m_nRestRoom = 0;
 };
 
 class CCompositeNode : public CScriptNode {
 public:
     void GiveBack(CTokenSource& source) override;
     void Write(CScriptCompiler& compiler) override;
-    CScriptNode* GetChild(int index) const override { return m_Children.GetChild(index); }
+    ~CCompositeNode() override;
+    CScriptNode* GetChild(int index) const override { return ChildAt(index); }
+    CScriptNode* ChildAt(int index) const
+    {
+        if (index < 0 || index >= m_nChildCount)
+            return nullptr;
+        return m_wRoom ? m_Children.ppMany[index] : m_Children.pOne;
+    }
     int GetChildCount() const { return m_nChildCount; }
     // Reading: the children after the count, then the shape of a node of the kind;
     // false when the input ended, a kind was unknown, the tree went too deep, a
@@ -199,14 +253,58 @@ protected:
     char OperatorChar() const;
     const char* OperatorText() const;
 
+    // The children, in the order they were added; owned. A single child is kept in
+    // the node itself, more in an array from the node pool: a read node's holds
+    // exactly its count, a parsed node's doubles as it fills.
+    void AddChild(std::unique_ptr<CScriptNode> node)
+    {
+        if (!node)
+            return;
+        if (!m_wRoom && m_nChildCount == 0) {
+            m_Children.pOne = node.release();
+            m_nChildCount = 1;
+            return;
+        }
+        // Most constructs have one child or three.
+        if (!m_wRoom)
+            Grow(3);
+        else if (static_cast<size_t>(m_nChildCount) == Room())
+            Grow(Room() * 2);
+        m_Children.ppMany[m_nChildCount++] = node.release();
+    }
+    std::unique_ptr<CScriptNode> PopNewestChild();
+    // Makes room for `count` children before any is added. Only what a short input
+    // can back is made up front: a large count the input does not hold must not
+    // take memory before the input ends.
+    void ReserveChildren(int count)
+    {
+        constexpr int kUpFront = 16;
+        if (count >= 2 && m_nChildCount == 0 && !m_wRoom)
+            Grow(static_cast<size_t>(count < kUpFront ? count : kUpFront));
+    }
+    // Destroys the children in place, whole subtrees, leaving none: they and their
+    // arrays live in an arena that frees their memory.
+    void DisposeArenaChildren();
+
+    // The room of the array, zero while the child is in the node: below 0x8000 as
+    // it is, else the power of two in the low bits.
+    uint16_t m_wRoom = 0;
     int m_nChildCount = 0;
-    CChildList m_Children;
+    union {
+        CScriptNode* pOne;
+        CScriptNode** ppMany;
+    } m_Children = {};
+
+private:
+    size_t Room() const { return m_wRoom & 0x8000 ? size_t(1) << (m_wRoom & 0x3F) : m_wRoom; }
+    void Grow(size_t room);
 };
 
 class CUnitNode : public CCompositeNode {
 public:
     explicit CUnitNode(CTokenSource& source);
     explicit CUnitNode(CScriptReader& reader);
+    ~CUnitNode() override;
 
     CScriptNode* ExchangeParent(CScriptNode* node) override;
     void Write(CScriptCompiler& compiler) override;
@@ -227,6 +325,8 @@ private:
     CScriptFunction* m_pBuiltIn = nullptr;
     ArgBlock m_Args;
     int m_nBuiltInStep = 0;
+    // Holds the nodes below a read unit; declared last, so it goes after them.
+    std::unique_ptr<CScriptArena> m_pArena;
 };
 
 class CProcNode : public CCompositeNode {
