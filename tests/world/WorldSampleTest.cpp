@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,8 +169,34 @@ TEST(SampleTown, HasTheNamedObjectsTheShortWallAndTheHouseToWalkUnder)
         if (std::abs(p.x - 250) <= 10 && std::abs(p.y - 250) <= 10)
             near.insert(p.name);
     }
-    for (const char* name : {"frederick", "noel", "angela", "peter", "cargo", "bank", "ranking"})
+    for (const char* name : {"cargo", "bank", "ranking"})
         EXPECT_TRUE(near.count(name)) << name;
+    // Each townsperson stands strictly inside the area its window stays open in
+    // (left, top, right, bottom, exclusive), on a cell no other object takes.
+    static const struct {
+        const char* name;
+        int left, top, right, bottom;
+    } kAreas[] = {
+        {"frederick", 205, 233, 237, 255}, {"lucy", 236, 274, 258, 296}, {"edgar", 280, 255, 302, 277},
+        {"noel", 224, 274, 246, 296},      {"angela", 201, 267, 223, 290}, {"peter", 203, 257, 225, 279},
+    };
+    std::map<std::pair<int, int>, int> taken;
+    for (const writers::StagePlacement& p : writers::SampleStagePlacements()) {
+        const int w = p.size.columns, h = p.size.rows;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                ++taken[{p.x - w / 2 + c, p.y - h / 2 + r}];
+    }
+    for (const auto& a : kAreas) {
+        int found = 0;
+        for (const writers::StagePlacement& p : writers::SampleStagePlacements())
+            if (p.name == a.name) {
+                ++found;
+                EXPECT_TRUE(a.left < p.x && p.x < a.right && a.top < p.y && p.y < a.bottom) << a.name;
+                EXPECT_EQ((taken[{p.x, p.y}]), 1) << a.name << " shares its cell";
+            }
+        EXPECT_EQ(found, 1) << a.name;
+    }
     // The short wall blocks row 249 from x 249 to 252; both its ends are free.
     for (int x = 249; x <= 252; ++x)
         EXPECT_TRUE(blocked.count({x, 249})) << x;

@@ -195,6 +195,10 @@ Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
     const int items[3][2] = {{1, 50}, {22, 50}, {static_cast<int>(third), 100}};
     for (int i = 0; i < 3; ++i)
         SetSlot(r, kInventory, i, {items[i][0], items[i][1]});
+    // Work for the blacksmith, far down the bag: a worn weapon and a worn earring
+    // (both of 100 at most).
+    SetSlot(r, kInventory, 8, {static_cast<int>(third), 60});
+    SetSlot(r, kInventory, 9, {2, 35});
     // Quick slots 0-1: the red and the blue potion.
     SetSlot(r, kQuick, 0, {static_cast<int>(kPotionId), 5});
     SetSlot(r, kQuick, 1, {22, 1});

@@ -229,13 +229,14 @@ std::vector<StagePlacement> SampleStagePlacements()
     auto add = [&](const std::string& name, const std::string& def, int x, int y) {
         p.push_back({name, def, x, y, SampleFootprintOf(def)});
     };
-    // The six townspeople around the square; the world click finds them by name.
-    add("frederick", "frederick", 247, 248);
-    add("edgar", "edgar", 253, 247);
-    add("lucy", "lucy", 246, 252);
-    add("noel", "noel", 249, 245);
-    add("peter", "peter", 257, 251);
-    add("angela", "angela", 244, 249);
+    // The six townspeople, each inside the area its window stays open in (a window
+    // closes as the own character walks out of it); the world click finds them by name.
+    add("frederick", "frederick", 233, 250);
+    add("edgar", "edgar", 284, 262);
+    add("lucy", "lucy", 248, 279);
+    add("noel", "noel", 240, 279);
+    add("peter", "peter", 222, 262);
+    add("angela", "angela", 218, 276);
     // The storage, the bank and the ranking tower the world click names.
     add("cargo", "ct1", 243, 254);
     add("bank", "b1", 257, 245);

@@ -323,6 +323,11 @@ std::vector<ItemSpec> SampleItems()
     set(97, 11, "이동 주문서", 1, 20);
     set(100, 12, "JUNO", 1, 0);
     set(201, 12, "수정", 1, 1000);
+    // The warrior's practice sword goes up to sword 67 with a nitrobone (material kind 1).
+    items[61].upgradeMaterial = 1;
+    items[61].upgradedId = 67;
+    items[61].upgradeJuno = 200;
+    items[61].upgradeExp = 300;
     for (ItemSpec& s : items) s.iconFrame = 2 * std::min(s.type, 12);
     // Money has a coin for its icon and a pile of coins on the ground.
     items[kMoneyItem].iconFrame = kCoinFrame;
