@@ -291,7 +291,7 @@ constexpr const char* kUsage =
     "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
     "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
-    "                  [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...]\n";
+    "                  [--hotkeys A,B,C,D,E] [--monster-hp N] [--refuse-ability A,B...] [--money N]\n";
 
 }  // namespace
 
@@ -321,6 +321,8 @@ int main(int argc, char** argv)
     long wantedMs = 0;
     std::vector<unsigned> hotkeys, refusedAbilities;
     long monsterHp = TestGame::kMonsterHp;
+    long money = 0;
+    bool setMoney = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -405,6 +407,13 @@ int main(int argc, char** argv)
                              a == "--hotkeys" ? "five ability numbers A,B,C,D,E" : "ability numbers A,B...");
                 return 2;
             }
+        } else if (a == "--money") {
+            const char* v = next();
+            if (!v || !ParseNumber(v, 0, 0x7FFFFFFF, &money)) {
+                std::fprintf(stderr, "gameserver: --money wants a number\n");
+                return 2;
+            }
+            setMoney = true;
         } else if (a == "--monster-hp") {
             const char* v = next();
             if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
@@ -493,6 +502,8 @@ int main(int argc, char** argv)
                          c.account.c_str());
             return 2;
         }
+    if (setMoney)
+        game.SetMoney(static_cast<int32_t>(money));
     for (const TestGame::Npc& npc : npcs)
         game.AddNpc(npc);
     if (start)
