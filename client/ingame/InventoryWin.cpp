@@ -575,9 +575,9 @@ void CInventoryWin::Toggle()
 
 void CInventoryWin::SetState(int state)
 {
-    CWndBase::SetState(state);
-    if (m_pGrid)
-        m_pGrid->SetState(state);
+    // Every child follows: buttons take their state only from it, so a window opened
+    // by state (the I key) would leave its money and cancel buttons dead.
+    CEditWnd::SetState(state);
 }
 
 void CInventoryWin::Draw(const CDrawTarget* target)

@@ -115,7 +115,7 @@ const Size kSizes[] = {
     {"chatwallbtn.slr", 24, 20, 4},   {"chatearbtn.slr", 24, 20, 4},     {"windowclose.slr", 16, 16, 4},
     {"mainscrupbtn.slr", 10, 10, 4},  {"mainscrdwbtn.slr", 10, 10, 4},   {"mainscrpnt.slr", 8, 12, 4},
     {"wantedwinok.slr", 56, 28, 4},   {"wantedwinno.slr", 56, 28, 4},    {"facecutx.slr", 8, 11, 1},
-    {"facecuty.slr", 8, 11, 1},       {"facecutlv.slr", 14, 11, 1},      {"InventoryMan.slr", 300, 380, 1},
+    {"facecuty.slr", 8, 11, 1},       {"facecutlv.slr", 14, 11, 1},      {"InventoryMan.slr", 545, 365, 1},
     {"rankingwin.slr", 290, 200, 1},  {"charqualityup.slr", 284, 370, 1}, {"dmback.slr", 200, 50, 1},
 };
 

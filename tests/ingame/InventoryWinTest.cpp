@@ -2,12 +2,14 @@
 // the move requests they make, using a consumable, equipment slots and marks, the
 // hover texts with the longest contents, the footer and the frame drag.
 #include "client/ingame/InventoryWin.h"
+#include "client/ui/CommandQueue.h"
 #include "platform/Text.h"
 #include "tests/gfx/SpriteTestUtil.h"
 #include "tests/ingame/ItemWinFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -312,6 +314,30 @@ TEST_F(InventoryWinTest, OnlyTheWindowPressedOnFollowsADrag)
     EXPECT_EQ(g_bWindowDrag, 0);
     m_win->OnMouseMove(300, 300);
     EXPECT_EQ(m_win->GetSavedPos().x, 230);
+}
+
+// Opened by state, as the I key opens it: its buttons are drawn and take presses
+// (the money button at 309, 332 posts 365; the sprites are 30 x 20).
+TEST_F(InventoryWinTest, ButtonsOfAWindowOpenedByStateWork)
+{
+    while (g_CommandQueue.PopCommand() != -1) {
+    }
+    m_canvas.Fill(0);
+    m_win->Draw(m_canvas.Target());
+    EXPECT_NE(m_canvas.At(509 + 15, 432 + 10), 0) << "the money button is drawn";
+    EXPECT_NE(m_canvas.At(687 + 15, 432 + 10), 0) << "and the cancel button";
+    // Well after any earlier press.
+    g_nPlayFrame += 1000;
+    m_win->OnLButtonDown(509 + 15, 432 + 10);
+    m_win->OnLButtonUp(509 + 15, 432 + 10);
+    std::vector<int> posted;
+    for (int id = g_CommandQueue.PopCommand(); id != -1; id = g_CommandQueue.PopCommand()) posted.push_back(id);
+    EXPECT_NE(std::find(posted.begin(), posted.end(), 365), posted.end());
+    m_win->SetState(kWndClosing);
+    for (int i = 0; i < 4; ++i) m_win->Draw(m_canvas.Target());
+    m_canvas.Fill(0);
+    m_win->Draw(m_canvas.Target());
+    EXPECT_EQ(m_canvas.At(509 + 15, 432 + 10), 0) << "closed with the window";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //              [--npc ID:DEF:X:Y[:SECONDS]]... [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]...
 //              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
 //              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
-//              [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...]
+//              [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -52,6 +52,7 @@
 //                    every character; without it each gets its family's first five.
 //                    Every character has all its family's abilities learned and full ESP.
 //   --esp N          every character's ESP at entry (at most its maximum) instead of full.
+//   --money N        every character with a record starts with N Juno.
 //   --monster-hp N   the HP of every monster (30 unless given).
 //   --refuse-ability A,B...  uses of these abilities are refused (the answer's value -1).
 //
@@ -292,7 +293,7 @@ constexpr const char* kUsage =
     "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
     "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
-    "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...]\n";
+    "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]\n";
 
 }  // namespace
 
@@ -323,6 +324,8 @@ int main(int argc, char** argv)
     std::vector<unsigned> hotkeys, refusedAbilities;
     long monsterHp = TestGame::kMonsterHp;
     long kitEsp = -1;
+    long money = 0;
+    bool setMoney = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -413,6 +416,13 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "gameserver: --esp wants a number (0-32767)\n");
                 return 2;
             }
+        } else if (a == "--money") {
+            const char* v = next();
+            if (!v || !ParseNumber(v, 0, 0x7FFFFFFF, &money)) {
+                std::fprintf(stderr, "gameserver: --money wants a number\n");
+                return 2;
+            }
+            setMoney = true;
         } else if (a == "--monster-hp") {
             const char* v = next();
             if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
@@ -501,6 +511,8 @@ int main(int argc, char** argv)
                          c.account.c_str());
             return 2;
         }
+    if (setMoney)
+        game.SetMoney(static_cast<int32_t>(money));
     for (const TestGame::Npc& npc : npcs)
         game.AddNpc(npc);
     if (start)

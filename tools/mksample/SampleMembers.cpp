@@ -3,6 +3,7 @@
 #include "tools/mksample/AccountSample.h"
 #include "tools/mksample/BookSample.h"
 #include "tools/mksample/GameUiSample.h"
+#include "tools/mksample/InventorySample.h"
 #include "tools/mksample/NpcWindowSample.h"
 #include "tools/mksample/SocialSample.h"
 #include "tools/mksample/EffectSample.h"
@@ -106,6 +107,7 @@ std::vector<SampleMember> SampleMembers()
     AddNpcWindowMembers(members);
     AddBookMembers(members);
     AddSocialMembers(members);
+    AddInventoryMembers(members);
     return members;
 }
 

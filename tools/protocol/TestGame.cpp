@@ -236,6 +236,15 @@ bool TestGame::AddCharacter(const std::string& account, int slot, const std::str
     return true;
 }
 
+void TestGame::SetMoney(int32_t money)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto& [id, a] : m_Accounts)
+        for (Character& c : a.slots)
+            if (c.record.size() >= kCharRecordSize)
+                Put32(c.record, kMoney, std::max<int32_t>(money, 0));
+}
+
 void TestGame::AddDefaultCharacters()
 {
     AddCharacter(kDefaultId, 1, "Aldric", 0, true);

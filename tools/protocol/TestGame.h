@@ -121,6 +121,8 @@ public:
     void SetMonsterHp(int hp);
     // Uses of these abilities are refused (value -1) where the answer has a refusal.
     void SetRefusedAbilities(const std::set<unsigned>& abilities);
+    // The money of every character that has a record now (0 to 2^31 - 1).
+    void SetMoney(int32_t money);
 
     // Hooks the game to the server's requests.
     void Attach();
