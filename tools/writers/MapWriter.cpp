@@ -237,6 +237,14 @@ std::vector<StagePlacement> SampleStagePlacements()
     add("noel", "noel", 240, 279);
     add("peter", "peter", 222, 262);
     add("angela", "angela", 218, 276);
+    // Statues of them around the square, where the world runs and the ability runs
+    // expect their shapes; they carry no townsperson's name, so a click opens nothing.
+    add("statue1", "frederick", 247, 248);
+    add("statue2", "edgar", 253, 247);
+    add("statue3", "lucy", 246, 252);
+    add("statue4", "noel", 249, 245);
+    add("statue5", "peter", 257, 251);
+    add("statue6", "angela", 244, 249);
     // The storage, the bank and the ranking tower the world click names.
     add("cargo", "ct1", 243, 254);
     add("bank", "b1", 257, 245);
