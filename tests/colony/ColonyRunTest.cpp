@@ -581,14 +581,15 @@ Events FirstRunEvents(const std::string& dir, const Plan& plan)
     ms += kPress;  // the home placed at 34 s: it builds until 58 s at least
     shot(ms + 1200, "scaffolding");
     // Picking: the mine, then the home; repair on, stop, run again, all while it builds.
+    // Each shot comes 850 ms after the release: a loaded machine may take two slow frames to show a toggle.
     e.Click(ms + 1500, plan.letomPick);
-    shot(ms + 3000, "letom");
+    shot(ms + 3400, "letom");
     e.Click(ms + 3500, plan.homePick);
-    shot(ms + 5000, "home");
+    shot(ms + 5400, "home");
     e.Click(ms + 5500, kRepairButton);
-    shot(ms + 7000, "repair");
+    shot(ms + 7400, "repair");
     e.Click(ms + 7500, kRunButton);
-    shot(ms + 9000, "stopped");
+    shot(ms + 9400, "stopped");
     e.Click(ms + 9500, kRunButton);
     // The mine's 24 s of work end by 45 s: the message button blinks every 1.3 s.
     ms += 10500;
