@@ -1,21 +1,29 @@
 // One in-game interface frame (HUD, the chat main window with 28 coloured lines,
-// the wanted window and a stand-in window open, the message line and five ticker
-// lines) against the same sprite and bar draws replayed straight through the
-// blitters; and the allocations of the frame, which should be none.
+// the inventory with 20 carried items and the market with its shop's list open,
+// the message line and five ticker lines) against the same sprite, bar and icon
+// draws replayed straight through the blitters; and the allocations of the frame,
+// which should be none.
+#include "client/gfx/Blit.h"
 #include "client/gfx/GameScreen.h"
 #include "client/gfx/SlrSprite.h"
 #include "client/ingame/ChatWindows.h"
 #include "client/ingame/GameUI.h"
 #include "client/ingame/GameWindows.h"
+#include "client/ingame/InventoryWin.h"
+#include "client/ingame/MarketWin.h"
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
 #include "client/res/ResFile.h"
 #include "client/shell/Dunmark.h"
 #include "client/shell/FrameState.h"
 #include "client/ui/CommandQueue.h"
+#include "client/world/CharData.h"
 #include "client/world/CharObj.h"
+#include "client/world/ItemInfo.h"
+#include "client/world/ObjDefs.h"
 #include "client/world/ObjLayer.h"
 #include "tools/mksample/GameUiSample.h"
+#include "tools/writers/ObrWriters.h"
 #include "updater/archive/ResFileMgr.h"
 
 #include <benchmark/benchmark.h>
@@ -64,22 +72,32 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
+// The bench's set-up cannot go on without it: say what failed and stop.
+void Require(bool ok, const char* what)
+{
+    if (ok) return;
+    std::fprintf(stderr, "bench set-up failed: %s\n", what);
+    std::abort();
+}
+
 // The interface over the sample's window pictures, in an archive of a fresh current folder.
 class SampleInterface {
 public:
     SampleInterface()
     {
         char tmpl[] = "/tmp/bench-ingame-XXXXXX";
-        if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+        Require(mkdtemp(tmpl) && chdir(tmpl) == 0, "a fresh current folder");
         CResFileMgr mgr;
-        if (!mgr.CreateArchive("Bramwold.dat")) std::abort();
+        Require(mgr.CreateArchive("Bramwold.dat"), "the archive");
         std::vector<sample::SampleMember> members;
         sample::AddGameUiMembers(members);
         for (const sample::SampleMember& m : members) {
             const auto bytes = m.make();
-            if (!mgr.AddEntry(bytes.data(), m.name.c_str(), int(bytes.size()), 0, 0)) std::abort();
+            Require(mgr.AddEntry(bytes.data(), m.name.c_str(), int(bytes.size()), 0, 0), m.name.c_str());
         }
-        if (!mgr.FinishArchive()) std::abort();
+        const auto items = writers::MakeItemObr();
+        Require(mgr.AddEntry(items.data(), "item.obr", int(items.size()), 0, 0), "item.obr");
+        Require(mgr.FinishArchive(), "the archive's index");
         mgr.Close();
         ResetResArchiveForTest();
 
@@ -87,6 +105,7 @@ public:
         m_pixels.assign(size_t(800) * 600, 0);
         m_screen->SetDrawTarget(m_pixels.data(), 800 * 2);
         m_layer = std::make_unique<CObjLayer>(nullptr, nullptr);
+        Require(m_layer->GetDefs()->LoadObr("data\\item.obr") == 0, "the item table");
         CCharRecord* r = m_me.GetRecord();
         r->SetI16(kRecLevel, 20);
         r->SetI32(kRecHp, 120);
@@ -95,7 +114,11 @@ public:
             r->SetI16(kRecQuick + 4 * e, e < 4 ? 22 + e : 2 + e);
             r->SetI16(kRecQuick + 4 * e + 2, 3);
         }
+        // Twenty carried items fill the inventory's shown page.
+        for (int slot = 0; slot < 20; ++slot) CCharData::SetInvenSlot(r, slot, 2 + slot, 1 + slot % 3);
         m_me.m_fStamina = 20;
+        // At the first shop, so that the market stays open.
+        m_me.SetCell(235, 285);
         g_pMyChar = &m_me;
         m_ui = std::make_unique<CGameUI>(m_screen.get());
         m_ui->SetObjLayer(m_layer.get());
@@ -104,15 +127,15 @@ public:
         m_ui->CreateWindows();
 
         auto* chat = dynamic_cast<CChatWnd*>(m_ui->FindWindow(kWndChat));
-        if (!chat) std::abort();
+        Require(chat != nullptr, "the chat window");
         for (int i = 0; i < 30; ++i) {
             char line[64];
             std::snprintf(line, sizeof line, "[Someone] line %d of the chat", i);
             chat->AddLine(line, 100 + i % 4);
         }
         g_CommandQueue.PushCommand(193);  // the chat main window in place of the chat line
-        m_ui->OpenWindow(kWndWanted);
-        m_ui->OpenWindow(kWndBank);
+        g_CommandQueue.PushCommand(345);  // the inventory (the own class is a man's)
+        g_CommandQueue.PushCommand(70);   // the market, buying from the first shop
         if (g_pMessageLine) g_pMessageLine->ShowMessage("JUNO", 1 << 30);
         if (g_pNoticeTicker) {
             std::string text;
@@ -121,6 +144,15 @@ public:
         }
         Frame();
         Frame();
+        m_market = dynamic_cast<CMarketWin*>(m_ui->FindWindow(kWndMarket));
+        m_inventory = m_ui->FindWindow(kWndInvenMale);
+        Require(m_market && m_inventory && m_ui->IsWindowOpen(kWndMarket) && m_ui->IsWindowOpen(kWndInvenMale),
+                "the inventory and the market opened by their commands");
+        m_list = dynamic_cast<CMarketItemList*>(m_market->FindChild(CMarketItemList::kId));
+        Require(m_list && m_list->GetCount() >= 4, "a market page of four items");
+        for (int i = 0; i < 40 && (m_market->GetState() != kWndOpen || m_inventory->GetState() != kWndOpen); ++i)
+            Frame();  // both windows slide in
+        Require(m_market->GetState() == kWndOpen && m_inventory->GetState() == kWndOpen, "both windows open");
         RecordReference();
     }
     ~SampleInterface()
@@ -147,7 +179,10 @@ public:
             else
                 d.sprite->DrawFrame(d.frame, d.x, d.y, t, 0, d.rowWidth, d.lastRows);
         }
+        for (const Icon& i : m_icons) BltStrip(i.x, i.y, i.image, t, 0, 0);
     }
+
+    int MarketRows() const { return m_list->GetCount(); }
 
 private:
     struct Draw {
@@ -156,6 +191,19 @@ private:
         bool blend;
         int rowWidth, lastRows;
     };
+    struct Icon {
+        const BYTE* image;
+        int x, y;
+    };
+
+    // An item icon as the windows place it: centred on x, its top at y.
+    void AddIcon(int id, int x, int y)
+    {
+        const BYTE* image = g_ItemInfo.GetIconData(id);
+        Require(image != nullptr, "an item icon");
+        const int width = int(image[0] | image[1] << 8);
+        m_icons.push_back({image, x - width / 2, y});
+    }
 
     void Collect(CWndBase* w)
     {
@@ -179,6 +227,18 @@ private:
             m_draws.push_back({&m_hudSprites[i], 0, places[i][0], 502 + places[i][1], false,
                                bar ? m_hudSprites[i].GetWidth() : 0, 0});
         }
+        // The HUD's four item quick slots (37 pixels apart, centred from 301, 45 down).
+        for (int c = 0; c < 4; ++c)
+            AddIcon(CCharData::GetQuickId(g_pMyChar->GetRecord(), c), 301 + 37 * c, 502 + 45);
+        // The inventory grid's 4 x 5 cells (60 pixels, icons 40 in and 9 down) and the market page's 2 x 2.
+        const POINT inv = m_inventory->GetPos();
+        for (int slot = 0; slot < 20; ++slot)
+            AddIcon(CCharData::GetInvenId(g_pMyChar->GetRecord(), slot), int(inv.x) + slot % 4 * 60 + 40,
+                    int(inv.y) + slot / 4 * 60 + 9);
+        const POINT market = m_market->GetPos();
+        for (int cell = 0; cell < 4; ++cell)
+            AddIcon(m_list->GetRowValue(cell), int(market.x) + cell % 2 * CMarketItemList::kCellWidth + 72,
+                    int(market.y) + cell / 2 * 100 + 95);
     }
 
     std::unique_ptr<CGameScreen> m_screen;
@@ -188,6 +248,10 @@ private:
     std::unique_ptr<CGameUI> m_ui;
     CSlrSprite m_hudSprites[7];
     std::vector<Draw> m_draws;
+    std::vector<Icon> m_icons;
+    CMarketWin* m_market = nullptr;
+    CWndBase* m_inventory = nullptr;
+    CMarketItemList* m_list = nullptr;
 };
 
 SampleInterface& Interface()
@@ -205,6 +269,7 @@ void BM_InGameFrame(benchmark::State& state)
         ui.Frame();
         allocations += s_allocations.load() - before;
     }
+    state.counters["market_rows"] = double(ui.MarketRows());
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(allocations) / double(state.iterations() ? state.iterations() : 1));
 }

@@ -48,23 +48,24 @@ CMailWin::~CMailWin() = default;
 void CMailWin::SetText(int count, char* buffer)
 {
     m_apMailLines.clear();
+    m_pszPastEnd = nullptr;
     m_nMailLines = count > 0 && buffer ? count : 0;
-    m_apMailLines.resize(size_t(m_nMailLines));
     char* at = buffer;
     for (int i = 0; i < m_nMailLines; ++i) {
-        m_apMailLines[size_t(i)] = at;
+        m_apMailLines.push_back(at);
         if (i + 1 == m_nMailLines)
             break;
-        // Past the buffer's end every further line is the empty text at its NUL.
         char* feed = at;
         while (*feed != '\0' && *feed != '\n')
             ++feed;
-        if (*feed == '\n') {
-            *feed = '\0';
-            at = feed + 1;
-        } else {
-            at = feed;
+        if (*feed != '\n') {
+            // Past the buffer's end every further line is the empty text at its NUL;
+            // the count comes with the text, so those lines are not stored one by one.
+            m_pszPastEnd = feed;
+            break;
         }
+        *feed = '\0';
+        at = feed + 1;
     }
     m_nFirstLine = 0;
     Refresh();
@@ -83,7 +84,7 @@ CWndBase* CMailWin::Refresh()
     DrawArticle();
     for (int i = 0; i < kLinesShown && m_nFirstLine + i < m_nMailLines; ++i) {
         SetColour(159, 186, 197);
-        PrintText(kTextX, kTextY + kLineStep * i, m_apMailLines[size_t(m_nFirstLine + i)]);
+        PrintText(kTextX, kTextY + kLineStep * i, GetMailLine(m_nFirstLine + i));
         SetColour(255, 255, 255);
     }
     return this;

@@ -28,7 +28,8 @@ public:
     void SetNumber(int value);
     // Splits the caller's buffer in place into `count` lines at its line feeds and
     // shows the first page. A buffer with fewer line feeds leaves the lines past its
-    // end empty; the buffer stays the caller's and must outlive the lines.
+    // end empty (only the lines it holds take room, whatever the count); the buffer
+    // stays the caller's and must outlive the lines.
     void SetText(int count, char* buffer);
     using CDialogWin::SetText;
 
@@ -37,7 +38,9 @@ public:
     // Line i of the text, or null outside it.
     const char* GetMailLine(int i) const
     {
-        return i >= 0 && i < m_nMailLines && size_t(i) < m_apMailLines.size() ? m_apMailLines[size_t(i)] : nullptr;
+        if (i < 0 || i >= m_nMailLines)
+            return nullptr;
+        return size_t(i) < m_apMailLines.size() ? m_apMailLines[size_t(i)] : m_pszPastEnd;
     }
 
 protected:
@@ -46,6 +49,8 @@ protected:
 
 private:
     std::vector<char*> m_apMailLines;
+    // The text's closing NUL: every line past the ones it holds.
+    char* m_pszPastEnd = nullptr;
     int32_t m_nMailLines = -1;
     int32_t m_nFirstLine = 0;
     int32_t m_nNumber = 0;

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,41 @@ inline std::map<std::string, writers::Bytes> InGameMembers()
     return m;
 }
 
+// The frame's globals as a fresh game entry finds them: no keys, no mouse events, no locks.
+inline void ResetFrameGlobals()
+{
+    g_bInGame = 0;
+    g_bSkipDraw = 0;
+    g_bScriptUiLock = 0;
+    g_bUiPressPending = 0;
+    g_bMoneyOnCursor = 0;
+    g_bOperator = 0;
+    g_nLastKey = 0;
+    std::memset(g_anKeyDown, 0, sizeof g_anKeyDown);
+    ResetMouseEvents();
+    ClearMouseButtons();
+}
+
+inline void DrainCommands()
+{
+    while (g_CommandQueue.PopCommand() != -1) {
+    }
+}
+
+// The newest notice's text, or "" without one.
+inline std::string NewestNotice()
+{
+    const CNoticeList::Slot* s = g_NoticeList.GetLine(0);
+    return s ? s->text : "";
+}
+
+inline std::string StringTableText(int n)
+{
+    char text[128] = {};
+    LoadString(nullptr, UINT(n), text, sizeof text);
+    return text;
+}
+
 // A window that takes what it is offered and writes down the order.
 class Recorder : public CWndBase {
 public:
@@ -98,16 +134,7 @@ protected:
         g_nUiFrameStep = 0;
         g_dwUiLastTime = 0;
         g_dwFrameTime = 1000;
-        g_bInGame = 0;
-        g_bSkipDraw = 0;
-        g_bScriptUiLock = 0;
-        g_bUiPressPending = 0;
-        g_bMoneyOnCursor = 0;
-        g_bOperator = 0;
-        g_nLastKey = 0;
-        std::memset(g_anKeyDown, 0, sizeof g_anKeyDown);
-        ResetMouseEvents();
-        ClearMouseButtons();
+        ResetFrameGlobals();
         g_InputFocus.ClearFocus();
         g_InputFocus.SetDefaultFocus(nullptr);
         g_NoticeList.Clear();
@@ -138,11 +165,7 @@ protected:
         m_archive.reset();
         platform::UseTestClock(false);
     }
-    static void Drain()
-    {
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-    }
+    static void Drain() { DrainCommands(); }
     // Every id posted since the last call, in order.
     static std::vector<int> Posted()
     {
@@ -156,17 +179,8 @@ protected:
         m_ui->ProcessUiEvents();
     }
     bool Open(int id) const { return m_ui->IsWindowOpen(id); }
-    static std::string LastNotice()
-    {
-        const CNoticeList::Slot* s = g_NoticeList.GetLine(0);
-        return s ? s->text : "";
-    }
-    static std::string StringText(int n)
-    {
-        char text[128] = {};
-        LoadString(nullptr, UINT(n), text, sizeof text);
-        return text;
-    }
+    static std::string LastNotice() { return NewestNotice(); }
+    static std::string StringText(int n) { return StringTableText(n); }
 
     std::unique_ptr<spritetest::TempArchive> m_archive;
     CCharObj m_me;

@@ -3,25 +3,18 @@
 #include "client/ingame/MailWin.h"
 
 #include "client/ui/CommandQueue.h"
+#include "tests/ingame/MailWinFixture.h"
 #include "platform/Headless.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-class TestMailWin : public CMailWin {
-public:
-    TestMailWin() : CMailWin(400, nullptr, 0, 0, -600, 0, 0, 0) {}
-    void Open() { m_nState = kWndOpen; }
-    void Close() { m_nState = kWndClosing; }
-    int m_nArticles = 0;
-
-protected:
-    void DrawArticle() override { ++m_nArticles; }
-};
+using mailtest::TestMailWin;
 
 class MailWin : public ::testing::Test {
 protected:
@@ -72,6 +65,25 @@ TEST_F(MailWin, LinesPastTheTextAreEmpty)
     EXPECT_STREQ(w.GetMailLine(1), "b");
     for (int i = 2; i < 5; ++i)
         EXPECT_STREQ(w.GetMailLine(i), "") << i;
+}
+
+// The count comes with the text: one far beyond its lines must not take room for
+// each (a table of two thousand million pointers does not fit).
+TEST_F(MailWin, AHugeCountKeepsOnlyTheLinesTheTextHolds)
+{
+    TestMailWin w;
+    char text[] = "a\nb\n";
+    w.SetText(std::numeric_limits<int>::max(), text);
+    ASSERT_EQ(w.GetMailLineCount(), std::numeric_limits<int>::max());
+    EXPECT_STREQ(w.GetMailLine(0), "a");
+    EXPECT_STREQ(w.GetMailLine(1), "b");
+    EXPECT_STREQ(w.GetMailLine(2), "");
+    EXPECT_STREQ(w.GetMailLine(std::numeric_limits<int>::max() - 1), "");
+    EXPECT_EQ(w.GetMailLine(2), text + 4) << "the text's own NUL";
+    w.Open();
+    w.NextPage();
+    EXPECT_EQ(w.GetFirstLine(), 17);
+    EXPECT_EQ(w.m_nArticles, 1);
 }
 
 TEST_F(MailWin, NoTextOrANegativeCountShowsNothing)
@@ -145,7 +157,7 @@ TEST_F(MailWin, EscapePostsTheListCommand)
     while (g_CommandQueue.PopCommand() != -1) {
     }
     TestMailWin w;
-    EXPECT_EQ(w.OnEscape(), 400);
+    EXPECT_EQ(w.OnEscape(), TestMailWin::kId);
     EXPECT_EQ(g_CommandQueue.PopCommand(), CMailWin::kListCommand);
     EXPECT_EQ(g_CommandQueue.PopCommand(), -1);
 }

@@ -18,7 +18,7 @@
 #include "platform/Gdi.h"
 #include "platform/Headless.h"
 #include "tests/gfx/SpriteTestUtil.h"
-#include "tests/ingame/GameUiTestUtil.h"
+#include "tests/ingame/GameScreenTestUtil.h"
 #include "tests/script/ScriptTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -33,25 +33,6 @@
 
 namespace {
 
-// The interface's frame inside the screen's frame, as the object layer runs it:
-// a black picture, the frame's mouse events offered to the windows, then the frame.
-class InGameLayer : public CLayer {
-public:
-    explicit InGameLayer(CGameScreen* screen) : m_pScreen(screen) {}
-    int Draw() override
-    {
-        CDrawTarget* target = m_pScreen->GetDrawTarget();
-        for (int y = 0; y < 600; ++y)
-            std::memset(reinterpret_cast<BYTE*>(target->pPixels) + y * target->nPitch, 0, 1600);
-        g_pGameUI->ProcessInput();
-        g_pGameUI->RunFrame(target);
-        return 1;
-    }
-
-private:
-    CGameScreen* m_pScreen;
-};
-
 // 5-6-5 of the script text colour (159, 186, 197).
 constexpr uint16_t kTextPixel = (159 >> 3) << 11 | (186 >> 2) << 5 | (197 >> 3);
 constexpr int kScanF9 = 67;
@@ -59,75 +40,14 @@ constexpr int kScanF9 = 67;
 constexpr int kSysButtonX = 754 + 10;
 constexpr int kSysButtonY = 502 + 55 + 10;
 
-class ScriptInGame : public ::testing::Test {
+class ScriptInGame : public uitest::GameScreenTest {
 protected:
-    void SetUp() override
+    void BeforeWindows() override
     {
-        platform::ResetForTest();
-        platform::SetHeadless(true);
-        m_archive = std::make_unique<spritetest::TempArchive>(uitest::InGameMembers());
-        g_bInGame = 0;
-        g_bSkipDraw = 0;
-        g_bScriptUiLock = 0;
-        g_bUiPressPending = 0;
-        g_nLastKey = 0;
-        std::memset(g_anKeyDown, 0, sizeof g_anKeyDown);
-        ResetMouseEvents();
-        ClearMouseButtons();
-        Drain();
-        ASSERT_TRUE(m_frame.CreateEx(0, "Zarn", "Zarn", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 0));
-        m_view = std::make_unique<CDunmarkView>();
-        m_view->m_pScreen = std::make_unique<CGameScreen>(&m_frame, "Software\\Pelmora\\Zarn");
-        m_view->CreateTextAndWorld();
-        CreateGameUI(Screen());
-        m_view->m_pObjLayer = std::make_unique<CObjLayer>(Screen(), nullptr);
-        // After the object layer, whose constructor forgets the own character.
-        m_me.GetRecord()->SetI16(kRecLevel, 20);
-        g_pMyChar = &m_me;
         const std::string name = Utf8ToCp949("용사");
         std::memset(g_szMyCharName, 0, sizeof g_szMyCharName);
         std::memcpy(g_szMyCharName, name.data(), name.size());
-        g_pGameUI->CreateWindows();
-        Screen()->SetPresentFlag(1);
-        m_layer = std::make_unique<InGameLayer>(Screen());
-        Screen()->AddLayer(m_layer.get());
     }
-    void TearDown() override
-    {
-        platform::SetTextRecorder(nullptr);
-        if (m_view) {
-            if (Screen())
-                Screen()->RemoveLayer(m_layer.get());
-            m_view->TearDownGame();
-            m_view.reset();
-        }
-        DeleteGameUI();
-        g_pMyChar = nullptr;
-        g_InputFocus.ClearFocus();
-        g_InputFocus.SetDefaultFocus(nullptr);
-        g_bInGame = 0;
-        g_bScriptUiLock = 0;
-        g_nLastKey = 0;
-        std::memset(g_anKeyDown, 0, sizeof g_anKeyDown);
-        ResetMouseEvents();
-        Drain();
-        m_frame.DestroyWindow();
-        m_archive.reset();
-    }
-    CGameScreen* Screen() { return m_view->GetScreen(); }
-    static void Drain()
-    {
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-    }
-    // One game frame; afterwards the frame's key and mouse events are spent, as the view's frame step leaves them.
-    void Frame()
-    {
-        Screen()->Draw();
-        g_nLastKey = 0;
-        ResetMouseEvents();
-    }
-    static bool Open(int id) { return g_pGameUI->IsWindowOpen(id); }
     static int RunningContexts()
     {
         int running = 0;
@@ -144,11 +64,7 @@ protected:
                 count += picture[size_t(y) * 800 + size_t(x)] == kTextPixel;
         return count;
     }
-    void Shot(const char* name)
-    {
-        EXPECT_TRUE(platform::WritePng565(std::string(BRAMWOLD_BIN_DIR) + "/" + name,
-                                          platform::LastPresentedPicture().data(), 800, 600, 1600));
-    }
+    void Shot(const char* name) { EXPECT_TRUE(ShotOf(name).Valid()) << name; }
     // F9 held for one frame: it posts the chat switch (193), which opens the chat main window.
     void PressHotKey()
     {
@@ -178,17 +94,11 @@ protected:
         EXPECT_EQ(g_ScriptRunner.RunScript("ingame"), 0);
         EXPECT_EQ(RunningContexts(), running);
     }
-
-    std::unique_ptr<spritetest::TempArchive> m_archive;
-    CWnd m_frame;
-    std::unique_ptr<CDunmarkView> m_view;
-    CCharObj m_me;
-    std::unique_ptr<InGameLayer> m_layer;
 };
 
 TEST_F(ScriptInGame, TextNoticeLockAndBankWindowThroughTheInterfacesFrame)
 {
-    if (!Screen()->GetDisplay() || !Screen()->GetDisplay()->IsReady())
+    if (!DisplayReady())
         GTEST_SKIP() << "the display does not start in this build";
     ASSERT_EQ(RunningContexts(), 0) << "the game's runner starts with every context free";
     for (int i = 0; i < 3; ++i)
