@@ -224,8 +224,8 @@ void CCursorItem::DropToStorage(int slot)
     if (m_nPlace != kPlaceInventory)
         return;
     if (g_CharData.GetMyMoney() < kStorageFee) {
-        static const CLangText text(LangLiteral(
-            "돈이 부족해서 아이템을 보관할수가 없습니다.\0You have not enough money to store the item."));
+        // This message has no English text.
+        static const CLangText text(LangLiteral("돈이 부족해서 아이템을 보관할수가 없습니다.\0"));
         if (g_pMessageLine)
             g_pMessageLine->ShowMessage(text.Get(), kStorageMessageFrames);
         return;
