@@ -205,6 +205,18 @@ void CListPager::Ratios(float* top, float* bottom) const
         *bottom = l;
 }
 
+CWndBase* CPagedChildWnd::ScrollUp()
+{
+    m_Pager.Up();
+    return this;
+}
+
+CWndBase* CPagedChildWnd::ScrollDown()
+{
+    m_Pager.Down();
+    return this;
+}
+
 void CListPager::FromRatio(float ratio)
 {
     double n = double(count) * double(ratio);
@@ -478,13 +490,11 @@ void CEbookStatePage2::Draw(const CDrawTarget* target)
 
 // ---- Skill grid --------------------------------------------------------------------------------------
 
-CEbookSkillList::CEbookSkillList(CWndBase* page) : CChildWnd(kId, nullptr, page, 0, 0) {}
-
-POINT CEbookSkillList::PagePos() const { return m_pParent ? m_pParent->GetPos() : POINT{0, 0}; }
+CEbookSkillList::CEbookSkillList(CWndBase* page) : CPagedChildWnd(kId, page, 4) {}
 
 int CEbookSkillList::EntryAt(int x, int y, int* column, int* row) const
 {
-    const POINT p = PagePos();
+    const POINT p = ParentPos();
     const int64_t dx = int64_t(x) - (p.x + 18), dy = int64_t(y) - (p.y + 38);
     if (dx < 0 || dy < 0 || dx / kCell >= 4 || dy / kCell >= 4)
         return -1;
@@ -567,7 +577,7 @@ void CEbookSkillList::Draw(const CDrawTarget* target)
     Update();
     if (m_nState == kWndClosed)
         return;
-    const POINT p = PagePos();
+    const POINT p = ParentPos();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             const int id = EntrySkill(m_Pager.first + 4 * r + c);
@@ -586,23 +596,9 @@ void CEbookSkillList::Draw(const CDrawTarget* target)
     }
 }
 
-CWndBase* CEbookSkillList::ScrollUp()
-{
-    m_Pager.Up();
-    return this;
-}
-
-CWndBase* CEbookSkillList::ScrollDown()
-{
-    m_Pager.Down();
-    return this;
-}
-
-void CEbookSkillList::GetScrollRatios(float* first, float* last) { m_Pager.Ratios(first, last); }
-
 // ---- Detail list -------------------------------------------------------------------------------------
 
-CEbookDetailList::CEbookDetailList(CWndBase* page) : CChildWnd(kId, nullptr, page, 0, 0) {}
+CEbookDetailList::CEbookDetailList(CWndBase* page) : CPagedChildWnd(kId, page, 1) {}
 
 int CEbookDetailList::ShownSkill() const { return EntrySkill(m_Pager.first); }
 
@@ -634,20 +630,6 @@ void CEbookDetailList::Draw(const CDrawTarget* target)
     const int count = WrapSkillDescription(g_SkillInfo.GetDesc(id), lines);
     for (int j = 0; j < count; ++j) PrintText(p.x + 10, p.y + 100 + 15 * j, lines[j]);
 }
-
-CWndBase* CEbookDetailList::ScrollUp()
-{
-    m_Pager.Up();
-    return this;
-}
-
-CWndBase* CEbookDetailList::ScrollDown()
-{
-    m_Pager.Down();
-    return this;
-}
-
-void CEbookDetailList::GetScrollRatios(float* first, float* last) { m_Pager.Ratios(first, last); }
 
 // An entry past the half shows nothing: a wild one is kept at the first of those.
 void CEbookDetailList::SetFirstClamped(int n) { m_Pager.first = std::clamp(n, 0, kHalf); }

@@ -51,6 +51,26 @@ struct CListPager {
     int32_t step;
 };
 
+// A child list whose scroll bar moves a CListPager.
+class CPagedChildWnd : public CChildWnd {
+public:
+    CPagedChildWnd(int id, CWndBase* parent, int step) : CChildWnd(id, nullptr, parent, 0, 0), m_Pager(step) {}
+
+    CWndBase* ScrollUp() override;
+    CWndBase* ScrollDown() override;
+    void GetScrollRatios(float* first, float* last) override { m_Pager.Ratios(first, last); }
+    int GetFirstRow() override { return m_Pager.first; }
+    void SetScrollRatio(float ratio) override { m_Pager.FromRatio(ratio); }
+    void SetFirstRow(int n) override { m_Pager.Set(n); }
+
+    int GetCount() const { return m_Pager.count; }
+
+protected:
+    POINT ParentPos() const { return m_pParent ? m_pParent->GetPos() : POINT{0, 0}; }
+
+    CListPager m_Pager;
+};
+
 // A page of the book (the group page, 329, among them) stands at the book position
 // plus (12, 32) and names itself the current page at every draw: the tab looks and
 // the next tab command go by it. Pages derived from CEbookWin do this in PlacePage.
@@ -128,7 +148,7 @@ public:
 };
 
 // The 4 x 4 grid of the learned skills of the page's category.
-class CEbookSkillList : public CChildWnd {
+class CEbookSkillList : public CPagedChildWnd {
 public:
     static constexpr int kId = 123;
     static constexpr int kCell = 42;
@@ -141,32 +161,22 @@ public:
     int OnLButtonUp(int x, int y) override { return 0; }
     void Draw(const CDrawTarget* target) override;
     CWndBase* Refresh() override;
-    CWndBase* ScrollUp() override;
-    CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* first, float* last) override;
-    int GetFirstRow() override { return m_Pager.first; }
-    void SetScrollRatio(float ratio) override { m_Pager.FromRatio(ratio); }
-    void SetFirstRow(int n) override { m_Pager.Set(n); }
 
     // The category-relative entry under a screen point, or -1 off the grid.
     int EntryAt(int x, int y, int* column = nullptr, int* row = nullptr) const;
-    int GetCount() const { return m_Pager.count; }
     int GetSelectedColumn() const { return m_nSelColumn; }
     int GetSelectedRow() const { return m_nSelRow; }
     // The hover line, empty without a hovered skill.
     std::string HoverLine() const;
 
 private:
-    POINT PagePos() const;
-
-    CListPager m_Pager{4};
     int32_t m_nIconW = 1, m_nIconH = 1;
     int32_t m_nHoverColumn = -1, m_nHoverRow = -1;
     int32_t m_nSelColumn = -1, m_nSelRow = -1;
 };
 
 // One learned skill of the category: icon, name, ESP cost, grade and description.
-class CEbookDetailList : public CChildWnd {
+class CEbookDetailList : public CPagedChildWnd {
 public:
     static constexpr int kId = 124;
 
@@ -174,20 +184,13 @@ public:
 
     void Draw(const CDrawTarget* target) override;
     CWndBase* Refresh() override;
-    CWndBase* ScrollUp() override;
-    CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* first, float* last) override;
-    int GetFirstRow() override { return m_Pager.first; }
-    void SetScrollRatio(float ratio) override { m_Pager.FromRatio(ratio); }
     void SetFirstRow(int n) override { SetFirstClamped(n); }
     void SetFirstClamped(int n);
 
-    int GetCount() const { return m_Pager.count; }
     // The skill id shown (0 for an empty entry).
     int ShownSkill() const;
 
 private:
-    CListPager m_Pager{1};
     int32_t m_nIconW = 1, m_nIconH = 1;
 };
 

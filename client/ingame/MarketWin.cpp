@@ -27,11 +27,6 @@ constexpr POINT kCellPanels[4] = {{14, 97}, {130, 97}, {14, 191}, {130, 191}};
 constexpr int kActionX = 169, kActionY = 297;
 
 int MarketCell() { return g_pGameUI ? g_pGameUI->m_nMarketCell : -1; }
-void SetMarketCell(int cell)
-{
-    if (g_pGameUI)
-        g_pGameUI->m_nMarketCell = cell;
-}
 void Colour(int r, int g, int b)
 {
     if (g_pTextLayer)
@@ -50,42 +45,15 @@ void SetSliderTrack(CWinSlideBar* slider)
 // ---- Cell highlight --------------------------------------------------------------------------------
 
 CMarketPanel::CMarketPanel(CWndBase* parent, int offsetX, int offsetY, int cell)
-    : CChildWnd(0, "data\\marketselect.slr", parent, offsetX, offsetY), m_nCell(cell)
+    : CCellMark(parent, offsetX, offsetY, cell, &CGameUI::m_nMarketCell)
 {
-}
-
-bool CMarketPanel::IsShown() const { return m_nCell == MarketCell(); }
-
-void CMarketPanel::Draw(const CDrawTarget* target)
-{
-    Update();
-    if (IsShown())
-        CWndBase::Draw(target);
 }
 
 // ---- Item list -------------------------------------------------------------------------------------
 
 CMarketItemList::CMarketItemList(CWndBase* parent, int32_t* selection)
-    : CChildWnd(kId, nullptr, parent, 0, 0), m_pSelection(selection)
+    : CCellPageList(kId, parent, kMaxRows, selection, &CGameUI::m_nMarketCell)
 {
-}
-
-POINT CMarketItemList::ParentPos() const { return m_pParent ? m_pParent->GetPos() : POINT{0, 0}; }
-
-void CMarketItemList::AddRow(const char* text, int value)
-{
-    if (m_nCount < kMaxRows)
-        m_aRows[m_nCount++] = Row{text, value};
-}
-
-int CMarketItemList::CellAt(int x, int y) const
-{
-    const POINT p = ParentPos();
-    const int64_t dx = int64_t(x) - (p.x + 15);
-    const int64_t dy = int64_t(y) - (p.y + 70);
-    if (dx < 0 || dy < 0 || dx / kCellWidth >= 2 || dy / kCellHeight >= 2)
-        return -1;
-    return int(dx / kCellWidth) + int(dy / kCellHeight) * 2;
 }
 
 int CMarketItemList::OnLButtonDown(int x, int y)
@@ -96,15 +64,13 @@ int CMarketItemList::OnLButtonDown(int x, int y)
     const int cell = CellAt(x, y);
     if (cell < 0)
         return 0;
-    const int index = m_nFirst + cell;
-    if (m_pSelection)
-        *m_pSelection = index;
+    const int index = SelectIndex(cell);
     // A cell past the rows is empty.
-    if (index < m_nCount && m_aRows[index].value > 0) {
+    if (GetRowValue(index) > 0) {
         m_nPrice = g_ShopList.GetPrice(index);
         m_nMaxDurability = g_ShopList.GetMaxDurability(index);
         m_nClickedCount = g_ShopList.GetCount(index);
-        SetMarketCell(cell);
+        SetSelectedCell(cell);
     }
     Refresh();
     return 1;
@@ -118,8 +84,7 @@ int CMarketItemList::OnMouseMove(int x, int y)
     const int cell = CellAt(x, y);
     if (cell < 0)
         return 0;
-    const int index = m_nFirst + cell;
-    const int id = index < m_nCount ? m_aRows[index].value : 0;
+    const int id = GetRowValue(m_nFirst + cell);
     if (id <= 0) {
         m_bHover = 0;
         m_nHoverColumn = m_nHoverRow = kNoHover;
@@ -172,20 +137,10 @@ void CMarketItemList::Draw(const CDrawTarget* target)
     Update();
     if (m_nState == kWndClosed)
         return;
-    const POINT p = ParentPos();
-    for (int row = 0; row < 2; ++row) {
-        for (int column = 0; column < 2; ++column) {
-            const int index = m_nFirst + row * 2 + column;
-            if (index >= m_nCount || m_aRows[index].value <= 0)
-                continue;
-            const int id = m_aRows[index].value;
-            DrawItemIcon(g_ItemInfo.GetIconData(id), g_ItemInfo.GetIconSize(id), p.x + column * kCellWidth + 72,
-                         p.y + row * 100 + 95, target, &m_nIconW, &m_nIconH);
-            PrintTextCentered(p.x + column * kCellWidth + 70, p.y + row * 92 + 182, g_ItemInfo.GetName(id));
-        }
-    }
+    DrawCells(target, 95, 100);
     if (!m_bHover || m_nHoverColumn < 0 || m_nHoverColumn > 1 || m_nHoverRow < 0 || m_nHoverRow > 1 || g_bSkipDraw)
         return;
+    const POINT p = ParentPos();
     char lines[kDescLines][kDescLineBytes + 2];
     const int count = SplitDescription(m_szDesc, lines);
     int boxLines = count, shift = 0;
@@ -207,57 +162,6 @@ void CMarketItemList::Draw(const CDrawTarget* target)
     Colour(255, 255, 255);
     for (int i = 0; i < count; ++i) PrintText(p.x + c * 80 + 25, p.y + r * 30 + 175 + shift + 15 * i, lines[i]);
 }
-
-CWndBase* CMarketItemList::ScrollUp()
-{
-    if (m_nFirst <= 0)
-        return this;
-    m_nFirst = std::max(m_nFirst - 2, 0);
-    const int cell = MarketCell();
-    if (cell == 2 || cell == 3)
-        SetMarketCell(-1);
-    else if (cell == 0 || cell == 1)
-        SetMarketCell(cell + 2);
-    return this;
-}
-
-CWndBase* CMarketItemList::ScrollDown()
-{
-    if (m_nFirst + 2 > m_nCount)
-        return this;
-    m_nFirst += 2;
-    const int cell = MarketCell();
-    if (cell == 0 || cell == 1)
-        SetMarketCell(-1);
-    else if (cell == 2 || cell == 3)
-        SetMarketCell(cell - 2);
-    return this;
-}
-
-void CMarketItemList::GetScrollRatios(float* top, float* bottom)
-{
-    float t = 0, b = 0;
-    if (m_nCount > 0) {
-        t = float(m_nFirst) / float(m_nCount);
-        b = float(m_nFirst + 2) / float(m_nCount);
-        if (b > 1)
-            b = 2;
-    }
-    if (top)
-        *top = t;
-    if (bottom)
-        *bottom = b;
-}
-
-void CMarketItemList::SetScrollRatio(float ratio)
-{
-    double first = double(m_nCount) * double(ratio);
-    if (!(first >= 0))
-        first = 0;
-    m_nFirst = int(std::min(first, double(m_nCount))) / 2 * 2;
-}
-
-void CMarketItemList::SetFirstRow(int n) { m_nFirst = std::max(n / 2, 0); }
 
 // ---- The window ------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // the total and the action button; two tabs switch between buying and selling.
 #pragma once
 
+#include "client/ingame/CellPages.h"
 #include "client/ingame/InventoryWin.h"
 
 #include <cstdint>
@@ -12,23 +13,15 @@ class CWinScrollBar;
 class CWinSlideBar;
 
 // Frames the selected cell of the page.
-class CMarketPanel : public CChildWnd {
+class CMarketPanel : public CCellMark {
 public:
     CMarketPanel(CWndBase* parent, int offsetX, int offsetY, int cell);
-
-    void Draw(const CDrawTarget* target) override;
-    bool IsShown() const;
-
-private:
-    int32_t m_nCell;
 };
 
-class CMarketItemList : public CChildWnd {
+class CMarketItemList : public CCellPageList {
 public:
     static constexpr int kId = 59;
     static constexpr int kMaxRows = 128;
-    static constexpr int kCellWidth = 113;
-    static constexpr int kCellHeight = 90;
     static constexpr int kNameSize = 40;
     // A bonus name, " + " and any int.
     static constexpr int kBonusSize = 40;
@@ -42,19 +35,7 @@ public:
     int OnLButtonDown(int x, int y) override;
     int OnMouseMove(int x, int y) override;
     void Draw(const CDrawTarget* target) override;
-    CWndBase* ScrollUp() override;
-    CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* top, float* bottom) override;
-    int GetFirstRow() override { return m_nFirst; }
-    void SetScrollRatio(float ratio) override;
-    void SetFirstRow(int n) override;
-    void Clear() override { m_nCount = 0; }
-    void AddRow(const char* text, int value);
 
-    // The cell (0-3) under a screen point, or -1 off the page.
-    int CellAt(int x, int y) const;
-    int GetCount() const { return m_nCount; }
-    int GetRowValue(int n) const { return n >= 0 && n < m_nCount ? m_aRows[n].value : 0; }
     int GetClickedPrice() const { return m_nPrice; }
     int GetClickedMaxDurability() const { return m_nMaxDurability; }
     int GetClickedCount() const { return m_nClickedCount; }
@@ -70,17 +51,6 @@ public:
     static int SplitDescription(const char* text, char lines[kDescLines][kDescLineBytes + 2]);
 
 private:
-    struct Row {
-        const char* text;
-        int32_t value;
-    };
-    POINT ParentPos() const;
-
-    Row m_aRows[kMaxRows] = {};
-    int32_t m_nFirst = 0;
-    int32_t m_nCount = 0;
-    int32_t* m_pSelection;
-    int32_t m_nIconW = 1, m_nIconH = 1;
     int32_t m_nHoverColumn = kNoHover, m_nHoverRow = kNoHover;
     char m_szName[kNameSize] = {};
     char m_aszBonus[3][kBonusSize] = {};

@@ -39,11 +39,9 @@ int TrainLearnedEntry(int position)
 // ---- Grid ------------------------------------------------------------------------------------------
 
 CSkillTrainList::CSkillTrainList(CWndBase* parent, int32_t* selection, CScrollList* description)
-    : CChildWnd(kId, nullptr, parent, 0, 0), m_pSelection(selection), m_pDescription(description)
+    : CPagedChildWnd(kId, parent, 4), m_pSelection(selection), m_pDescription(description)
 {
 }
-
-POINT CSkillTrainList::ParentPos() const { return m_pParent ? m_pParent->GetPos() : POINT{0, 0}; }
 
 void CSkillTrainList::Clear()
 {
@@ -118,19 +116,6 @@ int CSkillTrainList::OnLButtonDown(int x, int y)
     return 1;
 }
 
-CWndBase* CSkillTrainList::ScrollUp()
-{
-    m_Pager.Up();
-    return this;
-}
-
-CWndBase* CSkillTrainList::ScrollDown()
-{
-    m_Pager.Down();
-    return this;
-}
-
-void CSkillTrainList::GetScrollRatios(float* first, float* last) { m_Pager.Ratios(first, last); }
 
 // ---- Window ----------------------------------------------------------------------------------------
 

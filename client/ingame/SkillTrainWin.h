@@ -15,7 +15,7 @@ class CImgButton;
 class CScrollList;
 class CWinScrollBar;
 
-class CSkillTrainList : public CChildWnd {
+class CSkillTrainList : public CPagedChildWnd {
 public:
     static constexpr int kId = 142;
     static constexpr int kMaxEntries = 44;
@@ -26,16 +26,9 @@ public:
 
     int OnLButtonDown(int x, int y) override;
     void Draw(const CDrawTarget* target) override;
-    CWndBase* ScrollUp() override;
-    CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* first, float* last) override;
-    int GetFirstRow() override { return m_Pager.first; }
-    void SetScrollRatio(float ratio) override { m_Pager.FromRatio(ratio); }
-    void SetFirstRow(int n) override { m_Pager.Set(n); }
     void Clear() override;
     void AddItem(const char* name, int skillId);
 
-    int GetCount() const { return m_Pager.count; }
     int GetSkillAt(int n) const { return n >= 0 && n < m_Pager.count ? m_aEntries[n].nSkillId : 0; }
     int GetSelectedSkill() const { return m_nSelectedSkill; }
     int GetSelectedColumn() const { return m_nSelColumn; }
@@ -51,10 +44,7 @@ private:
         char szName[kNameSize];
         int32_t nSkillId;
     };
-    POINT ParentPos() const;
-
     Entry m_aEntries[kMaxEntries] = {};
-    CListPager m_Pager{4};
     int32_t m_nIconW = 1, m_nIconH = 1;
     int32_t m_nSelColumn = -1, m_nSelRow = -1;
     int32_t m_nSelectedSkill = -1;

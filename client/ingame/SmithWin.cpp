@@ -1,6 +1,5 @@
 #include "client/ingame/SmithWin.h"
 
-#include "client/ingame/CellPages.h"
 #include "client/ingame/GameUI.h"
 #include "client/ingame/TradeLists.h"
 #include "client/text/TextLayer.h"
@@ -15,7 +14,6 @@
 #include "client/world/ItemInfo.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,11 +29,6 @@ constexpr POINT kCellMarks[4] = {{14, 97}, {131, 97}, {14, 192}, {131, 192}};
 constexpr int kMaterialBoth = 3;
 
 int RepairCell() { return g_pGameUI ? g_pGameUI->m_nRepairCell : -1; }
-void SetRepairCell(int cell)
-{
-    if (g_pGameUI)
-        g_pGameUI->m_nRepairCell = cell;
-}
 void Colour(int r, int g, int b)
 {
     if (g_pTextLayer)
@@ -132,19 +125,9 @@ int CBlacksmithWin::OnEscape()
 // ---- Repair list -----------------------------------------------------------------------------------
 
 CRepairItemList::CRepairItemList(CWndBase* parent, int32_t* selection)
-    : CChildWnd(kId, nullptr, parent, 0, 0), m_pSelection(selection)
+    : CCellPageList(kId, parent, kMaxRows, selection, &CGameUI::m_nRepairCell)
 {
 }
-
-POINT CRepairItemList::ParentPos() const { return m_pParent ? m_pParent->GetPos() : POINT{0, 0}; }
-
-void CRepairItemList::AddRow(const char* text, int value)
-{
-    if (m_nCount < kMaxRows)
-        m_aRows[m_nCount++] = Row{text, value};
-}
-
-int CRepairItemList::CellAt(int x, int y) const { return cellpage::CellAt(ParentPos(), x, y); }
 
 int CRepairItemList::OnLButtonDown(int x, int y)
 {
@@ -154,15 +137,13 @@ int CRepairItemList::OnLButtonDown(int x, int y)
     if (cell < 0)
         return 0;
     // The selection is the row index the repair model looks up, not the item id.
-    const int index = m_nFirst + cell;
-    if (m_pSelection)
-        *m_pSelection = index;
+    const int index = SelectIndex(cell);
     // A cell at or past the rows is empty.
-    if (index < m_nCount && m_aRows[index].value > 0) {
+    if (GetRowValue(index) > 0) {
         m_nMaxDurability = g_RepairList.GetMaxDurability(index);
         m_nDurability = g_RepairList.GetDurability(index);
         m_nPrice = g_RepairList.GetPrice(index);
-        SetRepairCell(cell);
+        SetSelectedCell(cell);
     }
     Refresh();
     return 1;
@@ -173,51 +154,14 @@ void CRepairItemList::Draw(const CDrawTarget* target)
     Update();
     if (m_nState == kWndClosed)
         return;
-    const POINT p = ParentPos();
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column) {
-            const int index = m_nFirst + row * 2 + column;
-            if (index >= m_nCount || m_aRows[index].value <= 0)
-                continue;
-            const int id = m_aRows[index].value;
-            DrawItemIcon(g_ItemInfo.GetIconData(id), g_ItemInfo.GetIconSize(id), p.x + column * kCellWidth + 72,
-                         p.y + row * kCellHeight + 100, target, &m_nIconW, &m_nIconH);
-            PrintTextCentered(p.x + column * kCellWidth + 70, p.y + row * 92 + 182, g_ItemInfo.GetName(id));
-        }
+    DrawCells(target, 100, kCellHeight);
 }
-
-CWndBase* CRepairItemList::ScrollUp()
-{
-    cellpage::PageUp(&m_nFirst, g_pGameUI ? &g_pGameUI->m_nRepairCell : nullptr);
-    return this;
-}
-
-CWndBase* CRepairItemList::ScrollDown()
-{
-    cellpage::PageDown(&m_nFirst, m_nCount, g_pGameUI ? &g_pGameUI->m_nRepairCell : nullptr);
-    return this;
-}
-
-void CRepairItemList::GetScrollRatios(float* top, float* bottom) { cellpage::Ratios(m_nFirst, m_nCount, top, bottom); }
-
-void CRepairItemList::SetScrollRatio(float ratio) { m_nFirst = cellpage::FirstFromRatio(m_nCount, ratio); }
-
-void CRepairItemList::SetFirstRow(int n) { m_nFirst = std::max(n / 2, 0); }
 
 // ---- Cell marks and the work slot ------------------------------------------------------------------
 
 CRepairCellMark::CRepairCellMark(CWndBase* parent, int offsetX, int offsetY, int cell)
-    : CChildWnd(0, "data\\marketselect.slr", parent, offsetX, offsetY), m_nCell(cell)
+    : CCellMark(parent, offsetX, offsetY, cell, &CGameUI::m_nRepairCell)
 {
-}
-
-bool CRepairCellMark::IsShown() const { return m_nCell == RepairCell(); }
-
-void CRepairCellMark::Draw(const CDrawTarget* target)
-{
-    Update();
-    if (IsShown())
-        CWndBase::Draw(target);
 }
 
 CSmithWorkSlot::CSmithWorkSlot(CWndBase* parent) : CChildWnd(kId, nullptr, parent, 0, 0) {}

@@ -49,59 +49,29 @@ protected:
 };
 
 // The repair list: 2 x 2 cells of damaged items (icon and name) paged by rows of two.
-class CRepairItemList : public CChildWnd {
+class CRepairItemList : public CCellPageList {
 public:
     static constexpr int kId = 354;
     static constexpr int kMaxRows = 50;
-    static constexpr int kCellWidth = cellpage::kCellWidth;
-    static constexpr int kCellHeight = cellpage::kCellHeight;
 
     CRepairItemList(CWndBase* parent, int32_t* selection);
 
     int OnLButtonDown(int x, int y) override;
     int OnMouseMove(int x, int y) override { return 0; }
     void Draw(const CDrawTarget* target) override;
-    CWndBase* ScrollUp() override;
-    CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* top, float* bottom) override;
-    int GetFirstRow() override { return m_nFirst; }
-    void SetScrollRatio(float ratio) override;
-    void SetFirstRow(int n) override;
-    void Clear() override { m_nCount = 0; }
-    void AddRow(const char* text, int value);
 
-    // The cell (0-3) under a screen point, or -1 off the page.
-    int CellAt(int x, int y) const;
-    int GetCount() const { return m_nCount; }
-    int GetRowValue(int n) const { return n >= 0 && n < m_nCount ? m_aRows[n].value : 0; }
     int GetClickedDurability() const { return m_nDurability; }
     int GetClickedMaxDurability() const { return m_nMaxDurability; }
     int GetClickedPrice() const { return m_nPrice; }
 
 private:
-    struct Row {
-        const char* text;
-        int32_t value;
-    };
-    POINT ParentPos() const;
-
-    Row m_aRows[kMaxRows] = {};
-    int32_t m_nFirst = 0;
-    int32_t m_nCount = 0;
-    int32_t* m_pSelection;
-    int32_t m_nIconW = 1, m_nIconH = 1;
     int32_t m_nDurability = -1, m_nMaxDurability = -1, m_nPrice = -1;
 };
 
 // Frames cell 0-3 while it is the selected repair cell.
-class CRepairCellMark : public CChildWnd {
+class CRepairCellMark : public CCellMark {
 public:
     CRepairCellMark(CWndBase* parent, int offsetX, int offsetY, int cell);
-    void Draw(const CDrawTarget* target) override;
-    bool IsShown() const;
-
-private:
-    int32_t m_nCell;
 };
 
 // The smith's work slot: shows the character data's work item and takes a carried one.

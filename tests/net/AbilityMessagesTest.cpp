@@ -1,12 +1,12 @@
 // The ability messages of the test peers, byte for byte against fixtures written
 // from the message tables, and the request decoders against every layout, the
 // wrong layout for a kind, and short, long and mislabelled requests.
+#include "tests/net/EncoderCase.h"
 #include "tools/protocol/AbilityMessages.h"
 #include "tools/protocol/AbilityTable.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 
 namespace {
@@ -14,12 +14,7 @@ namespace {
 using gameproto::Bytes;
 namespace gp = gameproto;
 
-struct EncoderCase {
-    const char* name;
-    std::function<Bytes()> encode;
-    Bytes expected;
-};
-void PrintTo(const EncoderCase& c, std::ostream* os) { *os << c.name; }
+using encodertest::EncoderCase;
 
 gp::AbilityResultBody Result()
 {
@@ -79,8 +74,7 @@ TEST_P(AbilityEncoder, WritesTheTableLayout)
     EXPECT_EQ(GetParam().encode(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, AbilityEncoder, ::testing::ValuesIn(kEncoders),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, AbilityEncoder, ::testing::ValuesIn(kEncoders), encodertest::CaseName);
 
 struct DecoderCase {
     const char* name;

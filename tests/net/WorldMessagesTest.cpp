@@ -1,12 +1,12 @@
 // The world's messages of the test peers, byte for byte against fixtures written
 // from the message tables, and the request decoders against short, long and
 // mislabelled requests.
+#include "tests/net/EncoderCase.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +15,7 @@ namespace {
 using gameproto::Bytes;
 namespace gp = gameproto;
 
-struct EncoderCase {
-    const char* name;
-    std::function<Bytes()> encode;
-    Bytes expected;
-};
-void PrintTo(const EncoderCase& c, std::ostream* os) { *os << c.name; }
+using encodertest::EncoderCase;
 
 Bytes Cat(std::initializer_list<Bytes> parts)
 {
@@ -149,8 +144,7 @@ TEST_P(Encoders, FrameAsTheClientReadsThem)
     EXPECT_EQ(f.length, m.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(WorldMessages, Encoders, ::testing::ValuesIn(kEncoders),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorldMessages, Encoders, ::testing::ValuesIn(kEncoders), encodertest::CaseName);
 
 TEST(WorldMessages, CountsStopAtWhatTheirFieldHolds)
 {

@@ -3,7 +3,7 @@
 #include "client/script/DataStream.h"
 #include "client/script/ScriptCompiler.h"
 #include "client/script/ScriptNode.h"
-#include "tests/script/ScriptTestUtil.h"
+#include "tests/script/UnitBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +12,12 @@
 
 namespace {
 
-using scripttest::Bytes;
-
-Bytes W(int value) { return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; }
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-Bytes Node(int kind, int count) { return Cat({{static_cast<uint8_t>(kind)}, W(count)}); }
-Bytes Op(char c) { return {1, 3, static_cast<uint8_t>(c), 0}; }
-Bytes Text(const std::string& text)
-{
-    Bytes leaf = {1, 3};
-    leaf.insert(leaf.end(), text.begin(), text.end());
-    leaf.push_back(0);
-    return leaf;
-}
+using namespace unitbytes;
 
 // "proc <symbol>() <leaf> ;" with the leaf as the statement's ";".
 Bytes UnitWithLeaf(int symbol, const Bytes& leaf)
 {
-    return Cat({W(2), Node(3, 6), {1, 0}, {1, 1}, W(symbol), Op('('), Node(4, 0), Op(')'), Node(6, 1), leaf, Op(';')});
+    return ProcUnit(symbol, Cat({Node(6, 1), leaf}));
 }
 
 std::unique_ptr<CUnitNode> Read(const Bytes& bytes)

@@ -4,7 +4,7 @@
 #include "client/script/DataStream.h"
 #include "client/script/ScriptCompiler.h"
 #include "client/script/ScriptNode.h"
-#include "tests/script/ScriptTestUtil.h"
+#include "tests/script/UnitBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using scripttest::Bytes;
+using namespace unitbytes;
 
 int ReadOk(const Bytes& bytes)
 {
@@ -23,24 +23,10 @@ int ReadOk(const Bytes& bytes)
     return unit ? unit->IsOk() : -1;
 }
 
-// Memory-order pieces of a unit.
-Bytes W(int value) { return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; }
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-Bytes Node(int kind, int count) { return Cat({{static_cast<uint8_t>(kind)}, W(count)}); }
-Bytes Op(char c) { return {1, 3, static_cast<uint8_t>(c), 0}; }
-Bytes Ident(int symbol) { return Cat({{1, 1}, W(symbol)}); }
-Bytes Keyword() { return {1, 0}; }
-
 // "proc main() <statement>" with the body given.
 Bytes Unit(const Bytes& body)
 {
-    return Cat({W(2), Node(3, 6), Keyword(), Ident(10001), Op('('), Node(4, 0), Op(')'), body, Op(';')});
+    return ProcUnit(10001, body);
 }
 const Bytes kEmptyBlock = Cat({Node(6, 1), Node(25, 2), Op('{'), Op('}')});
 

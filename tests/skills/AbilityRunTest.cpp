@@ -7,104 +7,24 @@
 // right-clicked. The checks read the server's log of the requests, the client's
 // sound log and the shots. With --start 246,254 the slug (id 4000) stands at
 // (244, 252), its foot point at (400, 187) and the own one at (400, 251).
-#include "platform/Headless.h"
-#include "tests/net/ChildProcess.h"
+#include "tests/world/RunHarness.h"
 #include "tools/mksample/EffectSample.h"
 #include "tools/writers/SampleWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fnmatch.h>
-#include <fstream>
-#include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using childproc::Child;
+using namespace runharness;
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
-const std::string kEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/";
-constexpr int kViewWidth = 800, kViewHeight = 502;
-constexpr int kFootX = 400, kFootY = 251;            // the own character's foot point
-constexpr int kSlugX = 400, kSlugY = 187;            // the slug's
-// The selection window's slot buttons are 61 pixels apart; login-tester.events double-clicks slot 1.
-constexpr int kSlotPitch = 61;
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    bool Valid() const { return width == 800 && height == 600; }
-    uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-struct Box {
-    int x0, y0, x1, y1;
-};
-
-int Count(const Shot& s, Box b, uint16_t colour)
-{
-    int n = 0;
-    for (int y = std::max(b.y0, 0); y < std::min(b.y1, kViewHeight); ++y)
-        for (int x = std::max(b.x0, 0); x < std::min(b.x1, kViewWidth); ++x)
-            n += s.At(x, y) == colour;
-    return n;
-}
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += l + "\n";
-    return s;
-}
-
-bool Matches(const std::string& line, const std::string& pattern)
-{
-    return fnmatch(pattern.c_str(), line.c_str(), 0) == 0;
-}
-
-// True when lines matching `wanted` (shell patterns) appear in this order, others between them.
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-        if (at < wanted.size() && Matches(line, wanted[at]))
-            ++at;
-    return at == wanted.size();
-}
-
-int CountOf(const std::vector<std::string>& lines, const std::string& pattern)
-{
-    int n = 0;
-    for (const std::string& line : lines)
-        n += Matches(line, pattern);
-    return n;
-}
-
-// The sounds played, by name, in order.
-std::vector<std::string> Played(const std::vector<std::string>& soundLog)
-{
-    std::vector<std::string> names;
-    for (const std::string& line : soundLog)
-        if (line.rfind("play ", 0) == 0)
-            names.push_back(line.substr(5, line.find(' ', 5) - 5));
-    return names;
-}
+constexpr int kFootX = 400, kFootY = 251;  // the own character's foot point
+constexpr int kSlugX = 400, kSlugY = 187;  // the slug's
 
 // Pixels of `shot` inside the box that hold what an effect of colour (r, g, b)
 // drawn additively over `before` gives there: each 565 channel the sum, clamped,
@@ -144,93 +64,27 @@ std::string Strongest(const Shot& shot, const Shot& before, Box b)
     return s;
 }
 
-class AbilityRunBase : public ::testing::Test {
+class AbilityRunBase : public SampleRun<AbilityRunBase> {
+public:
+    static constexpr const char* kFolder = "bramwold-ability";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
-            s_dir = childproc::MakeSampleFolder(kBin, "bramwold-ability");
-    }
-    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
-    void SetUp() override
-    {
-        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
-            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
-        ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
-    }
-
-    struct RunResult {
-        int clientStatus = -1;
-        std::string clientErr;
-        std::vector<std::string> serverLog;
-        std::vector<std::string> soundLog;
-        std::map<std::string, Shot> shots;  // by file name; invalid pictures where none was written
-    };
-
     // The server with the three characters, the still monsters at --start 246,254 and
     // `serverArgs`; then the client logging in, entering with `slot` and playing `events`.
     RunResult Run(const std::string& name, int slot, const std::string& events,
                   const std::vector<std::string>& serverArgs)
     {
-        RunResult r;
-        const std::string logPath = s_dir + "/" + name + "-server.log";
-        const std::string soundPath = s_dir + "/" + name + "-sound.log";
-        std::remove(soundPath.c_str());
-        std::vector<std::string> args = {kBin + "/gameserver", "--port", "0", "--seed", "1", "--log", logPath,
-                                         "--monsters", "still", "--start", "246,254",
+        std::vector<std::string> args = {"--monsters", "still", "--start", "246,254",
                                          "--character", "tester:1:Aldric:0:held",
                                          "--character", "tester:2:Seren:4:held",
                                          "--character", "tester:3:Mira:2:held"};
         args.insert(args.end(), serverArgs.begin(), serverArgs.end());
-        Child server = childproc::Spawn(args, {}, "");
-        EXPECT_GT(server.pid, 0);
-        const std::string port = childproc::ReadLine(server.out, 10000);
-        EXPECT_FALSE(port.empty()) << "the server tells its port";
-
-        // The log-in with the slot's double click moved down to the class's slot, then the run's events.
-        const std::string eventsPath = s_dir + "/" + name + ".events";
-        std::vector<std::string> shotNames;
-        {
-            std::ofstream out(eventsPath);
-            for (std::string line : ReadLines(kEvents + "login-tester.events")) {
-                const size_t at = line.find(" 60 200");
-                if (at != std::string::npos)
-                    line.replace(at, 7, " 60 " + std::to_string(200 + kSlotPitch * (slot - 1)));
-                out << line << "\n";
-            }
-            for (const std::string& line : ReadLines(kEvents + events)) {
-                out << line << "\n";
-                std::istringstream words(line);
-                std::string ms, verb, shot;
-                if (words >> ms >> verb >> shot && verb == "shot")
-                    shotNames.push_back(shot);
-            }
-        }
-        for (const std::string& shot : shotNames)
-            std::remove((s_dir + "/" + shot).c_str());
-
-        Child client = childproc::Spawn({s_dir + "/Zarn.exe"},
-                                        {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                         "BRAMWOLD_EVENTS=" + eventsPath, "BRAMWOLD_SEED=1",
-                                         "BRAMWOLD_SOUND_LOG=" + soundPath, "ZARN_SERVER=127.0.0.1:" + port},
-                                        s_dir);
-        r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, 150000);
-        kill(server.pid, SIGTERM);
-        childproc::Finish(server, nullptr, nullptr, 10000);
-        r.serverLog = ReadLines(logPath);
-        r.soundLog = ReadLines(soundPath);
-        for (const std::string& shot : shotNames) {
-            Shot s;
-            if (!platform::ReadPng565(s_dir + "/" + shot, &s.pixels, &s.width, &s.height))
-                s = Shot{};
-            r.shots[shot] = std::move(s);
-        }
-        return r;
+        std::vector<std::string> lines = LoginEvents(slot);
+        for (const std::string& line : ReadLines(kEvents + events))
+            lines.push_back(line);
+        return PlayRun(s_dir, name, args, lines, 150000);
     }
-
-    static std::string s_dir;
 };
-std::string AbilityRunBase::s_dir;
 
 // ---- The runs ----------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The ability animations with every pose present: the effect each pose starts on its
 // first frame, the hit report on the hit frame, and the dashes (landing one cell short,
 // the trail the view follows, a blocked first step, the way out of the ground).
-#include "tests/world/ObjLayerMessageFixture.h"
+#include "tests/world/AbilitySceneFixture.h"
 
 #include "client/skills/EffectManager.h"
 #include "client/skills/TextEffects.h"
@@ -61,7 +61,7 @@ int ActiveIn(const Pool& pool)
     return n;
 }
 
-class AbilityAnim : public MessageTest {
+class AbilityAnim : public AbilityScene {
 protected:
     void SetUp() override
     {
@@ -95,17 +95,11 @@ protected:
         platform::ClearRecordedSounds();
         me = EnterAs(kHeroType, 250, 250);
         ASSERT_NE(me, nullptr);
-        monster = layer->AddChar(kMonster, 253, 250, kSlugType, 0, 0, 0);
-        player = layer->AddChar(kOtherPlayer, 250, 253, kHeroType, 0, 0, 0);
-        ASSERT_NE(monster, nullptr);
-        ASSERT_NE(player, nullptr);
-        effects = std::make_unique<CEffectManager>(layer.get());
-        layer->SetEffectManager(effects.get());
+        PlaceScene(kMonster);
     }
     void TearDown() override
     {
-        layer->SetEffectManager(nullptr);
-        effects.reset();
+        DropScene();
         g_SoundManager.Shutdown();
         platform::ClearRecordedSounds();
         platform::SetSoundRecording(false);
@@ -150,10 +144,6 @@ protected:
                 return &effects->GetTrail(i);
         return nullptr;
     }
-
-    CCharObj* monster = nullptr;
-    CCharObj* player = nullptr;
-    std::unique_ptr<CEffectManager> effects;
 };
 
 // ---- The effect of each pose ------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The server's answers to ability uses, from byte fixtures of the bodies: start and
 // result pairs, the self and targeted answer forms with the failed-use record, and
 // the end of the burrowed state.
-#include "tests/world/ObjLayerMessageFixture.h"
+#include "tests/world/AbilitySceneFixture.h"
 
 #include "client/skills/EffectManager.h"
 #include "client/skills/TextEffects.h"
@@ -17,24 +17,18 @@ namespace {
 using Bytes = std::vector<BYTE>;
 constexpr int kHighMonster = 40000;  // above the signed 16-bit range
 
-class AbilityResult : public MessageTest {
+class AbilityResult : public AbilityScene {
 protected:
     void SetUp() override
     {
         MessageTest::SetUp();
         while (g_CommandQueue.PopCommand() != -1) {
         }
-        monster = layer->AddChar(kHighMonster, 253, 250, kSlugType, 0, 0, 0);
-        player = layer->AddChar(kOtherPlayer, 250, 253, kHeroType, 0, 0, 0);
-        ASSERT_NE(monster, nullptr);
-        ASSERT_NE(player, nullptr);
-        effects = std::make_unique<CEffectManager>(layer.get());
-        layer->SetEffectManager(effects.get());
+        PlaceScene(kHighMonster);
     }
     void TearDown() override
     {
-        layer->SetEffectManager(nullptr);
-        effects.reset();
+        DropScene();
         while (g_CommandQueue.PopCommand() != -1) {
         }
         MessageTest::TearDown();
@@ -54,10 +48,6 @@ protected:
         return nullptr;
     }
     CEffectWorld* Record() { return effects->GetWorld(); }
-
-    CCharObj* monster = nullptr;
-    CCharObj* player = nullptr;
-    std::unique_ptr<CEffectManager> effects;
 };
 
 TEST_F(AbilityResult, StartOfAnotherCasterIsAForcedOrderAndTheOwnIsIgnored)

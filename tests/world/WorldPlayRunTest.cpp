@@ -4,8 +4,7 @@
 // tools/events/world-*.events file. The checks read the server's request log,
 // the client's sound log and the shots. Cell (dx, dy) from the own character
 // lies at ((dx - dy) * 32, (dx + dy) * 16) from its foot point (400, 251).
-#include "platform/Headless.h"
-#include "tests/net/ChildProcess.h"
+#include "tests/world/RunHarness.h"
 #include "tools/mksample/WorldSample.h"
 #include "tools/writers/MapWriter.h"
 #include "tools/writers/ObrWriters.h"
@@ -13,52 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fnmatch.h>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using childproc::Child;
 using childproc::Exists;
+using namespace runharness;
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
-const std::string kEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/";
-constexpr int kViewWidth = 800, kViewHeight = 502;
 constexpr int kFootX = 400, kFootY = 251;
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    bool Valid() const { return width == 800 && height == 600; }
-    uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-struct Box {
-    int x0, y0, x1, y1;
-};
-int Count(const Shot& s, Box b, uint16_t colour)
-{
-    int n = 0;
-    for (int y = std::max(b.y0, 0); y < std::min(b.y1, kViewHeight); ++y)
-        for (int x = std::max(b.x0, 0); x < std::min(b.x1, kViewWidth); ++x)
-            n += s.At(x, y) == colour;
-    return n;
-}
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 struct Cell {
     int x = 0, y = 0;
@@ -124,125 +88,21 @@ const std::set<Cell>& BlockedCells()
     return blocked;
 }
 
-class WorldPlayRun : public ::testing::Test {
+class WorldPlayRun : public SampleRun<WorldPlayRun> {
+public:
+    static constexpr const char* kFolder = "bramwold-play";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
-            s_dir = childproc::MakeSampleFolder(kBin, "bramwold-play");
-    }
-    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
-    void SetUp() override
-    {
-        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
-            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
-        ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
-    }
-
-    struct RunResult {
-        int clientStatus = -1;
-        std::string clientErr;
-        std::vector<std::string> serverLog;
-        std::vector<std::string> soundLog;
-        std::map<std::string, Shot> shots;  // by file name; invalid pictures where none was written
-    };
-
     // The server (seeded, with `serverArgs`), then the client logging in and
     // playing `events` (a file of tools/events).
     RunResult Run(const std::string& name, const std::string& events, const std::vector<std::string>& serverArgs)
     {
-        RunResult r;
-        const std::string logPath = s_dir + "/" + name + "-server.log";
-        const std::string soundPath = s_dir + "/" + name + "-sound.log";
-        std::remove(soundPath.c_str());
-        std::vector<std::string> args = {kBin + "/gameserver", "--port", "0", "--seed", "1", "--log", logPath};
-        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
-        Child server = childproc::Spawn(args, {}, "");
-        EXPECT_GT(server.pid, 0);
-        const std::string port = childproc::ReadLine(server.out, 10000);
-        EXPECT_FALSE(port.empty()) << "the server tells its port";
-
-        // The log-in, then the run's own events; their shots are written in the folder.
-        const std::string eventsPath = s_dir + "/" + name + ".events";
-        std::vector<std::string> shotNames;
-        {
-            std::ofstream out(eventsPath);
-            for (const std::string& file : {kEvents + "login-tester.events", kEvents + events})
-                for (const std::string& line : ReadLines(file)) {
-                    out << line << "\n";
-                    std::istringstream words(line);
-                    std::string ms, verb, shot;
-                    if (words >> ms >> verb >> shot && verb == "shot")
-                        shotNames.push_back(shot);
-                }
-        }
-        for (const std::string& shot : shotNames)
-            std::remove((s_dir + "/" + shot).c_str());
-
-        Child client = childproc::Spawn({s_dir + "/Zarn.exe"},
-                                        {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                         "BRAMWOLD_EVENTS=" + eventsPath, "BRAMWOLD_SEED=1",
-                                         "BRAMWOLD_SOUND_LOG=" + soundPath, "ZARN_SERVER=127.0.0.1:" + port},
-                                        s_dir);
-        r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, 120000);
-        kill(server.pid, SIGTERM);
-        childproc::Finish(server, nullptr, nullptr, 10000);
-        r.serverLog = ReadLines(logPath);
-        r.soundLog = ReadLines(soundPath);
-        for (const std::string& shot : shotNames) {
-            Shot s;
-            if (!platform::ReadPng565(s_dir + "/" + shot, &s.pixels, &s.width, &s.height))
-                s = Shot{};
-            r.shots[shot] = std::move(s);
-        }
-        return r;
+        std::vector<std::string> lines = LoginEvents();
+        for (const std::string& line : ReadLines(kEvents + events))
+            lines.push_back(line);
+        return PlayRun(s_dir, name, serverArgs, lines, 120000);
     }
-
-    static std::string Joined(const std::vector<std::string>& lines)
-    {
-        std::string s;
-        for (const std::string& l : lines)
-            s += l + "\n";
-        return s;
-    }
-
-    static std::string s_dir;
 };
-std::string WorldPlayRun::s_dir;
-
-bool Matches(const std::string& line, const std::string& pattern)
-{
-    return fnmatch(pattern.c_str(), line.c_str(), 0) == 0;
-}
-
-// True when lines matching `wanted` (shell patterns: "*" for any text) appear in
-// this order, other lines between them.
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    size_t at = 0;
-    for (const std::string& line : lines)
-        if (at < wanted.size() && Matches(line, wanted[at]))
-            ++at;
-    return at == wanted.size();
-}
-
-int CountOf(const std::vector<std::string>& lines, const std::string& pattern)
-{
-    int n = 0;
-    for (const std::string& line : lines)
-        n += Matches(line, pattern);
-    return n;
-}
-
-// The sounds played, by name, in order.
-std::vector<std::string> Played(const std::vector<std::string>& soundLog)
-{
-    std::vector<std::string> names;
-    for (const std::string& line : soundLog)
-        if (line.rfind("play ", 0) == 0)
-            names.push_back(line.substr(5, line.find(' ', 5) - 5));
-    return names;
-}
 
 bool PlayedInOrder(const std::vector<std::string>& soundLog, const std::vector<std::string>& wanted)
 {

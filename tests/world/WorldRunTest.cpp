@@ -5,8 +5,7 @@
 // own model and its shadow at its cell, a house's walls, the monster in the
 // shots before it left only, and black only off the map.
 #include "client/world/BgLayer.h"
-#include "tests/net/ChildProcess.h"
-#include "tests/ui/ShotFile.h"
+#include "tests/world/RunHarness.h"
 #include "tools/mksample/WorldSample.h"
 #include "tools/writers/MapWriter.h"
 
@@ -26,10 +25,13 @@ using shotfile::InOrder;
 using shotfile::Lines;
 using shotfile::ReadShot;
 using shotfile::Shot;
+using runharness::Box;
+using runharness::Count;
+using runharness::kBin;
+using runharness::kViewHeight;
+using runharness::kViewWidth;
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
-const std::string kLoginEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/login-tester.events";
-constexpr int kViewWidth = 800, kViewHeight = 502;
+const std::string kLoginEvents = runharness::kEvents + "login-tester.events";
 // Shots every quarter second from the double click that enters; Ctrl+Alt after the last.
 constexpr int kFirstShotMs = 5500, kShotStepMs = 250, kLastShotMs = 16000, kQuitMs = 16500;
 constexpr int kSlugType = 111;
@@ -47,20 +49,8 @@ uint16_t Darker(uint16_t c, int shift)
                                  ((c & 31) >> shift));
 }
 
-struct Box {
-    int x0, y0, x1, y1;
-};
 // The message line's band, where the help hint's outlined text shows in black.
 bool InMessageLine(int x, int y) { return x >= 40 && y >= 420 && y < 450; }
-
-int Count(const Shot& s, Box b, uint16_t colour)
-{
-    int n = 0;
-    for (int y = std::max(b.y0, 0); y < std::min(b.y1, kViewHeight); ++y)
-        for (int x = std::max(b.x0, 0); x < std::min(b.x1, kViewWidth); ++x)
-            n += s.At(x, y) == colour;
-    return n;
-}
 
 // The view the client shows around the own cell: the background layer centred on
 // the cell's diamond centre, the world in the top 800 x 502 pixels.
@@ -82,21 +72,11 @@ struct View {
     }
 };
 
-class WorldRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (childproc::HasPrograms(kBin, {"zarn", "gameserver"}))
-            s_dir = childproc::MakeSampleFolder(kBin, "bramwold-world");
-    }
-    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_dir); }
-    void SetUp() override
-    {
-        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
-            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
-        ASSERT_FALSE(s_dir.empty()) << "mksample wrote no sample folder";
-    }
+class WorldRun : public runharness::SampleRun<WorldRun> {
+public:
+    static constexpr const char* kFolder = "bramwold-world";
 
+protected:
     struct RunResult {
         int clientStatus = -1;
         std::string clientErr;
@@ -160,9 +140,7 @@ protected:
         return world;
     }
 
-    static std::string s_dir;
 };
-std::string WorldRun::s_dir;
 
 TEST_F(WorldRun, EntersTheTownAndDrawsItsCharactersAndHouses)
 {

@@ -5,8 +5,6 @@
 #include "tools/protocol/SampleSkillTable.h"
 #include "tools/writers/SampleWriters.h"
 
-#include <algorithm>
-#include <cstring>
 
 namespace sample {
 
@@ -16,14 +14,7 @@ using writers::Picture;
 using writers::Rgb565;
 
 constexpr uint16_t kLabel = Rgb565(240, 240, 230);
-constexpr uint16_t kEdge = Rgb565(20, 20, 24);
 constexpr uint16_t kWell = Rgb565(18, 20, 28);
-
-struct ButtonArt {
-    const char* member;
-    int width, height;
-    const char* label;
-};
 
 // Sized to their places: the book's tabs sit 35 pixels apart under the pages, the
 // help topics 51-63 pixels apart in rows 42 apart.
@@ -42,28 +33,6 @@ constexpr ButtonArt kButtons[] = {
     {"helphotkeybtn.slr", 50, 36, "KEYS"}, {"helpetcbtn.slr", 50, 36, "ETC"},
 };
 
-void Frame(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
-{
-    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
-    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
-    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
-    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
-}
-
-// Four looks (normal, hover, pressed, disabled), each with its label.
-Bytes LabelledButton(const ButtonArt& art)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (int look = 0; look < 4; ++look) {
-        Picture p(art.width, art.height, ButtonLookColour(look));
-        Frame(p, 0, 0, art.width, art.height, kEdge);
-        const int x = std::max(1, (art.width - 6 * int(std::strlen(art.label))) / 2);
-        writers::DrawLabel(p, art.label, x, (art.height - 7) / 2, 1, kLabel);
-        frames.push_back(writers::SlrFrameOf(p));
-    }
-    return writers::WriteSlr(frames);
-}
-
 // The training window: the tab row, the 4 x 3 grid's wells, the description's well,
 // the learn button's and close button's places.
 Bytes TrainingWindow()
@@ -73,11 +42,11 @@ Bytes TrainingWindow()
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
             writers::FillRect(p, 54 + 42 * c, 107 + 42 * r, 86 + 42 * c, 139 + 42 * r, kWell);
-            Frame(p, 53 + 42 * c, 106 + 42 * r, 87 + 42 * c, 140 + 42 * r, Rgb565(90, 96, 120));
+            writers::Outline(p, 53 + 42 * c, 106 + 42 * r, 87 + 42 * c, 140 + 42 * r, Rgb565(90, 96, 120));
         }
     writers::FillRect(p, 40, 242, 228, 316, kWell);
-    Frame(p, 39, 241, 229, 317, Rgb565(90, 96, 120));
-    return writers::WriteSlr({writers::SlrFrameOf(p)});
+    writers::Outline(p, 39, 241, 229, 317, Rgb565(90, 96, 120));
+    return writers::OneFrameSlr(p);
 }
 
 // The book's frame holds the tab row at y 265 and the quit button; a page (drawn 12
@@ -102,14 +71,15 @@ Bytes BookPicture(const PageArt& art)
         writers::DrawLabel(p, art.title, 8, 8, 1, kLabel);
     if (name == "ebookskill.slr")
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) Frame(p, 17 + 42 * c, 37 + 42 * r, 51 + 42 * c, 71 + 42 * r, Rgb565(90, 96, 120));
+            for (int c = 0; c < 4; ++c)
+                writers::Outline(p, 17 + 42 * c, 37 + 42 * r, 51 + 42 * c, 71 + 42 * r, Rgb565(90, 96, 120));
     if (name == "ebookhelp.slr" || name == "ebookhelpdetail.slr") {
         writers::FillRect(p, 68, 217, 193, 231, kWell);
-        Frame(p, 67, 216, 194, 232, Rgb565(90, 96, 120));
+        writers::Outline(p, 67, 216, 194, 232, Rgb565(90, 96, 120));
     }
     if (name == "ebookstate1.slr" || name == "ebookstate2.slr")
         for (int y = 30; y < 200; y += 16) writers::FillRect(p, 8, y, 214, y + 1, Rgb565(70, 76, 96));
-    return writers::WriteSlr({writers::SlrFrameOf(p)});
+    return writers::OneFrameSlr(p);
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -172,7 +142,7 @@ const std::vector<std::pair<std::string, std::string>>& HelpTexts()
 void AddBookMembers(std::vector<SampleMember>& members)
 {
     for (const ButtonArt& b : kButtons)
-        Put(members, b.member, [b] { return LabelledButton(b); });
+        Put(members, b.member, [b] { return LookButton(b.width, b.height, b.label, kLabel); });
     Put(members, "skilltrainwin.slr", TrainingWindow);
     for (const PageArt& page : kPages)
         Put(members, page.member, [page] { return BookPicture(page); });

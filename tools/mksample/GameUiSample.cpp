@@ -3,6 +3,7 @@
 #include "tools/mksample/WorldSample.h"
 #include "tools/writers/SampleWriters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,14 +18,6 @@ constexpr uint16_t kPanel = Rgb565(40, 44, 60);
 constexpr uint16_t kPanelEdge = Rgb565(90, 96, 120);
 constexpr uint16_t kSlotFill = Rgb565(20, 22, 30);
 constexpr uint16_t kLabel = Rgb565(240, 240, 230);
-
-void Frame(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
-{
-    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
-    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
-    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
-    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
-}
 
 // The placeholders' windows, at the sizes their open positions leave on the screen.
 const std::vector<GameUiArt>& PlaceholderArts()
@@ -49,15 +42,15 @@ Picture HudPicture()
 {
     Picture p(800, 98, kPanel);
     writers::FillRect(p, 0, 0, 800, 2, kPanelEdge);
-    Frame(p, 6, 10, 8 + kFaceSize + 2, 12 + kFaceSize + 2, kPanelEdge);
-    Frame(p, 110, 9, 112 + kRunBarWidth + 2, 11 + kRunBarHeight + 2, kPanelEdge);
+    writers::Outline(p, 6, 10, 8 + kFaceSize + 2, 12 + kFaceSize + 2, kPanelEdge);
+    writers::Outline(p, 110, 9, 112 + kRunBarWidth + 2, 11 + kRunBarHeight + 2, kPanelEdge);
     for (int y : {51, 76}) {
         writers::FillRect(p, 146, y - 2, 148 + kHudBarWidth + 2, y + kHudBarHeight + 2, kPanelEdge);
         writers::FillRect(p, 148, y, 148 + kHudBarWidth, y + kHudBarHeight, kSlotFill);
     }
     for (int c = 0; c < 10; ++c) {
         writers::FillRect(p, 282 + 37 * c, 50, 318 + 37 * c, 86, kSlotFill);
-        Frame(p, 282 + 37 * c, 50, 318 + 37 * c, 86, kPanelEdge);
+        writers::Outline(p, 282 + 37 * c, 50, 318 + 37 * c, 86, kPanelEdge);
     }
     writers::FillRect(p, kHudChatLeft, 0, kHudChatRight, kHudChatBottom, writers::kSlrKeyMagenta);
     return p;
@@ -103,32 +96,19 @@ Picture BarPicture(int width, int height, int r, int g, int b, bool vertical)
     return p;
 }
 
-Bytes LookButton(int width, int height)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (int look = 0; look < 4; ++look) {
-        Picture p(width, height, ButtonLookColour(look));
-        Frame(p, 0, 0, width, height, Rgb565(20, 20, 24));
-        frames.push_back(writers::SlrFrameOf(p));
-    }
-    return writers::WriteSlr(frames);
-}
-
-Bytes OneFrame(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
-
 Bytes TitledWindow(const GameUiArt& art)
 {
     Picture p = writers::WindowPicture(art.width, art.height, GameUiWindowAccent(art.member));
     std::string title = art.member;
     title = title.substr(0, title.find('.'));
     writers::DrawLabel(p, title, 8, 8, 1, kLabel);
-    return OneFrame(p);
+    return writers::OneFrameSlr(p);
 }
 
 Bytes HelpPicture()
 {
     Picture p(800, 600, Rgb565(24, 40, 70));
-    Frame(p, 20, 20, 780, 580, Rgb565(200, 200, 120));
+    writers::Outline(p, 20, 20, 780, 580, Rgb565(200, 200, 120));
     writers::DrawLabel(p, "HELP", 340, 60, 5, Rgb565(250, 230, 150));
     const char* lines[] = {"CLICK THE GROUND TO WALK, FAR AWAY TO RUN", "CLICK A MONSTER TO FIGHT IT",
                            "CLICK AN ITEM ON THE GROUND TO TAKE IT", "ENTER: CHAT   F12: CHAT WINDOW",
@@ -138,10 +118,24 @@ Bytes HelpPicture()
         writers::DrawLabel(p, line, 80, y, 2, kLabel);
         y += 40;
     }
-    return OneFrame(p);
+    return writers::OneFrameSlr(p);
 }
 
 }  // namespace
+
+Bytes LookButton(int width, int height, const char* label, uint16_t labelColour)
+{
+    std::vector<writers::SlrFrame> frames;
+    const int labelWidth = 6 * int(std::strlen(label));
+    for (int look = 0; look < 4; ++look) {
+        Picture p(width, height, ButtonLookColour(look));
+        writers::Outline(p, 0, 0, width, height, Rgb565(20, 20, 24));
+        writers::DrawLabel(p, label, std::max(1, (width - labelWidth) / 2), std::max(1, (height - 7) / 2), 1,
+                           labelColour);
+        frames.push_back(writers::SlrFrameOf(p));
+    }
+    return writers::WriteSlr(frames);
+}
 
 uint16_t ButtonLookColour(int look)
 {
@@ -195,7 +189,7 @@ void AddGameUiMembers(std::vector<SampleMember>& members)
         const std::string name = art.member;
         std::function<Bytes()> make;
         if (name == "main02.slr")
-            make = [] { return OneFrame(HudPicture()); };
+            make = [] { return writers::OneFrameSlr(HudPicture()); };
         else if (name == "facecut.slr")
             make = [] {
                 std::vector<writers::SlrFrame> frames;
@@ -204,20 +198,20 @@ void AddGameUiMembers(std::vector<SampleMember>& members)
                 return writers::WriteSlr(frames);
             };
         else if (name == "healthbar.slr")
-            make = [] { return OneFrame(BarPicture(kHudBarWidth, kHudBarHeight, 255, 60, 50, false)); };
+            make = [] { return writers::OneFrameSlr(BarPicture(kHudBarWidth, kHudBarHeight, 255, 60, 50, false)); };
         else if (name == "magicbar.slr")
-            make = [] { return OneFrame(BarPicture(kHudBarWidth, kHudBarHeight, 60, 110, 255, false)); };
+            make = [] { return writers::OneFrameSlr(BarPicture(kHudBarWidth, kHudBarHeight, 60, 110, 255, false)); };
         else if (name == "runbar.slr")
-            make = [] { return OneFrame(BarPicture(kRunBarWidth, kRunBarHeight, 90, 255, 90, true)); };
+            make = [] { return writers::OneFrameSlr(BarPicture(kRunBarWidth, kRunBarHeight, 90, 255, 90, true)); };
         else if (name == "help.slr")
             make = HelpPicture;
         else
             make = [art] { return TitledWindow(art); };
         members.push_back({name, std::move(make)});
     }
-    members.push_back({"facecutx.slr", [] { return OneFrame(LabelPicture("X")); }});
-    members.push_back({"facecuty.slr", [] { return OneFrame(LabelPicture("Y")); }});
-    members.push_back({"facecutlv.slr", [] { return OneFrame(LabelPicture("LV")); }});
+    members.push_back({"facecutx.slr", [] { return writers::OneFrameSlr(LabelPicture("X")); }});
+    members.push_back({"facecuty.slr", [] { return writers::OneFrameSlr(LabelPicture("Y")); }});
+    members.push_back({"facecutlv.slr", [] { return writers::OneFrameSlr(LabelPicture("LV")); }});
     for (const GameUiArt& b : GameUiButtonArts())
         members.push_back({b.member, [b] { return LookButton(b.width, b.height); }});
 }

@@ -17,12 +17,21 @@ struct GameUiArt {
     int width, height;
 };
 
+// A labelled button of the windows' samples.
+struct ButtonArt {
+    const char* member;
+    int width, height;
+    const char* label;
+};
+
 // The one-frame windows and panels (HUD, chat windows, wanted window, help, placeholders).
 const std::vector<GameUiArt>& GameUiWindowArts();
 // The four-frame buttons (HUD, chat tabs, close, scroll, wanted window).
 const std::vector<GameUiArt>& GameUiButtonArts();
 // The fill of every button's frame for look 0-3 (normal, hover, pressed, disabled).
 uint16_t ButtonLookColour(int look);
+// A button of four frames in the look colours with a dark edge and its label centred.
+Bytes LookButton(int width, int height, const char* label = "", uint16_t labelColour = 0);
 // The fill of a window's panel (its title strip carries its accent).
 uint16_t GameUiWindowAccent(const char* member);
 

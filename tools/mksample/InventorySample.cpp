@@ -22,29 +22,6 @@ constexpr uint16_t kBodyLine = Rgb565(200, 60, 160);
 constexpr int kSlotW = 40, kSlotH = 44;
 constexpr int kWindowW = 545, kWindowH = 365;
 
-void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
-{
-    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
-    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
-    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
-    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
-}
-Bytes One(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
-
-// Four looks (normal, hover, pressed, disabled), each with the button's sign.
-Bytes Button(int w, int h, const char* sign)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (int look = 0; look < 4; ++look) {
-        Picture p(w, h, ButtonLookColour(look));
-        Outline(p, 0, 0, w, h, Rgb565(20, 20, 24));
-        const int textW = 6 * int(std::string(sign).size());
-        writers::DrawLabel(p, sign, std::max(1, (w - textW) / 2), std::max(1, (h - 7) / 2), 1, kLabel);
-        frames.push_back(writers::SlrFrameOf(p));
-    }
-    return writers::WriteSlr(frames);
-}
-
 struct Place {
     const char* part;
     int male[2], female[2];
@@ -67,30 +44,30 @@ Bytes InventoryWindow(bool female)
         for (int c = 0; c < 4; ++c) {
             const int x = 20 + 60 * c, y = std::max(0, -10 + 60 * r);
             writers::FillRect(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kWell);
-            Outline(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kEdge);
+            writers::Outline(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kEdge);
         }
     for (const Place& s : kSlots) {
         const int* at = female ? s.female : s.male;
-        Outline(p, at[0] - 1, at[1] - 1, at[0] + kSlotW + 1, at[1] + kSlotH + 1, kEdge);
+        writers::Outline(p, at[0] - 1, at[1] - 1, at[0] + kSlotW + 1, at[1] + kSlotH + 1, kEdge);
     }
     writers::FillRect(p, female ? 253 : 247, 30, female ? 260 : 265, 289, kWell);
-    Outline(p, 80, 338, 180, 356, kEdge);
-    Outline(p, 350, 338, 450, 356, kEdge);
+    writers::Outline(p, 80, 338, 180, 356, kEdge);
+    writers::Outline(p, 350, 338, 450, 356, kEdge);
     writers::DrawLabel(p, female ? "WOMAN" : "MAN", 270, 8, 1, kLabel);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 Bytes SlotWell()
 {
     Picture p(kSlotW, kSlotH, kWell);
-    Outline(p, 0, 0, kSlotW, kSlotH, kEdge);
-    return One(p);
+    writers::Outline(p, 0, 0, kSlotW, kSlotH, kEdge);
+    return writers::OneFrameSlr(p);
 }
 
 Bytes BodyLine()
 {
     Picture p(20, 4, kBodyLine);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 // A hand's mark: a cross over the slot, see-through elsewhere.
@@ -101,7 +78,7 @@ Bytes HandMark()
         const int y = i * (kSlotH - 1) / (kSlotW - 1);
         p.At(i, y) = p.At(kSlotW - 1 - i, y) = kBodyLine;
     }
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 }  // namespace
@@ -111,11 +88,11 @@ void AddInventoryMembers(std::vector<SampleMember>& members)
     std::vector<SampleMember> own = {
         {"InventoryMan.slr", [] { return InventoryWindow(false); }},
         {"InventoryWoman.slr", [] { return InventoryWindow(true); }},
-        {"moneybutton.slr", [] { return Button(56, 24, "JUNO"); }},
-        {"pluswin.slr", [] { return Button(22, 20, "+"); }},
-        {"minuswin.slr", [] { return Button(22, 20, "-"); }},
-        {"okwin.slr", [] { return Button(28, 20, "OK"); }},
-        {"cancelwin.slr", [] { return Button(28, 20, "X"); }},
+        {"moneybutton.slr", [] { return LookButton(56, 24, "JUNO", kLabel); }},
+        {"pluswin.slr", [] { return LookButton(22, 20, "+", kLabel); }},
+        {"minuswin.slr", [] { return LookButton(22, 20, "-", kLabel); }},
+        {"okwin.slr", [] { return LookButton(28, 20, "OK", kLabel); }},
+        {"cancelwin.slr", [] { return LookButton(28, 20, "X", kLabel); }},
     };
     for (const char* sex : {"man", "woman"}) {
         const std::string prefix = sex;

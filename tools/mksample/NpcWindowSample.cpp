@@ -4,7 +4,6 @@
 #include "tools/writers/SampleWriters.h"
 
 #include <algorithm>
-#include <string>
 
 namespace sample {
 
@@ -18,40 +17,18 @@ constexpr uint16_t kEdge = Rgb565(120, 126, 150);
 constexpr uint16_t kLabel = Rgb565(240, 240, 230);
 constexpr uint16_t kMark = Rgb565(250, 210, 60);
 
-void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
-{
-    writers::FillRect(p, x0, y0, x1, y0 + 1, c);
-    writers::FillRect(p, x0, y1 - 1, x1, y1, c);
-    writers::FillRect(p, x0, y0, x0 + 1, y1, c);
-    writers::FillRect(p, x1 - 1, y0, x1, y1, c);
-}
 // A sunken well where a child or a text goes.
 void Well(Picture& p, int x, int y, int w, int h)
 {
     writers::FillRect(p, x, y, x + w, y + h, kWell);
-    Outline(p, x, y, x + w, y + h, kEdge);
+    writers::Outline(p, x, y, x + w, y + h, kEdge);
 }
-Bytes One(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
 
 Picture Window(const char* member, int w, int h, const char* title)
 {
     Picture p = writers::WindowPicture(w, h, GameUiWindowAccent(member));
     writers::DrawLabel(p, title, 8, 8, 1, kLabel);
     return p;
-}
-
-// Four looks (normal, hover, pressed, disabled), each with the button's sign.
-Bytes Button(int w, int h, const char* sign)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (int look = 0; look < 4; ++look) {
-        Picture p(w, h, ButtonLookColour(look));
-        Outline(p, 0, 0, w, h, Rgb565(20, 20, 24));
-        const int textW = 6 * int(std::string(sign).size());
-        writers::DrawLabel(p, sign, std::max(1, (w - textW) / 2), std::max(1, (h - 7) / 2), 1, kLabel);
-        frames.push_back(writers::SlrFrameOf(p));
-    }
-    return writers::WriteSlr(frames);
 }
 
 // Page of five: rows of rank, name and score between the headings and the paging buttons.
@@ -62,7 +39,7 @@ Bytes RankingWindow()
     writers::DrawLabel(p, "NAME", 112, 60, 1, kLabel);
     writers::DrawLabel(p, "SCORE", 186, 60, 1, kLabel);
     Well(p, 24, 70, 218, 104);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 // Repair: the two tabs, four item cells, the scroll bar's track, the cost and
@@ -75,7 +52,7 @@ Bytes RepairWindow()
     Well(p, 250, 97, 16, 190);
     Well(p, 14, 296, 130, 50);
     writers::DrawLabel(p, "COST", 18, 299, 1, kLabel);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 // Upgrade: the work slot, the material icon's place, the bonus rows, the costs.
@@ -90,7 +67,7 @@ Bytes UpgradeWindow()
     Well(p, 34, 296, 110, 50);
     writers::DrawLabel(p, "JUNO", 6, 300, 1, kLabel);
     writers::DrawLabel(p, "EXP", 6, 321, 1, kLabel);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 // Quality-up: six rows of name, value, bar trough and price; the experience below.
@@ -106,16 +83,16 @@ Bytes QualityWindow()
     }
     Well(p, 80, 338, 100, 20);
     writers::DrawLabel(p, "EXP", 30, 344, 1, kLabel);
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 // The selected cell's frame: an outline, see-through inside.
 Bytes CellMark()
 {
     Picture p(116, 95, writers::kSlrKeyMagenta);
-    Outline(p, 0, 0, 116, 95, kMark);
-    Outline(p, 1, 1, 115, 94, kMark);
-    return One(p);
+    writers::Outline(p, 0, 0, 116, 95, kMark);
+    writers::Outline(p, 1, 1, 115, 94, kMark);
+    return writers::OneFrameSlr(p);
 }
 
 // A bar brightening to the right, so that a cut shows.
@@ -127,7 +104,7 @@ Bytes EnergyBar()
             const int k = 80 + 175 * x / 112;
             p.At(x, y) = Rgb565(255 * k / 255, 200 * k / 255, 40 * k / 255);
         }
-    return One(p);
+    return writers::OneFrameSlr(p);
 }
 
 }  // namespace
@@ -136,22 +113,22 @@ void AddNpcWindowMembers(std::vector<SampleMember>& members)
 {
     const std::vector<SampleMember> own = {
         {"rankingwin.slr", RankingWindow},
-        {"rankingdownbtn.slr", [] { return Button(30, 40, "<"); }},
-        {"rankingupbtn.slr", [] { return Button(30, 40, ">"); }},
+        {"rankingdownbtn.slr", [] { return LookButton(30, 40, "<", kLabel); }},
+        {"rankingupbtn.slr", [] { return LookButton(30, 40, ">", kLabel); }},
         {"blacksmithrepair.slr", RepairWindow},
         {"blacksmithupgrade.slr", UpgradeWindow},
-        {"repairdn.slr", [] { return Button(110, 40, "REPAIR"); }},
-        {"upgradedn.slr", [] { return Button(110, 40, "UPGRADE"); }},
-        {"repairup.slr", [] { return Button(90, 24, "REPAIR"); }},
-        {"upgradeup.slr", [] { return Button(90, 24, "UPGRADE"); }},
+        {"repairdn.slr", [] { return LookButton(110, 40, "REPAIR", kLabel); }},
+        {"upgradedn.slr", [] { return LookButton(110, 40, "UPGRADE", kLabel); }},
+        {"repairup.slr", [] { return LookButton(90, 24, "REPAIR", kLabel); }},
+        {"upgradeup.slr", [] { return LookButton(90, 24, "UPGRADE", kLabel); }},
         {"marketselect.slr", CellMark},
-        {"marketbuybtn.slr", [] { return Button(90, 30, "BUY"); }},
-        {"marketsellbtn.slr", [] { return Button(90, 30, "SELL"); }},
-        {"marketbuybtn2.slr", [] { return Button(76, 24, "BUY"); }},
-        {"marketsellbtn2.slr", [] { return Button(76, 24, "SELL"); }},
+        {"marketbuybtn.slr", [] { return LookButton(90, 30, "BUY", kLabel); }},
+        {"marketsellbtn.slr", [] { return LookButton(90, 30, "SELL", kLabel); }},
+        {"marketbuybtn2.slr", [] { return LookButton(76, 24, "BUY", kLabel); }},
+        {"marketsellbtn2.slr", [] { return LookButton(76, 24, "SELL", kLabel); }},
         {"charqualityup.slr", QualityWindow},
-        {"qualityupbtn.slr", [] { return Button(26, 26, "+"); }},
-        {"specialcancel.slr", [] { return Button(56, 26, "CANCEL"); }},
+        {"qualityupbtn.slr", [] { return LookButton(26, 26, "+", kLabel); }},
+        {"specialcancel.slr", [] { return LookButton(56, 26, "CANCEL", kLabel); }},
         {"qualityenergy.slr", EnergyBar},
     };
     for (const SampleMember& m : own) {

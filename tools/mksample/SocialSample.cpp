@@ -15,13 +15,6 @@ using writers::Picture;
 using writers::Rgb565;
 
 constexpr uint16_t kLabel = Rgb565(250, 250, 240);
-constexpr uint16_t kEdge = Rgb565(20, 20, 24);
-
-struct ButtonArt {
-    const char* member;
-    int width, height;
-    const char* label;
-};
 
 // Sizes that fit the places the windows give them.
 constexpr ButtonArt kButtons[] = {
@@ -40,30 +33,12 @@ constexpr ButtonArt kButtons[] = {
     {"deathmatchbtn.slr", 56, 28, "DUEL"},
 };
 
-Bytes OneFrame(const Picture& p) { return writers::WriteSlr({writers::SlrFrameOf(p)}); }
-
-Bytes LabelledButton(const ButtonArt& b)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (int look = 0; look < 4; ++look) {
-        Picture p(b.width, b.height, ButtonLookColour(look));
-        writers::FillRect(p, 0, 0, b.width, 1, kEdge);
-        writers::FillRect(p, 0, b.height - 1, b.width, b.height, kEdge);
-        writers::FillRect(p, 0, 0, 1, b.height, kEdge);
-        writers::FillRect(p, b.width - 1, 0, b.width, b.height, kEdge);
-        const int textWidth = 6 * int(std::string(b.label).size());
-        writers::DrawLabel(p, b.label, std::max(1, (b.width - textWidth) / 2), (b.height - 7) / 2, 1, kLabel);
-        frames.push_back(writers::SlrFrameOf(p));
-    }
-    return writers::WriteSlr(frames);
-}
-
 // A slider's groove: the track the thumb runs along (x 19..140 of 160).
 Bytes SliderGroove()
 {
     Picture p(160, 18, Rgb565(36, 40, 56));
     writers::FillRect(p, 19, 7, 141, 11, Rgb565(120, 130, 160));
-    return OneFrame(p);
+    return writers::OneFrameSlr(p);
 }
 
 // A bar brightening to the right, so that its cut shows.
@@ -75,14 +50,14 @@ Bytes Bar(int r, int g, int b)
             const int k = 96 + 159 * x / (kGroupBarWidth - 1);
             p.At(x, y) = Rgb565(r * k / 255, g * k / 255, b * k / 255);
         }
-    return OneFrame(p);
+    return writers::OneFrameSlr(p);
 }
 
 Bytes EmptyBar()
 {
     Picture p(kGroupBarWidth, kGroupBarHeight, Rgb565(30, 30, 34));
     writers::FillRect(p, 0, 0, kGroupBarWidth, 1, Rgb565(70, 70, 80));
-    return OneFrame(p);
+    return writers::OneFrameSlr(p);
 }
 
 // One face per class code in the class's body colour, the number in its corner.
@@ -105,7 +80,7 @@ void AddSocialMembers(std::vector<SampleMember>& members)
 {
     std::vector<SampleMember> mine;
     for (const ButtonArt& b : kButtons)
-        mine.push_back({b.member, [b] { return LabelledButton(b); }});
+        mine.push_back({b.member, [b] { return LookButton(b.width, b.height, b.label, kLabel); }});
     for (const char* s : {"mainoptionslide1.slr", "mainoptionslide2.slr", "mainoptionslide3.slr"})
         mine.push_back({s, SliderGroove});
     mine.push_back({"groupfacecut.slr", GroupFaces});

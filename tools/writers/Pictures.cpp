@@ -130,6 +130,16 @@ void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
         for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.At(x, y) = c;
 }
 
+void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t c)
+{
+    FillRect(p, x0, y0, x1, y0 + 1, c);
+    FillRect(p, x0, y1 - 1, x1, y1, c);
+    FillRect(p, x0, y0, x0 + 1, y1, c);
+    FillRect(p, x1 - 1, y0, x1, y1, c);
+}
+
+Bytes OneFrameSlr(const Picture& p) { return WriteSlr({SlrFrameOf(p)}); }
+
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour)
 {
     DrawGlyphs(p, text, x, y, scale, colour, LabelGlyph);
@@ -159,7 +169,7 @@ Picture WindowPicture(int width, int height, uint16_t accent)
 
 Bytes MakeWindowSlr(int width, int height, uint16_t accent)
 {
-    return WriteSlr({SlrFrameOf(WindowPicture(width, height, accent))});
+    return OneFrameSlr(WindowPicture(width, height, accent));
 }
 
 Bytes MakeButtonSlr(int width, int height, uint16_t accent)

@@ -151,6 +151,10 @@ Bytes EffFileRaw(uint32_t width, uint32_t height, const std::vector<Bytes>& fram
 // ---- Procedural pictures for the sample data ---------------------------------------------------
 // Fills the rectangle from (x0, y0) up to (x1, y1), excluded, clipped to the picture.
 void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t colour);
+// The one-pixel edge of that rectangle.
+void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t colour);
+// A ".slr" of the picture as its one frame.
+Bytes OneFrameSlr(const Picture& p);
 // Text in a 5 x 7 font (letters of either case, digits, some punctuation), each
 // font pixel scale x scale, 6 x scale pixels a character.
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour);
