@@ -10,7 +10,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 // The first id that is no longer a declared name's.
@@ -117,15 +121,15 @@ void CTokenNode::Write(CScriptCompiler& compiler)
     case kTokKeyword:
         break;
     case kTokIdent:
-        m_Value.ids.wSymbol = compiler.Resolve(*m_pToken);
+        m_Value.ids.wSymbol = compiler.Resolve(*GetToken());
         out->PutWord(m_Value.ids.wSymbol);
         break;
     case kTokNumber:
-        m_Value.ids.wNumber = NumberValue(m_pToken->GetText());
+        m_Value.ids.wNumber = NumberValue(GetToken()->GetText());
         out->PutWord(m_Value.ids.wNumber);
         break;
     default: {
-        out->PutBytes(m_pToken->GetText(), static_cast<int>(m_pToken->GetLength()) + 1);
+        out->PutBytes(GetToken()->GetText(), static_cast<int>(GetToken()->GetLength()) + 1);
         break;
     }
     }
@@ -181,118 +185,65 @@ void CJumpNode::Write(CScriptCompiler& compiler)
 
 // ---- Reading -----------------------------------------------------------------------------------
 
-int CScriptReader::GetStreamByte()
+// A unit has leaves by the hundred thousand: each as small as a composite node.
+static_assert(sizeof(CTokenNode) <= sizeof(CCompositeNode));
+
+CTokenNode::CTokenNode(CScriptReader& reader, int tokenKind, uint16_t value) : CScriptNode(kNodeToken)
 {
-    int value = m_bFailed ? -1 : m_pStream->GetByte();
-    if (value < 0)
-        m_bFailed = true;
-    return value;
+    m_byTokenKind = static_cast<uint8_t>(tokenKind);
+    if (tokenKind == kTokIdent)
+        m_Value.ids.wSymbol = value;
+    else if (tokenKind == kTokNumber)
+        m_Value.ids.wNumber = value;
+    m_bOk = 1;
 }
 
-int CScriptReader::GetStreamWord()
+CTokenNode::CTokenNode(CScriptReader& reader, int tokenKind, const char* text, size_t length)
+    : CScriptNode(kNodeToken)
 {
-    int value = m_bFailed ? -1 : m_pStream->GetWord();
-    if (value < 0)
-        m_bFailed = true;
-    return value;
+    m_byTokenKind = static_cast<uint8_t>(tokenKind);
+    // A byte at a time: the text is shorter than the leaf's room.
+    for (size_t i = 0; i < length && i + 1 < sizeof m_Value.szShort; ++i)
+        m_Value.szShort[i] = text[i];
+    m_bOk = 1;
 }
 
-const char* CScriptReader::GetText(std::string& spill, size_t* length)
+CTokenNode::CTokenNode(CScriptReader& reader, int tokenKind, const CStrBuf* text) : CScriptNode(kNodeToken)
 {
-    *length = 0;
-    if (m_Window.pNext) {
-        if (m_bFailed)
-            return nullptr;
-        const void* zero = std::memchr(m_Window.pNext, 0, static_cast<size_t>(m_Window.pEnd - m_Window.pNext));
-        if (!zero) {
-            m_Window.pNext = m_Window.pEnd;
-            m_bFailed = true;
-            return nullptr;
-        }
-        const char* text = reinterpret_cast<const char*>(m_Window.pNext);
-        const auto* end = static_cast<const uint8_t*>(zero);
-        *length = static_cast<size_t>(end - m_Window.pNext);
-        m_Window.pNext = end + 1;
-        return text;
-    }
-    spill.clear();
-    for (int c = GetStreamByte(); c > 0; c = GetStreamByte())
-        spill.push_back(static_cast<char>(c));
-    if (m_bFailed)
-        return nullptr;
-    *length = spill.size();
-    return spill.c_str();
+    m_Held.pString = text;
+    m_byTokenKind = static_cast<uint8_t>(tokenKind);
+    m_bOk = 1;
 }
 
-bool CScriptReader::Enter()
+CTypeNode::CTypeNode(CScriptReader& reader, int letter) : CCompositeNode(kNodeType), m_nLetter(letter)
 {
-    if (m_nDepth >= kMaxScriptDepth) {
-        m_bFailed = true;
-        return false;
-    }
-    ++m_nDepth;
-    return true;
-}
-
-CTokenNode::CTokenNode(CScriptReader& reader) : CScriptNode(kNodeToken)
-{
-    m_nTokenKind = static_cast<int16_t>(reader.GetByte());
-    switch (m_nTokenKind) {
-    case kTokKeyword:
-        break;
-    case kTokIdent:
-        m_Value.ids.wSymbol = static_cast<uint16_t>(reader.GetWord());
-        break;
-    case kTokNumber:
-        m_Value.ids.wNumber = static_cast<uint16_t>(reader.GetWord());
-        break;
-    default: {
-        // The text ends at its zero byte, or the unit at the end of the input.
-        std::string spill;
-        size_t length = 0;
-        const char* text = reader.GetText(spill, &length);
-        if (!text)
-            break;
-        if (m_nTokenKind == kTokString || length >= sizeof m_Value.szShort) {
-            m_pString = std::make_unique<CStrBuf>();
-            m_pString->Assign(text);
-        } else {
-            std::memcpy(m_Value.szShort, text, length);
-        }
-        break;
-    }
-    }
-    m_bOk = !reader.Failed();
-}
-
-CTypeNode::CTypeNode(CScriptReader& reader) : CCompositeNode(kNodeType)
-{
-    m_nLetter = reader.GetByte();
     m_bOk = m_nLetter == 'i' || m_nLetter == 's';
 }
 
-CJumpNode::CJumpNode(CScriptReader& reader) : CCompositeNode(kNodeJump)
+CJumpNode::CJumpNode(CScriptReader& reader, int letter) : CCompositeNode(kNodeJump), m_nLetter(letter)
 {
-    m_nLetter = reader.GetByte();
     m_bOk = m_nLetter == 'r' || m_nLetter == 'b' || m_nLetter == 'c';
 }
 
 namespace {
-int KindAt(const CCompositeNode& node, int index)
+[[gnu::always_inline]] inline int KindAt(const CCompositeNode& node, int index)
 {
     CScriptNode* child = node.ChildAt(index);
     return child ? child->GetKind() : 0;
 }
 
-bool IsLeaf(const CCompositeNode& node, int index) { return KindAt(node, index) == kNodeToken; }
+[[gnu::always_inline]] inline bool IsLeaf(const CCompositeNode& node, int index)
+{
+    return KindAt(node, index) == kNodeToken;
+}
 
-bool IsIdentLeaf(const CCompositeNode& node, int index)
+[[gnu::always_inline]] inline bool IsIdentLeaf(const CCompositeNode& node, int index)
 {
     return IsLeaf(node, index) && node.ChildAt(index)->GetTokenKind() == kTokIdent;
 }
 
 // Items at 0, 2, 4, ... of one kind with leaves (the commas) between.
-bool IsList(const CCompositeNode& node, bool (*item)(const CCompositeNode&, int))
+[[gnu::always_inline]] inline bool IsList(const CCompositeNode& node, bool (*item)(const CCompositeNode&, int))
 {
     int count = node.GetChildCount();
     if (count != 0 && count % 2 == 0)
@@ -304,7 +255,7 @@ bool IsList(const CCompositeNode& node, bool (*item)(const CCompositeNode&, int)
 }
 
 // left [operator right]: what the operator chains evaluate.
-bool IsChain(const CCompositeNode& node, int operand, int op, int kind)
+[[gnu::always_inline]] inline bool IsChain(const CCompositeNode& node, int operand, int op, int kind)
 {
     int count = node.GetChildCount();
     if (count == 1)
@@ -387,110 +338,305 @@ bool IsChain(const CCompositeNode& node, int operand, int op, int kind)
     }
 }
 
-std::unique_ptr<CScriptNode> ReadElement(CScriptReader& reader, int kind);
+// The bytes of a memory stream, read in place. A read that finds the end leaves
+// the input at its end; so does a count the bytes left cannot hold.
+class CMemoryInput {
+public:
+    explicit CMemoryInput(CStreamWindow& window) : m_Window(window) {}
 
-template <typename T>
-std::unique_ptr<CScriptNode> ReadLeaf(CScriptReader& reader)
-{
-    auto node = std::make_unique<T>(reader);
-    if (!node->IsOk())
-        reader.Fail();
-    return node;
-}
+    int Byte()
+    {
+        if (m_Window.pNext == m_Window.pEnd)
+            return -1;
+        return *m_Window.pNext++;
+    }
+    int Word()
+    {
+        if (m_Window.pEnd - m_Window.pNext >= 2) {
+            int value = m_Window.pNext[0] | (m_Window.pNext[1] << 8);
+            m_Window.pNext += 2;
+            return value;
+        }
+        m_Window.pNext = m_Window.pEnd;
+        return -1;
+    }
+    // Every child takes at least two bytes: a count the rest cannot hold fails
+    // here, so the room made for the children is what the input backs.
+    bool CanHold(int count)
+    {
+        if (static_cast<size_t>(count) <= static_cast<size_t>(m_Window.pEnd - m_Window.pNext) / 2)
+            return true;
+        m_Window.pNext = m_Window.pEnd;
+        return false;
+    }
+    // The room made up front is the count: appending never grows an array.
+    static constexpr bool kExactRoom = true;
+    static size_t UpFront(int count) { return static_cast<size_t>(count); }
+    // The text up to its zero, which stays valid while the stream's memory does.
+    const char* Text(size_t* length)
+    {
+        const uint8_t* start = m_Window.pNext;
+        const size_t left = static_cast<size_t>(m_Window.pEnd - start);
+        // Most texts are operators of a byte or two: looked at before a search.
+        size_t n = 0;
+        while (n < left && n < 4 && start[n] != 0)
+            ++n;
+        if (n < left && start[n] != 0) {
+            const void* zero = std::memchr(start + n, 0, left - n);
+            n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - start) : left;
+        }
+        if (n == left) {
+            m_Window.pNext = m_Window.pEnd;
+            return nullptr;
+        }
+        *length = n;
+        m_Window.pNext = start + n + 1;
+        return reinterpret_cast<const char*>(start);
+    }
 
-template <typename T, int Kind>
-std::unique_ptr<CScriptNode> ReadComposite(CScriptReader& reader)
-{
-    auto node = std::make_unique<T>(reader);
-    if (!reader.Enter())
-        return nullptr;
-    bool whole = node->template ReadChildren<Kind>(reader, reader.GetWord());
-    reader.Leave();
-    if (!whole)
-        return nullptr;
-    return node;
-}
+private:
+    CStreamWindow& m_Window;
+};
 
-// One element after its kind byte: the node, its children, and its shape.
-std::unique_ptr<CScriptNode> ReadElement(CScriptReader& reader, int kind)
+// Any other stream, a call a byte. Its end is not known ahead: room for a large
+// count is made as children come, so a count the input does not hold takes no
+// memory before the input ends.
+class CStreamInput {
+public:
+    explicit CStreamInput(CDataStream* stream) : m_pStream(stream) {}
+
+    int Byte() { return m_pStream->GetByte(); }
+    int Word() { return m_pStream->GetWord(); }
+    static bool CanHold(int count) { return true; }
+    static constexpr bool kExactRoom = false;
+    static size_t UpFront(int count)
+    {
+        constexpr int kUpFront = 16;
+        return static_cast<size_t>(count < kUpFront ? count : kUpFront);
+    }
+    // The text up to its zero, valid until the next text.
+    const char* Text(size_t* length)
+    {
+        m_Spill.clear();
+        int c = Byte();
+        for (; c > 0; c = Byte())
+            m_Spill.push_back(static_cast<char>(c));
+        if (c < 0)
+            return nullptr;
+        *length = m_Spill.size();
+        return m_Spill.c_str();
+    }
+
+private:
+    CDataStream* m_pStream;
+    std::string m_Spill;
+};
+
+// The node class of each kind, at its kind's index.
+using NodeClasses = std::tuple<void, CTokenNode, CUnitNode, CProcNode, CParamListNode, CTypeNode, CStatementNode,
+                               CDeclNode, CLogicNode, CLogicOpNode, CCompareNode, CCompareOpNode, CAddNode,
+                               CAddOpNode, CMulNode, CMulOpNode, CUnaryNode, CParenNode, CCallNode, CArgListNode,
+                               CControlNode, CJumpNode, CWhileNode, CIfNode, CAssignNode, CBlockNode>;
+template <int Kind>
+using NodeClass = std::tuple_element_t<Kind, NodeClasses>;
+
+// The kind most children of a node of the kind have in the grammar.
+constexpr int LikelyChildKind(int kind)
 {
     switch (kind) {
-    case kNodeToken: return ReadLeaf<CTokenNode>(reader);
-    case kNodeType: return ReadLeaf<CTypeNode>(reader);
-    case kNodeJump: return ReadLeaf<CJumpNode>(reader);
-    case kNodeProc: return ReadComposite<CProcNode, kNodeProc>(reader);
-    case kNodeParamList: return ReadComposite<CParamListNode, kNodeParamList>(reader);
-    case kNodeStatement: return ReadComposite<CStatementNode, kNodeStatement>(reader);
-    case kNodeDecl: return ReadComposite<CDeclNode, kNodeDecl>(reader);
-    case kNodeLogic: return ReadComposite<CLogicNode, kNodeLogic>(reader);
-    case kNodeLogicOp: return ReadComposite<CLogicOpNode, kNodeLogicOp>(reader);
-    case kNodeCompare: return ReadComposite<CCompareNode, kNodeCompare>(reader);
-    case kNodeCompareOp: return ReadComposite<CCompareOpNode, kNodeCompareOp>(reader);
-    case kNodeAdd: return ReadComposite<CAddNode, kNodeAdd>(reader);
-    case kNodeAddOp: return ReadComposite<CAddOpNode, kNodeAddOp>(reader);
-    case kNodeMul: return ReadComposite<CMulNode, kNodeMul>(reader);
-    case kNodeMulOp: return ReadComposite<CMulOpNode, kNodeMulOp>(reader);
-    case kNodeUnary: return ReadComposite<CUnaryNode, kNodeUnary>(reader);
-    case kNodeParen: return ReadComposite<CParenNode, kNodeParen>(reader);
-    case kNodeCall: return ReadComposite<CCallNode, kNodeCall>(reader);
-    case kNodeArgList: return ReadComposite<CArgListNode, kNodeArgList>(reader);
-    case kNodeControl: return ReadComposite<CControlNode, kNodeControl>(reader);
-    case kNodeWhile: return ReadComposite<CWhileNode, kNodeWhile>(reader);
-    case kNodeIf: return ReadComposite<CIfNode, kNodeIf>(reader);
-    case kNodeAssign: return ReadComposite<CAssignNode, kNodeAssign>(reader);
-    case kNodeBlock: return ReadComposite<CBlockNode, kNodeBlock>(reader);
-    default:  // 2 (a unit inside a unit) included
-        reader.Fail();
-        return nullptr;
+    case kNodeUnit: return kNodeProc;
+    case kNodeLogic: return kNodeCompare;
+    case kNodeCompare: return kNodeAdd;
+    case kNodeAdd: return kNodeMul;
+    case kNodeMul: return kNodeUnary;
+    case kNodeBlock: return kNodeStatement;
+    case kNodeArgList: return kNodeLogic;
+    default: return kNodeToken;
     }
 }
-}  // namespace
 
-template <int Kind>
-bool CCompositeNode::ReadChildren(CScriptReader& reader, int count)
-{
-    m_bOk = 0;
-    if (count < 0 || reader.Failed())
-        return false;
-    ReserveChildren(count);
-    // Each child takes at least two bytes, so a count the input cannot hold ends
-    // with the input rather than spinning through it.
-    for (int i = 0; i < count; ++i) {
-        int kind = reader.GetByte();
-        std::unique_ptr<CScriptNode> child = kind < 0 ? nullptr : ReadElement(reader, kind);
-        if (!child || reader.Failed()) {
-            reader.Fail();
+// Builds the tree depth first, each node in the arena and linked to its parent
+// as soon as it is made; the first failure ends the read.
+template <class Input>
+class CTreeReader {
+public:
+    CTreeReader(CScriptReader& reader, Input& input, CScriptArena& arena)
+        : m_Reader(reader), m_Input(input), m_Arena(arena)
+    {
+    }
+
+    // The count and children of a node of the kind at the depth, then its shape.
+    template <int Kind>
+    bool ReadChildren(CCompositeNode& node, int depth)
+    {
+        const int count = m_Input.Word();
+        if (count < 0 || !m_Input.CanHold(count))
+            return false;
+        node.ReserveChildren(m_Arena, m_Input.UpFront(count));
+        for (int i = 0; i < count; ++i)
+            if (!ReadChild<Kind>(node, depth))
+                return false;
+        if (!HasShape(node, Kind))
+            return false;
+        node.SetWhole();
+        return true;
+    }
+
+private:
+    template <typename T, typename... Args>
+    T* Make(CCompositeNode& parent, Args... args)
+    {
+        T* node = ::new (m_Arena.Allocate(sizeof(T))) T(m_Reader, args...);
+        node->SetParent(&parent);
+        if constexpr (Input::kExactRoom)
+            parent.AppendReserved(node);
+        else
+            parent.AppendChild(node);
+        return node;
+    }
+
+    template <typename T, int Kind>
+    bool ReadComposite(CCompositeNode& parent, int depth)
+    {
+        if (depth >= kMaxScriptDepth)
+            return false;
+        return ReadChildren<Kind>(*Make<T>(parent), depth + 1);
+    }
+
+    bool ReadToken(CCompositeNode& parent)
+    {
+        const int tokenKind = m_Input.Byte();
+        switch (tokenKind) {
+        case -1:
+            return false;
+        case kTokKeyword:
+            Make<CTokenNode>(parent, tokenKind, uint16_t(0));
+            return true;
+        case kTokIdent:
+        case kTokNumber: {
+            const int value = m_Input.Word();
+            if (value < 0)
+                return false;
+            Make<CTokenNode>(parent, tokenKind, static_cast<uint16_t>(value));
+            return true;
+        }
+        default: {
+            size_t length = 0;
+            const char* text = m_Input.Text(&length);
+            if (!text)
+                return false;
+            if (CTokenNode::KeepsTextInLeaf(tokenKind, length))
+                Make<CTokenNode>(parent, tokenKind, text, length);
+            else
+                Make<CTokenNode>(parent, tokenKind, Intern(text, length));
+            return true;
+        }
+        }
+    }
+
+    template <typename T>
+    bool ReadLetter(CCompositeNode& parent)
+    {
+        const int letter = m_Input.Byte();
+        return letter >= 0 && Make<T>(parent, letter)->IsOk();
+    }
+
+    // One element after its kind byte: the node, its children and its shape.
+    template <int Kind>
+    bool ReadElement(CCompositeNode& parent, int depth)
+    {
+        if constexpr (Kind == kNodeToken)
+            return ReadToken(parent);
+        else if constexpr (Kind == kNodeType || Kind == kNodeJump)
+            return ReadLetter<NodeClass<Kind>>(parent);
+        else
+            return ReadComposite<NodeClass<Kind>, Kind>(parent, depth);
+    }
+
+    // The kind byte and the element of a child of a node of the kind. The kind
+    // most of its children have is tried before the switch over all kinds: a
+    // test the processor foresees better than the jump through the table.
+    template <int ParentKind>
+    [[gnu::always_inline]] bool ReadChild(CCompositeNode& parent, int depth)
+    {
+        const int kind = m_Input.Byte();
+        constexpr int likely = LikelyChildKind(ParentKind);
+        if (kind == likely)
+            return ReadElement<likely>(parent, depth);
+        switch (kind) {
+        case kNodeToken: return ReadElement<kNodeToken>(parent, depth);
+        case kNodeProc: return ReadElement<kNodeProc>(parent, depth);
+        case kNodeParamList: return ReadElement<kNodeParamList>(parent, depth);
+        case kNodeType: return ReadElement<kNodeType>(parent, depth);
+        case kNodeStatement: return ReadElement<kNodeStatement>(parent, depth);
+        case kNodeDecl: return ReadElement<kNodeDecl>(parent, depth);
+        case kNodeLogic: return ReadElement<kNodeLogic>(parent, depth);
+        case kNodeLogicOp: return ReadElement<kNodeLogicOp>(parent, depth);
+        case kNodeCompare: return ReadElement<kNodeCompare>(parent, depth);
+        case kNodeCompareOp: return ReadElement<kNodeCompareOp>(parent, depth);
+        case kNodeAdd: return ReadElement<kNodeAdd>(parent, depth);
+        case kNodeAddOp: return ReadElement<kNodeAddOp>(parent, depth);
+        case kNodeMul: return ReadElement<kNodeMul>(parent, depth);
+        case kNodeMulOp: return ReadElement<kNodeMulOp>(parent, depth);
+        case kNodeUnary: return ReadElement<kNodeUnary>(parent, depth);
+        case kNodeParen: return ReadElement<kNodeParen>(parent, depth);
+        case kNodeCall: return ReadElement<kNodeCall>(parent, depth);
+        case kNodeArgList: return ReadElement<kNodeArgList>(parent, depth);
+        case kNodeControl: return ReadElement<kNodeControl>(parent, depth);
+        case kNodeJump: return ReadElement<kNodeJump>(parent, depth);
+        case kNodeWhile: return ReadElement<kNodeWhile>(parent, depth);
+        case kNodeIf: return ReadElement<kNodeIf>(parent, depth);
+        case kNodeAssign: return ReadElement<kNodeAssign>(parent, depth);
+        case kNodeBlock: return ReadElement<kNodeBlock>(parent, depth);
+        default:  // the end, and 2 (a unit inside a unit), included
             return false;
         }
-        child->SetParent(this);
-        AddChild(std::move(child));
     }
-    if (!HasShape(*this, Kind)) {
-        reader.Fail();
-        return false;
+
+    // The unit's one copy of a text, however many leaves hold it.
+    const CStrBuf* Intern(const char* text, size_t length)
+    {
+        auto found = m_Texts.find(std::string_view(text, length));
+        if (found != m_Texts.end())
+            return found->second;
+        const CStrBuf* made = m_Arena.MakeText(text);
+        m_Texts.emplace(std::string_view(made->GetText(), length), made);
+        return made;
     }
-    m_bOk = 1;
-    return true;
+
+    CScriptReader& m_Reader;
+    Input& m_Input;
+    CScriptArena& m_Arena;
+    // Keyed by the made texts' own bytes, which live as long as the unit.
+    std::unordered_map<std::string_view, const CStrBuf*> m_Texts;
+};
+}  // namespace
+
+bool CScriptReader::ReadUnit(CCompositeNode& unit, CScriptArena& arena)
+{
+    CStreamWindow window(m_pStream);
+    if (window.pNext) {
+        CMemoryInput input(window);
+        return CTreeReader<CMemoryInput>(*this, input, arena).ReadChildren<kNodeUnit>(unit, 1);
+    }
+    CStreamInput input(m_pStream);
+    return CTreeReader<CStreamInput>(*this, input, arena).ReadChildren<kNodeUnit>(unit, 1);
 }
 
 CUnitNode::CUnitNode(CScriptReader& reader) : CCompositeNode(kNodeUnit)
 {
-    if (!reader.Enter())
-        return;
     m_pArena = std::make_unique<CScriptArena>();
     struct Current {
         explicit Current(CScriptArena* arena) { g_pScriptArena = arena; }
         ~Current() { g_pScriptArena = nullptr; }
     } current(m_pArena.get());
     try {
-        ReadChildren<kNodeUnit>(reader, reader.GetWord());
+        reader.ReadUnit(*this, *m_pArena);
     } catch (...) {
         // Out of memory: what was read goes back with the arena, not node by node.
         DisposeArenaChildren();
         throw;
     }
-    reader.Leave();
-    m_bOk = m_bOk && !reader.Failed();
 }
 
 CUnitNode::~CUnitNode()

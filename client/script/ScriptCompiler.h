@@ -45,60 +45,25 @@ private:
     CDataStream* m_pStream;
 };
 
-// The input of the reading constructors: the stream, the depth reached, and
-// whether the input ended or held something that is no part of a unit. A memory
-// stream is read straight from its bytes (low byte first, as the stream stores
-// words), and its position is moved past them when the reader is done.
+class CCompositeNode;
+class CScriptArena;
+
+// What the reading constructors are handed: the stream a unit is read from. A
+// memory stream is read straight from its bytes (low byte first, as the stream
+// stores words), and its position is moved past the bytes taken when the read ends.
 class CScriptReader {
 public:
-    explicit CScriptReader(CDataStream* stream) : m_pStream(stream), m_Window(stream) {}
+    explicit CScriptReader(CDataStream* stream) : m_pStream(stream) {}
     CScriptReader(const CScriptReader&) = delete;
     CScriptReader& operator=(const CScriptReader&) = delete;
 
-    int GetByte()
-    {
-        if (m_Window.pNext) {
-            if (!m_bFailed && m_Window.pNext != m_Window.pEnd)
-                return *m_Window.pNext++;
-            m_bFailed = true;
-            return -1;
-        }
-        return GetStreamByte();
-    }
-    int GetWord()
-    {
-        if (m_Window.pNext) {
-            if (!m_bFailed && m_Window.pEnd - m_Window.pNext >= 2) {
-                int value = m_Window.pNext[0] | (m_Window.pNext[1] << 8);
-                m_Window.pNext += 2;
-                return value;
-            }
-            // A word cut by the end leaves nothing more to read.
-            if (!m_bFailed)
-                m_Window.pNext = m_Window.pEnd;
-            m_bFailed = true;
-            return -1;
-        }
-        return GetStreamWord();
-    }
-    // The bytes up to and including the next zero byte are the text: a zero-ended
-    // text that stays valid while the reader and `spill` live (read from memory it
-    // lies in the input, else in `spill`). Null, with the reader failed, when the
-    // input ends first.
-    const char* GetText(std::string& spill, size_t* length);
-    bool Failed() const { return m_bFailed; }
-    void Fail() { m_bFailed = true; }
-    bool Enter();
-    void Leave() { --m_nDepth; }
+    // Reads a unit's children into it, their nodes from the arena. True when the
+    // unit is whole and has the grammar's shape; false at the first end of the
+    // input, unknown kind, nesting past the limit or shape that is not the grammar's.
+    bool ReadUnit(CCompositeNode& unit, CScriptArena& arena);
 
 private:
-    int GetStreamByte();
-    int GetStreamWord();
-
     CDataStream* m_pStream;
-    CStreamWindow m_Window;
-    int m_nDepth = 0;
-    bool m_bFailed = false;
 };
 
 // Reads one unit from the stream's position; null when the stream cannot be used.

@@ -48,7 +48,9 @@ const CStrBuf* CTokenNode::EvalString(CScriptExecState& state)
     case kTokIdent:
         return state.m_pVars->GetString(m_Value.ids.wSymbol);
     case kTokString:
-        return m_pToken ? m_pToken->GetString() : m_pString.get();
+        if (const CScriptToken* token = GetToken())
+            return token->GetString();
+        return GetReadString();
     default:
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -106,20 +107,28 @@ void FreeScriptObject(void* object, size_t size) { ::operator delete(object); }
 
 // ---- Token leaves ------------------------------------------------------------------------------
 
-CTokenNode::CTokenNode(CTokenSource& source, int kind) : CScriptNode(kNodeToken), m_pToken(source.Take())
+CTokenNode::CTokenNode(CTokenSource& source, int kind) : CScriptNode(kNodeToken), m_bParsed(1)
 {
-    m_bOk = m_pToken->GetKind() == kind;
+    m_Held.pToken = source.Take().release();
+    m_bOk = m_Held.pToken->GetKind() == kind;
 }
 
-CTokenNode::CTokenNode(CTokenSource& source, const char* text) : CScriptNode(kNodeToken), m_pToken(source.Take())
+CTokenNode::CTokenNode(CTokenSource& source, const char* text) : CScriptNode(kNodeToken), m_bParsed(1)
 {
-    m_bOk = SameText(m_pToken->GetText(), text);
+    m_Held.pToken = source.Take().release();
+    m_bOk = SameText(m_Held.pToken->GetText(), text);
+}
+
+CTokenNode::~CTokenNode()
+{
+    if (m_bParsed)
+        delete m_Held.pToken;
 }
 
 void CTokenNode::GiveBack(CTokenSource& source)
 {
-    if (m_pToken)
-        source.GiveBack(std::move(m_pToken));
+    if (m_bParsed && m_Held.pToken)
+        source.GiveBack(std::unique_ptr<CScriptToken>(std::exchange(m_Held.pToken, nullptr)));
 }
 
 // ---- Composites --------------------------------------------------------------------------------
@@ -165,6 +174,8 @@ std::vector<std::byte*>& KeptArenaBlocks()
 
 CScriptArena::~CScriptArena()
 {
+    for (CStrBuf* text : m_Texts)
+        text->~CStrBuf();
     std::vector<std::byte*>& kept = KeptArenaBlocks();
     for (std::byte* block : m_Blocks) {
         if (kept.size() < kKeptArenaBlocks)
@@ -174,6 +185,22 @@ CScriptArena::~CScriptArena()
     }
     for (auto& [object, size] : m_Large)
         ::operator delete(object);
+}
+
+const CStrBuf* CScriptArena::MakeText(const char* text)
+{
+    // The entry first: the text is never left without its destruction.
+    m_Texts.push_back(nullptr);
+    CStrBuf* made;
+    try {
+        made = ::new (Allocate(sizeof(CStrBuf))) CStrBuf();
+    } catch (...) {
+        m_Texts.pop_back();
+        throw;
+    }
+    m_Texts.back() = made;
+    made->Assign(text);
+    return made;
 }
 
 void* CScriptArena::AllocateSlow(size_t size)
@@ -211,8 +238,7 @@ void* CScriptArena::AllocateSlow(size_t size)
 
 void CCompositeNode::Grow(size_t wanted)
 {
-    // Past 0x7FFF the room is kept as a power of two.
-    const size_t room = wanted < 0x8000 ? wanted : std::bit_ceil(wanted);
+    const size_t room = RoomFor(wanted);
     CScriptArena* arena = g_pScriptArena;
     auto* grown = static_cast<CScriptNode**>(arena ? arena->Allocate(sizeof(CScriptNode*) * room)
                                                    : AllocScriptObject(sizeof(CScriptNode*) * room));
@@ -224,7 +250,7 @@ void CCompositeNode::Grow(size_t wanted)
         grown[0] = m_Children.pOne;
     }
     m_Children.ppMany = grown;
-    m_wRoom = static_cast<uint16_t>(room < 0x8000 ? room : 0x8000 | std::countr_zero(room));
+    m_wRoom = RoomCode(room);
 }
 
 std::unique_ptr<CScriptNode> CCompositeNode::PopNewestChild()

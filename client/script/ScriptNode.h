@@ -1,13 +1,15 @@
 // The syntax tree of a script. Every grammar construct is a node class whose
 // parsing constructor parses it from a token source (backtracking: a construct
-// that does not match gives its tokens back), whose reading constructor rebuilds
-// it from the compiled form, and whose Begin/Step run it a frame at a time.
+// that does not match gives its tokens back), whose reading constructor makes it
+// for the reader of the compiled form to fill, and whose Begin/Step run it a
+// frame at a time.
 #pragma once
 
 #include "client/script/ScriptLexer.h"
 #include "client/text/ObjectList.h"
 #include "client/text/StrBuf.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -99,6 +101,8 @@ public:
 #endif
         return AllocateSlow(size);
     }
+    // A text that lives as long as the arena.
+    const CStrBuf* MakeText(const char* text);
 
 private:
     void* AllocateSlow(size_t size);
@@ -108,6 +112,8 @@ private:
     // Pool-sized blocks; with the address sanitizer, every object on its own.
     std::vector<std::byte*> m_Blocks;
     std::vector<std::pair<std::byte*, size_t>> m_Large;
+    // The texts made in the blocks: destroyed before the blocks go.
+    std::vector<CStrBuf*> m_Texts;
 };
 
 // The arena of the unit being read, null otherwise: what a node is made of while
@@ -174,20 +180,37 @@ class CTokenNode : public CScriptNode {
 public:
     CTokenNode(CTokenSource& source, int kind);
     CTokenNode(CTokenSource& source, const char* text);
-    explicit CTokenNode(CScriptReader& reader);
+    // Read from the compiled form: a keyword, or an identifier's symbol or a
+    // number (the value); or a leaf with a text of `length` bytes before its zero.
+    CTokenNode(CScriptReader& reader, int tokenKind, uint16_t value);
+    CTokenNode(CScriptReader& reader, int tokenKind, const char* text, size_t length);
+    CTokenNode(CScriptReader& reader, int tokenKind, const CStrBuf* text);
+    ~CTokenNode() override;
+    CTokenNode(const CTokenNode&) = delete;
+    CTokenNode& operator=(const CTokenNode&) = delete;
+    // A string literal's text, or one too long for the leaf, is kept beside it
+    // (shared by the unit's leaves of the same text); the others in the leaf.
+    static bool KeepsTextInLeaf(int tokenKind, size_t length)
+    {
+        return tokenKind != kTokString && length < sizeof(m_Value.szShort);
+    }
 
     void GiveBack(CTokenSource& source) override;
-    const CScriptToken* GetToken() const override { return m_pToken.get(); }
+    const CScriptToken* GetToken() const override { return m_bParsed ? m_Held.pToken : nullptr; }
     void Write(CScriptCompiler& compiler) override;
-    int GetTokenKind() const override { return m_pToken ? m_pToken->GetKind() : m_nTokenKind; }
+    int GetTokenKind() const override
+    {
+        const CScriptToken* token = GetToken();
+        return token ? token->GetKind() : m_byTokenKind;
+    }
     uint16_t GetSymbol() const override { return GetTokenKind() == kTokIdent ? m_Value.ids.wSymbol : 0; }
     uint16_t GetNumber() const override { return GetTokenKind() == kTokNumber ? m_Value.ids.wNumber : 0; }
     const char* GetText() const override
     {
-        if (m_pToken)
-            return m_pToken->GetText();
-        if (m_pString)
-            return m_pString->GetText();
+        if (const CScriptToken* token = GetToken())
+            return token->GetText();
+        if (const CStrBuf* text = GetReadString())
+            return text->GetText();
         return HasReadText() ? m_Value.szShort : "";
     }
     int EvalInt(CScriptExecState& state) override;
@@ -198,11 +221,14 @@ private:
     // Only leaves of these kinds read a text; the others keep a symbol or a number.
     bool HasReadText() const
     {
-        return m_nTokenKind != kTokKeyword && m_nTokenKind != kTokIdent && m_nTokenKind != kTokNumber;
+        return m_byTokenKind != kTokKeyword && m_byTokenKind != kTokIdent && m_byTokenKind != kTokNumber;
     }
+    const CStrBuf* GetReadString() const { return m_bParsed ? nullptr : m_Held.pString; }
 
     // Small fields first: they fill the space behind the node's flags.
-    int16_t m_nTokenKind = kTokEnd;
+    uint8_t m_byTokenKind = kTokEnd;
+    // 1 while the leaf was parsed: it holds its token, not a read text.
+    uint8_t m_bParsed = 0;
     // A loaded leaf keeps its symbol and number, or a short text (the operators)
     // in the same bytes: no leaf has both.
     struct Ids {
@@ -213,9 +239,13 @@ private:
         Ids ids;
         char szShort[4];
     } m_Value = {};
-    std::unique_ptr<CScriptToken> m_pToken;
-    // A loaded leaf's text when it is a string literal (the value it evaluates to) or too long for the leaf.
-    std::unique_ptr<CStrBuf> m_pString;
+    // A parsed leaf's token (owned), or a loaded leaf's text when it is a string
+    // literal (the value it evaluates to) or too long for the leaf (the unit's
+    // arena owns it): one pointer, as a leaf is either, so a leaf stays small.
+    union {
+        CScriptToken* pToken;
+        const CStrBuf* pString;
+    } m_Held = {};
 };
 
 class CCompositeNode : public CScriptNode {
@@ -231,11 +261,42 @@ public:
         return m_wRoom ? m_Children.ppMany[index] : m_Children.pOne;
     }
     int GetChildCount() const { return m_nChildCount; }
-    // Reading: the children after the count, then the shape of a node of the kind;
-    // false when the input ended, a kind was unknown, the tree went too deep, a
-    // child was not whole or the shape is not the grammar's.
-    template <int Kind>
-    bool ReadChildren(CScriptReader& reader, int count);
+    // Reading: room for `room` children made before the first is appended, then
+    // each child in order as soon as it is made (so a read cut short leaves a tree
+    // its unit can still take apart), then the mark that the node is whole.
+    void ReserveChildren(CScriptArena& arena, size_t room)
+    {
+        if (room < 2 || m_nChildCount != 0 || m_wRoom)
+            return;
+        const size_t made = RoomFor(room);
+        m_Children.ppMany = static_cast<CScriptNode**>(arena.Allocate(sizeof(CScriptNode*) * made));
+        m_wRoom = RoomCode(made);
+    }
+    // Appends within the room reserved, which the caller knows holds it.
+    void AppendReserved(CScriptNode* node)
+    {
+        if (m_wRoom) {
+            m_Children.ppMany[m_nChildCount++] = node;
+        } else {
+            m_Children.pOne = node;
+            m_nChildCount = 1;
+        }
+    }
+    void AppendChild(CScriptNode* node)
+    {
+        if (!m_wRoom && m_nChildCount == 0) {
+            m_Children.pOne = node;
+            m_nChildCount = 1;
+            return;
+        }
+        // Most constructs have one child or three.
+        if (!m_wRoom)
+            Grow(3);
+        else if (static_cast<size_t>(m_nChildCount) == Room())
+            Grow(Room() * 2);
+        m_Children.ppMany[m_nChildCount++] = node;
+    }
+    void SetWhole() { m_bOk = 1; }
 
 protected:
     explicit CCompositeNode(uint8_t kind) : CScriptNode(kind) {}
@@ -258,30 +319,10 @@ protected:
     // exactly its count, a parsed node's doubles as it fills.
     void AddChild(std::unique_ptr<CScriptNode> node)
     {
-        if (!node)
-            return;
-        if (!m_wRoom && m_nChildCount == 0) {
-            m_Children.pOne = node.release();
-            m_nChildCount = 1;
-            return;
-        }
-        // Most constructs have one child or three.
-        if (!m_wRoom)
-            Grow(3);
-        else if (static_cast<size_t>(m_nChildCount) == Room())
-            Grow(Room() * 2);
-        m_Children.ppMany[m_nChildCount++] = node.release();
+        if (node)
+            AppendChild(node.release());
     }
     std::unique_ptr<CScriptNode> PopNewestChild();
-    // Makes room for `count` children before any is added. Only what a short input
-    // can back is made up front: a large count the input does not hold must not
-    // take memory before the input ends.
-    void ReserveChildren(int count)
-    {
-        constexpr int kUpFront = 16;
-        if (count >= 2 && m_nChildCount == 0 && !m_wRoom)
-            Grow(static_cast<size_t>(count < kUpFront ? count : kUpFront));
-    }
     // Destroys the children in place, whole subtrees, leaving none: they and their
     // arrays live in an arena that frees their memory.
     void DisposeArenaChildren();
@@ -297,6 +338,12 @@ protected:
 
 private:
     size_t Room() const { return m_wRoom & 0x8000 ? size_t(1) << (m_wRoom & 0x3F) : m_wRoom; }
+    // The room made for `wanted` children, and its code: past 0x7FFF a power of two.
+    static size_t RoomFor(size_t wanted) { return wanted < 0x8000 ? wanted : std::bit_ceil(wanted); }
+    static uint16_t RoomCode(size_t room)
+    {
+        return static_cast<uint16_t>(room < 0x8000 ? room : 0x8000 | std::countr_zero(room));
+    }
     void Grow(size_t room);
 };
 
@@ -359,7 +406,7 @@ public:
         return SameText(t, "int") || SameText(t, "string");
     }
     explicit CTypeNode(CTokenSource& source);
-    explicit CTypeNode(CScriptReader& reader);
+    CTypeNode(CScriptReader& reader, int letter);
     void Write(CScriptCompiler& compiler) override;
     uint16_t GetSymbol() const override { return static_cast<uint16_t>(m_nLetter); }
     int GetLetter() const { return m_nLetter; }
@@ -556,7 +603,7 @@ public:
         return SameText(t, "return") || SameText(t, "break") || SameText(t, "continue");
     }
     explicit CJumpNode(CTokenSource& source);
-    explicit CJumpNode(CScriptReader& reader);
+    CJumpNode(CScriptReader& reader, int letter);
     void Write(CScriptCompiler& compiler) override;
     CScriptNode* Begin(CScriptExecState& state) override;
     CScriptNode* Step(CScriptExecState& state) override { return m_pParent; }
