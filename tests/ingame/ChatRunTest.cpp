@@ -25,10 +25,8 @@ TEST_F(ChatRun, ChatKindsFilterOperatorCommandsAndTheWantedWindow)
     // never takes the first Enter (the chat would open a line out of step).
     std::vector<runtest::ClientRun> clients = {{"say", "login-tester.events", "chat-say.events"},
                                                {"hear", "chat-login-bob.events", "chat-hear.events"}};
-    ASSERT_NO_FATAL_FAILURE(RunAll({"--monsters", "off", "--account", "bob:bob12345", "--character",
-                                    "tester:1:Aldric:0:held", "--character", "bob:1:Bob:2:held", "--operator",
-                                    "tester", "--group", "Aldric,Bob", "--death255", "Bob:12000"},
-                                   &clients));
+    ASSERT_NO_FATAL_FAILURE(RunAll(
+        runtest::TwoPlayers({"--operator", "tester", "--group", "Aldric,Bob", "--death255", "Bob:12000"}), &clients));
     const std::string& listenerErr = clients[1].err;
 
     const std::vector<std::string> log = ReadLines(LogPath());
@@ -137,10 +135,7 @@ TEST_F(ChatRun, FadingOverlayTeleportAndWall)
 {
     std::vector<runtest::ClientRun> clients = {{"fade-say", "login-tester.events", "chat-fade-say.events"},
                                                {"fade-hear", "chat-login-bob.events", "chat-fade-hear.events"}};
-    ASSERT_NO_FATAL_FAILURE(RunAll({"--monsters", "off", "--account", "bob:bob12345", "--character",
-                                    "tester:1:Aldric:0:held", "--character", "bob:1:Bob:2:held", "--operator",
-                                    "tester"},
-                                   &clients));
+    ASSERT_NO_FATAL_FAILURE(RunAll(runtest::TwoPlayers({"--operator", "tester"}), &clients));
 
     const std::vector<std::string> log = ReadLines(LogPath());
     EXPECT_EQ(runtest::CountLog(log, {"recv 7 "}), 5) << "the five lines";

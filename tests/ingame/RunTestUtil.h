@@ -38,41 +38,47 @@ struct Shot {
     std::vector<uint16_t> pixels;
     bool Valid() const { return width == 800 && height == 600; }
     uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    // Pixels inside the box whose 565 channels (5, 6, 5 bits) lie within the ranges.
-    int Count(int x0, int y0, int x1, int y1, int rLo, int gLo, int gHi, int bLo) const
+    // Pixels inside the box whose 565 channels (r 0-31, g 0-63, b 0-31) pass the test.
+    template <typename Test>
+    int Count565(int x0, int y0, int x1, int y1, Test test) const
     {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const uint16_t p = At(x, y);
-                const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-                n += r >= rLo && g >= gLo && g <= gHi && b >= bLo;
+                n += test(p >> 11, (p >> 5) & 63, p & 31) ? 1 : 0;
             }
         return n;
+    }
+    // Pixels inside the box of exactly the colour.
+    int CountColour(int x0, int y0, int x1, int y1, uint16_t colour) const
+    {
+        return Count565(x0, y0, x1, y1,
+                        [colour](int r, int g, int b) { return ((r << 11) | (g << 5) | b) == colour; });
+    }
+    // Pixels inside the box that are not black.
+    int Lit(int x0, int y0, int x1, int y1) const
+    {
+        return Count565(x0, y0, x1, y1, [](int r, int g, int b) { return (r | g | b) != 0; });
+    }
+    // Pixels inside the box whose 565 channels (5, 6, 5 bits) lie within the ranges.
+    int Count(int x0, int y0, int x1, int y1, int rLo, int gLo, int gHi, int bLo) const
+    {
+        return Count565(x0, y0, x1, y1,
+                        [=](int r, int g, int b) { return r >= rLo && g >= gLo && g <= gHi && b >= bLo; });
     }
     // Pixels inside the box whose 565 channels lie each within its range.
     int CountRgb(int x0, int y0, int x1, int y1, int rLo, int rHi, int gLo, int gHi, int bLo, int bHi) const
     {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint16_t p = At(x, y);
-                const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-                n += r >= rLo && r <= rHi && g >= gLo && g <= gHi && b >= bLo && b <= bHi;
-            }
-        return n;
+        return Count565(x0, y0, x1, y1, [=](int r, int g, int b) {
+            return r >= rLo && r <= rHi && g >= gLo && g <= gHi && b >= bLo && b <= bHi;
+        });
     }
     // Pixels inside the box whose colour, widened to 8 bits a channel, passes the test.
     template <typename Test>
     int CountIf(int x0, int y0, int x1, int y1, Test test) const
     {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint16_t p = At(x, y);
-                n += test((p >> 11) << 3, ((p >> 5) & 63) << 2, (p & 31) << 3) ? 1 : 0;
-            }
-        return n;
+        return Count565(x0, y0, x1, y1, [&test](int r, int g, int b) { return test(r << 3, g << 2, b << 3); });
     }
     // Pixels inside the box of the 8-bit colour, as 565 holds it, give or take one step a channel.
     int CountNear(int x0, int y0, int x1, int y1, int r8, int g8, int b8) const
@@ -92,8 +98,12 @@ inline Shot ReadShot(const std::string& path)
 
 // One client of a run: its events (the log-in file, then its own), and how it ended.
 struct ClientRun {
-    ClientRun(std::string n, std::string l, std::string o) : name(std::move(n)), login(std::move(l)), own(std::move(o)) {}
+    ClientRun(std::string n, std::string l, std::string o, std::vector<std::string> e = {})
+        : name(std::move(n)), login(std::move(l)), own(std::move(o)), env(std::move(e))
+    {
+    }
     std::string name, login, own;
+    std::vector<std::string> env;  // more of the client's environment, e.g. a sound log
     int status = -1;
     std::string err;
 };
@@ -120,12 +130,14 @@ protected:
                 out << line << "\n";
         return path;
     }
-    childproc::Child Client(const std::string& events, const std::string& port)
+    childproc::Child Client(const std::string& events, const std::string& port,
+                            const std::vector<std::string>& more = {})
     {
-        return childproc::Spawn({m_dir + "/Zarn.exe"},
-                                {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                 "BRAMWOLD_EVENTS=" + events, "BRAMWOLD_SEED=1", "ZARN_SERVER=127.0.0.1:" + port},
-                                m_dir);
+        std::vector<std::string> env = {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "BRAMWOLD_EVENTS=" + events, "BRAMWOLD_SEED=1",
+                                        "ZARN_SERVER=127.0.0.1:" + port};
+        env.insert(env.end(), more.begin(), more.end());
+        return childproc::Spawn({m_dir + "/Zarn.exe"}, env, m_dir);
     }
     // The server with its log in the folder; its first line is its port.
     childproc::Child Server(const std::vector<std::string>& args, std::string* port)
@@ -155,14 +167,25 @@ protected:
         }
         std::vector<childproc::Child> running;
         for (const ClientRun& c : *clients)
-            running.push_back(Client(Events(c.name, c.login, c.own), port));
+            running.push_back(Client(Events(c.name, c.login, c.own), port, c.env));
         for (size_t i = 0; i < running.size(); ++i)
             (*clients)[i].status = childproc::Finish(running[i], nullptr, &(*clients)[i].err, 120000);
         Stop(server);
         for (const ClientRun& c : *clients)
             EXPECT_EQ(c.status, 0) << c.name << ": " << c.err;
     }
+    // One client logging in as "tester" and playing `own` against the server without
+    // monsters and with `serverArgs`; the server's log lines.
+    std::vector<std::string> PlayOne(const std::string& own, std::vector<std::string> serverArgs,
+                                     const std::vector<std::string>& env = {})
+    {
+        serverArgs.insert(serverArgs.begin(), {"--monsters", "off"});
+        std::vector<ClientRun> clients = {{"client", "login-tester.events", own, env}};
+        RunAll(serverArgs, &clients);
+        return ReadLines(LogPath());
+    }
     std::string LogPath() const { return m_dir + "/server.log"; }
+    std::string SoundLogPath(const std::string& client) const { return m_dir + "/" + client + "-sound.log"; }
     Shot ShotOf(const std::string& name) const { return ReadShot(m_dir + "/" + name); }
 
     std::string m_dir;
@@ -178,6 +201,24 @@ inline int CountLog(const std::vector<std::string>& log, std::initializer_list<s
             all = all && line.find(part) != std::string::npos;
         n += all;
     }
+    return n;
+}
+
+// The server's arguments for the two-player runs, before `more`: no monsters, the
+// account "bob" beside "tester", Aldric (a male warrior) and Bob (class 2), both held.
+inline std::vector<std::string> TwoPlayers(std::initializer_list<std::string> more = {})
+{
+    std::vector<std::string> args = {"--monsters", "off", "--account", "bob:bob12345", "--character",
+                                     "tester:1:Aldric:0:held", "--character", "bob:1:Bob:2:held"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Lines of the server's log that start with `head`.
+inline int CountStarting(const std::vector<std::string>& log, const std::string& head)
+{
+    int n = 0;
+    for (const std::string& line : log) n += line.rfind(head, 0) == 0;
     return n;
 }
 

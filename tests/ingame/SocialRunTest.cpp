@@ -1,117 +1,45 @@
 // Invitation and challenge whole and headless with two clients: Aldric opens Bob's
 // profile with a Shift-click, invites him, and Bob's invitation panel joins on its
 // press; then Aldric challenges him from the death-match entry window and Bob's
-// answer panel accepts. The checks read the server's request log and the shots.
-#include "platform/Headless.h"
-#include "tests/net/ChildProcess.h"
+// answer panel accepts. An invitation nobody answers closes by itself. The checks
+// read the server's request log, Bob's sound log and the shots.
+#include "tests/ingame/RunTestUtil.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-using childproc::Child;
+using runtest::Shot;
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
-const std::string kEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/";
-
-std::vector<std::string> ReadLines(const std::string& path)
+// Pixels of the box where blue leads: a button's normal look.
+int Blues(const Shot& s, int x0, int y0, int x1, int y1)
 {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
+    return s.Count565(x0, y0, x1, y1, [](int r, int, int b) { return b >= 16 && 2 * r <= b; });
 }
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    bool Valid() const { return width == 800 && height == 600; }
-    // Pixels of the box where blue leads: a button's normal look.
-    int Blues(int x0, int y0, int x1, int y1) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint16_t p = pixels[static_cast<size_t>(y) * width + x];
-                const int r = p >> 11, b = p & 31;
-                n += b >= 16 && 2 * r <= b;
-            }
-        return n;
-    }
-};
-
-Shot ReadShot(const std::string& path)
-{
-    Shot s;
-    if (!platform::ReadPng565(path, &s.pixels, &s.width, &s.height))
-        return Shot{};
-    return s;
-}
-
-class SocialRun : public ::testing::Test {
+class SocialRun : public runtest::RunFixture {
 protected:
-    void SetUp() override
+    const char* FolderName() const override { return "bramwold-social"; }
+    // Bob and Aldric, each playing its own events after its log-in.
+    void RunBoth(const std::string& bobEvents, const std::string& aldricEvents)
     {
-        if (!childproc::HasPrograms(kBin, {"zarn", "gameserver", "mksample"}))
-            GTEST_SKIP() << "zarn, gameserver and mksample must be built in " << kBin;
-        m_dir = childproc::MakeSampleFolder(kBin, "bramwold-social");
-        ASSERT_FALSE(m_dir.empty()) << "mksample wrote no sample folder";
+        std::vector<runtest::ClientRun> clients = {
+            {"bob", "chat-login-bob.events", bobEvents, {"BRAMWOLD_SOUND_LOG=" + SoundLogPath("bob")}},
+            {"aldric", "login-tester.events", aldricEvents}};
+        RunAll(runtest::TwoPlayers(), &clients);
     }
-    void TearDown() override { childproc::RemoveSampleFolder(&m_dir); }
-    std::string Events(const std::string& name, const std::string& login, const std::string& own)
-    {
-        const std::string path = m_dir + "/" + name + ".events";
-        std::ofstream out(path);
-        for (const std::string& file : {kEvents + login, kEvents + own})
-            for (const std::string& line : ReadLines(file))
-                out << line << "\n";
-        return path;
-    }
-    Child Client(const std::string& events, const std::string& port)
-    {
-        return childproc::Spawn({m_dir + "/Zarn.exe"},
-                                {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                 "BRAMWOLD_EVENTS=" + events, "BRAMWOLD_SEED=1", "ZARN_SERVER=127.0.0.1:" + port},
-                                m_dir);
-    }
-
-    std::string m_dir;
 };
 
 TEST_F(SocialRun, TheInvitationPanelJoinsAndTheAnswerPanelAccepts)
 {
-    const std::string logPath = m_dir + "/server.log";
-    Child server = childproc::Spawn({kBin + "/gameserver", "--port", "0", "--seed", "1", "--monsters", "off", "--log",
-                                     logPath, "--account", "bob:bob12345", "--character", "tester:1:Aldric:0:held",
-                                     "--character", "bob:1:Bob:2:held"},
-                                    {}, "");
-    ASSERT_GT(server.pid, 0);
-    const std::string port = childproc::ReadLine(server.out, 10000);
-    ASSERT_FALSE(port.empty()) << "the server tells its port";
-    Child bob = Client(Events("bob", "chat-login-bob.events", "social-run-bob.events"), port);
-    Child aldric = Client(Events("aldric", "login-tester.events", "social-run-aldric.events"), port);
-    std::string bobErr, aldricErr;
-    const int bobStatus = childproc::Finish(bob, nullptr, &bobErr, 120000);
-    const int aldricStatus = childproc::Finish(aldric, nullptr, &aldricErr, 120000);
-    kill(server.pid, SIGTERM);
-    childproc::Finish(server, nullptr, nullptr, 10000);
-    EXPECT_EQ(bobStatus, 0) << bobErr;
-    EXPECT_EQ(aldricStatus, 0) << aldricErr;
+    ASSERT_NO_FATAL_FAILURE(RunBoth("social-run-bob.events", "social-run-aldric.events"));
 
-    const std::vector<std::string> log = ReadLines(logPath);
-    auto count = [&log](const std::string& part) {
-        int n = 0;
-        for (const std::string& line : log)
-            n += line.find(part) != std::string::npos;
-        return n;
-    };
+    const std::vector<std::string> log = runtest::ReadLines(LogPath());
+    auto count = [&log](const std::string& part) { return runtest::CountLog(log, {part}); };
     EXPECT_EQ(count("recv 16 "), 2) << "two profile requests";
     EXPECT_EQ(count("recv 60 "), 1) << "the invitation";
     EXPECT_EQ(count("recv 61 "), 1) << "the panel's press joins";
@@ -123,10 +51,34 @@ TEST_F(SocialRun, TheInvitationPanelJoinsAndTheAnswerPanelAccepts)
 
     // Both panels stand at (30, 450) with their button in its normal look.
     for (const char* name : {"social-bob-invited.png", "social-bob-challenged.png"}) {
-        const Shot s = ReadShot(m_dir + "/" + name);
+        const Shot s = ShotOf(name);
         ASSERT_TRUE(s.Valid()) << "no shot " << name;
-        EXPECT_GT(s.Blues(32, 452, 78, 478), 900) << name;
+        EXPECT_GT(Blues(s, 32, 452, 78, 478), 900) << name;
     }
+}
+
+TEST_F(SocialRun, AnUnansweredInvitationPanelClosesAfterTenSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(RunBoth("social-unanswered-bob.events", "social-unanswered-aldric.events"));
+    const std::vector<std::string> log = runtest::ReadLines(LogPath());
+    EXPECT_EQ(runtest::CountLog(log, {"recv 60 "}), 1) << "the invitation";
+    EXPECT_EQ(runtest::CountLog(log, {"recv 61 "}), 0) << "nobody joins";
+
+    // Open a few seconds after the invitation, gone well after its ten seconds, with
+    // the close sound.
+    const Shot open = ShotOf("social-unanswered-open.png");
+    const Shot closed = ShotOf("social-unanswered-closed.png");
+    ASSERT_TRUE(open.Valid() && closed.Valid()) << "a panel shot is missing";
+    EXPECT_GT(Blues(open, 32, 452, 78, 478), 900) << "the panel open";
+    EXPECT_LT(Blues(closed, 32, 452, 78, 478), 100) << "the panel closed";
+    // The panel's own sound as it opened, then the close sound, once.
+    const std::vector<std::string> sounds = runtest::ReadLines(SoundLogPath("bob"));
+    EXPECT_EQ(runtest::CountLog(sounds, {"play Close.wav"}), 1);
+    const auto opened = std::find_if(sounds.begin(), sounds.end(),
+                                     [](const std::string& l) { return l.rfind("play group.wav", 0) == 0; });
+    const auto closing = std::find_if(sounds.begin(), sounds.end(),
+                                      [](const std::string& l) { return l.rfind("play Close.wav", 0) == 0; });
+    EXPECT_LT(opened, closing) << "the close sound after the panel's";
 }
 
 }  // namespace

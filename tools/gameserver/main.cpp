@@ -6,6 +6,7 @@
 //              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
 //              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
 //              [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]
+//              [--market-npcs] [--give ITEM]...
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -55,6 +56,10 @@
 //   --money N        every character with a record starts with N Juno.
 //   --monster-hp N   the HP of every monster (30 unless given).
 //   --refuse-ability A,B...  uses of these abilities are refused (the answer's value -1).
+//   --give ITEM      one of the item in the first free bag slot of every character
+//                    with a record (after --money; repeatable).
+//   --market-npcs    announces the market's two townspeople of NPC class codes 50
+//                    and 52 a few cells from "noel" (243, 282 and 237, 282).
 //
 // The world: a numbered battle mark 6 cells east of (250, 250); a step next to
 // it starts a battle against two monsters. Potions lie at (247, 249) and
@@ -293,7 +298,8 @@ constexpr const char* kUsage =
     "                  [--start X,Y] [--grade ID:N]... [--refuse ID:CODE]... [--kingdom FILE] [--seed N]\n"
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
     "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
-    "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]\n";
+    "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]\n"
+    "                  [--market-npcs] [--give ITEM]...\n";
 
 }  // namespace
 
@@ -318,6 +324,8 @@ int main(int argc, char** argv)
     unsigned startX = 0, startY = 0;
     long seed = 1, monsters = 4, monsterDamage = 5, enterDelay = 0;
     bool still = false;
+    bool marketNpcs = false;
+    std::vector<unsigned> given;
     std::vector<std::string> bots, operators, group;
     std::string wantedName;
     long wantedMs = 0;
@@ -380,6 +388,16 @@ int main(int argc, char** argv)
                 return 2;
             }
             characters.push_back(c);
+        } else if (a == "--give") {
+            const char* v = next();
+            long id = 0;
+            if (!v || !ParseNumber(v, 1, 0xFFFF, &id)) {
+                std::fprintf(stderr, "gameserver: --give wants an item id\n");
+                return 2;
+            }
+            given.push_back(static_cast<unsigned>(id));
+        } else if (a == "--market-npcs") {
+            marketNpcs = true;
         } else if (a == "--npc") {
             const char* v = next();
             TestGame::Npc npc;
@@ -513,8 +531,15 @@ int main(int argc, char** argv)
         }
     if (setMoney)
         game.SetMoney(static_cast<int32_t>(money));
+    for (unsigned id : given)
+        if (!game.GiveItem(id)) {
+            std::fprintf(stderr, "gameserver: --give for an item the sample does not have: %u\n", id);
+            return 2;
+        }
     for (const TestGame::Npc& npc : npcs)
         game.AddNpc(npc);
+    if (marketNpcs)
+        game.AddMarketNpcs();
     if (start)
         game.SetStart(startX, startY);
     game.SetSeed(static_cast<unsigned>(seed));

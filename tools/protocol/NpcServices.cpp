@@ -170,6 +170,24 @@ void TestGame::OnQualityUp(int client, Session& s, const Bytes& m)
     Send(client, QualityRaised(q.group, q.quality, value + 1, Get16(r, kLevel)));
 }
 
+bool TestGame::GiveItem(unsigned id)
+{
+    if (!Item(id))
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto& [account, a] : m_Accounts)
+        for (Character& c : a.slots) {
+            if (c.record.size() < kCharRecordSize)
+                continue;
+            for (int i = 0; i < kInventorySlots; ++i)
+                if (GetSlot(c.record, kInventory, i).Empty()) {
+                    SetSlot(c.record, kInventory, i, {static_cast<int>(id), 1});
+                    break;
+                }
+        }
+    return true;
+}
+
 void TestGame::OnSmith(int client, Session& s, const Bytes& m)
 {
     Bytes* record = RecordOfSession(s);

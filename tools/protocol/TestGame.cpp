@@ -236,6 +236,12 @@ bool TestGame::AddCharacter(const std::string& account, int slot, const std::str
     return true;
 }
 
+void TestGame::AddMarketNpcs()
+{
+    for (const Npc& npc : kMarketNpcs)
+        AddNpc(npc);
+}
+
 void TestGame::SetMoney(int32_t money)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -318,6 +324,7 @@ std::string TestGame::FormatLogLine(bool sent, int client, const Bytes& m)
         case 42: if (sub == 3) cell(6); break;
         case 44: if (sub == 3) id(2), slot(10); break;
         case 17: if (sub == 1) id(2); else if (sub == 2 || sub == 3) id(2), cell(8); break;
+        case 46: id(2), slot(6); break;  // the item and its first slot
         case 47: slot(6); break;
         case 49: slot(6); break;
         case 51: id(1), line += " field=" + std::to_string(r.U8(3)); break;

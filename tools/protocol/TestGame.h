@@ -70,6 +70,10 @@ public:
         int seconds = 0;
     };
     void AddNpc(const Npc& npc);
+    // The market's two townspeople of NPC class codes 50 and 52 (the sample's
+    // character definitions of those types), a few cells from "noel".
+    static constexpr Npc kMarketNpcs[2] = {{3950, 50, 243, 282, 0}, {3952, 52, 237, 282, 0}};
+    void AddMarketNpcs();
     // Every map entry is answered at this cell instead of the requested one.
     void SetStart(unsigned x, unsigned y);
     // Told one line per message, each way, in the order they pass (see FormatLogLine).
@@ -123,6 +127,9 @@ public:
     void SetRefusedAbilities(const std::set<unsigned>& abilities);
     // The money of every character that has a record now (0 to 2^31 - 1).
     void SetMoney(int32_t money);
+    // One of the item (1 to the last item id) in the first empty bag slot of every
+    // character that has a record now; false for an id outside the items.
+    bool GiveItem(unsigned id);
 
     // Hooks the game to the server's requests.
     void Attach();
