@@ -265,13 +265,30 @@ struct Crowd {
     }
 };
 
-// The same elements' flags and their characters' positions, read by hand.
+// A character's position as a step reads it (nothing without one).
+long PositionOf(const CCharObj* c) { return c ? c->GetPixelX() + c->GetPixelY() : 0; }
+
+// The positions one element's step reads: through its caster and target, its one
+// character, or the world point it stands on.
+template <class E>
+long PositionsOf(const E& e)
+{
+    if constexpr (requires { e.GetTarget(); })
+        return PositionOf(e.GetCaster()) + PositionOf(e.GetTarget());
+    else if constexpr (requires { e.GetCharacter(); })
+        return PositionOf(e.GetCharacter());
+    else
+        return e.GetWorldPoint().x + e.GetWorldPoint().y;
+}
+
+// Every element's flag and, for the running ones, the positions its step reads, by hand.
 template <class Pool>
-long ReadFlags(const Pool& pool, const CCharObj* c)
+long ReadFlags(const Pool& pool)
 {
     long sum = 0;
     for (const auto& e : pool)
-        sum += e.IsActive() + c->GetPixelX() + c->GetPixelY();
+        if (e.IsActive())
+            sum += 1 + PositionsOf(e);
     return sum;
 }
 
@@ -281,7 +298,7 @@ void BM_BookkeepingAllPoolsActive(benchmark::State& state)
     for (auto _ : state)
         crowd.w.mgr->UpdateEffects();
     long active = 0;
-    active += ReadFlags(crowd.w.mgr->GetPools().esper4, crowd.w.A()) > 0;
+    active += ReadFlags(crowd.w.mgr->GetPools().esper4) > 0;
     state.counters["esper4_running"] = double(active);
 }
 BENCHMARK(BM_BookkeepingAllPoolsActive)->Unit(benchmark::kMicrosecond);
@@ -290,18 +307,13 @@ void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
 {
     Crowd crowd;
     auto& p = crowd.w.mgr->GetPools();
-    const CCharObj *a = crowd.w.A(), *b = crowd.w.B();
     for (auto _ : state) {
-        long sum = ReadFlags(p.electHand, a) + ReadFlags(p.gumgang, a) + ReadFlags(p.burrowMain, a) +
-                   ReadFlags(p.warrior1, a) + ReadFlags(p.warrior2, a) + ReadFlags(p.priest1, a) +
-                   ReadFlags(p.priest1, b) + ReadFlags(p.priest2, a) + ReadFlags(p.priest2, b) +
-                   ReadFlags(p.esper1, a) + ReadFlags(p.esper1, b) + ReadFlags(p.priest3, a) +
-                   ReadFlags(p.esper2, a) + ReadFlags(p.esper2, b) + ReadFlags(p.priest4, b) +
-                   ReadFlags(p.priest5, b) + ReadFlags(p.priest6, b) + ReadFlags(p.esper4, a) +
-                   ReadFlags(p.esper4, b) + ReadFlags(p.esper3, b) + ReadFlags(p.esper5, a) +
-                   ReadFlags(p.priest7, a) + ReadFlags(p.priest8, a) + ReadFlags(p.esper7, a) +
-                   ReadFlags(p.esper7, b) + ReadFlags(p.esper6, a) + ReadFlags(p.esper6, b) +
-                   ReadFlags(p.esper8, a) + ReadFlags(p.esper8, b) + ReadFlags(p.warrior3, a);
+        long sum = ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
+                   ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
+                   ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
+                   ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
+                   ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
+                   ReadFlags(p.esper8) + ReadFlags(p.warrior3);
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -157,13 +157,14 @@ void CEffectManager::LoadBurrowHole() { m_pBurrowHole->Load("data\\burrowhole.e2
 
 // ---- Per frame ---------------------------------------------------------------------------------
 
-// One clock reading, one view origin and one look at the failed-use record for all the
-// effects of a pass, instead of one of each per element.
+// One clock reading, one view origin, one background layer and one look at the failed-use
+// record for all the effects of a pass, instead of one of each per element.
 EffectFrame CEffectManager::ReadFrame() const
 {
     EffectFrame f;
     f.now = timeGetTime();
-    if (const CBgLayer* bg = GetBgLayer()) {
+    if (CBgLayer* bg = GetBgLayer()) {
+        f.bg = bg;
         f.originX = bg->GetOriginX();
         f.originY = bg->GetOriginY();
     }

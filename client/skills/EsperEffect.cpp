@@ -45,12 +45,12 @@ void CLightHandEffect::Process(const EffectFrame& pass)
     ClockBegin();
     const int i = m_nIndex;
     if (i < 9) {
-        Additive(Frame(m_pQuadA, m_pListA, i), s1, m_nTint);
+        Additive(Frame(pass, m_pQuadA, m_pListA, i), s1, m_nTint);
     } else if (i == 9) {
         m_mid = Midpoint(s1, s2);
-        Additive(Frame(m_pQuadA, m_pListA, 9), m_mid, m_nTint);
+        Additive(Frame(pass, m_pQuadA, m_pListA, 9), m_mid, m_nTint);
     } else {
-        Additive(Frame(m_pQuadB, m_pListB, i - 10), s2, m_nTint);
+        Additive(Frame(pass, m_pQuadB, m_pListB, i - 10), s2, m_nTint);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();
@@ -80,12 +80,12 @@ void CElectHandEffect::Process(const EffectFrame& pass)
     ClockBegin();
     const int i = m_nIndex;
     if (i < 10) {
-        Additive(Frame(m_pQuad[0], m_pList[0], i), s1, m_nTint);
+        Additive(Frame(pass, m_pQuad[0], m_pList[0], i), s1, m_nTint);
     } else if (i == 10) {
         m_mid = Midpoint(s1, s2);
-        Additive(Frame(m_pQuad[1], m_pList[1], 0), m_mid, m_nTint);
+        Additive(Frame(pass, m_pQuad[1], m_pList[1], 0), m_mid, m_nTint);
     } else {
-        Additive(Frame(m_pQuad[2], m_pList[2], i - 11), s2, m_nTint);
+        Additive(Frame(pass, m_pQuad[2], m_pList[2], i - 11), s2, m_nTint);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();
@@ -109,9 +109,9 @@ void CEsperEffect3::Process(const EffectFrame& pass)
     const ScreenPt a = CharPoint(pass, m_pChar, -70, -140), b = CharPoint(pass, m_pChar, -47, -25);
     ClockBegin();
     const bool refused = Refused(pass, m_pChar, 31, true);
-    if (CTexQuad* q = Frame(m_pQuadA, m_pListA, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuadA, m_pListA, m_nIndex))
         q->DrawModulate(a.x, a.y);
-    if (CTexQuad* q = Frame(m_pQuadB, m_pListB, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuadB, m_pListB, m_nIndex))
         q->DrawAdditive(b.x, b.y, 0, 0, 0, 0);
     if (refused) {
         End();
@@ -169,11 +169,13 @@ void CEsperEffect4::Process(const EffectFrame& pass)
     const ScreenPt w1 = world(m_pCaster, -60, -115), w2 = world(m_pTarget, -50, -115);
     ScreenPt s1 = WorldPoint(pass, w1.x, w1.y), s2 = WorldPoint(pass, w2.x, w2.y);
     const ScreenPt s3 = CharPoint(pass, m_pTarget, -50, -85);
-    const int theta = m_angle.Get(w1.x, w1.y, w2.x, w2.y, GetAngle360);
-    const ScreenPt adj = ElectricEyeAdjustment(theta);
     ClockBegin();
     const int i = m_nIndex;
-    if (i >= 9 && i <= 11) {
+    // Only the spark frames turn by the angle from caster to target.
+    const bool sparks = i >= 9 && i <= 11;
+    const int theta = sparks ? m_angle.Get(w1.x, w1.y, w2.x, w2.y, GetAngle360) : 0;
+    if (sparks) {
+        const ScreenPt adj = ElectricEyeAdjustment(theta);
         s1.x += adj.x + 35;
         s1.y += adj.y + 60;
         s2.x += adj.x + 35;
@@ -184,20 +186,20 @@ void CEsperEffect4::Process(const EffectFrame& pass)
         m_nSparks = n;
     }
     if (i < 10)
-        if (CTexQuad* q = Frame(m_pQuad[0], m_pList[0], i))
+        if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], i))
             q->DrawAdditive(s1.x, s1.y, 0, 0, 0, 0);
-    int turn = theta - 135;
-    if (turn <= 0)
-        turn += 360;
-    const float rho = static_cast<float>(turn) / 360.0f * 6.283184f;
     if (i > 10)
-        if (CTexQuad* q = Frame(m_pQuad[2], m_pList[2], i - 10))
+        if (CTexQuad* q = Frame(pass, m_pQuad[2], m_pList[2], i - 10))
             q->DrawAdditive(s3.x, s3.y, 0, 0, 0, 0);
-    if (i >= 9 && i <= 11) {
+    if (sparks) {
+        int turn = theta - 135;
+        if (turn <= 0)
+            turn += 360;
+        const float rho = static_cast<float>(turn) / 360.0f * 6.283184f;
         D3DMATRIX rotation;
         MakeRotationZMatrix(&rotation, rho);
         for (int k = 0; k < m_nSparks; ++k)
-            if (CTexQuad* q = Frame(m_pQuad[1], m_pList[1], k % 3))
+            if (CTexQuad* q = Frame(pass, m_pQuad[1], m_pList[1], k % 3))
                 q->DrawTransformed(m_aSparks[k].x, m_aSparks[k].y, &rotation);
     }
     ClockAdvance(pass, kStepMs);
@@ -223,9 +225,9 @@ void CEsperEffect8::Process(const EffectFrame& pass)
     const ScreenPt a = CharPoint(pass, m_pCaster, -50, -115), b = CharPoint(pass, m_pTarget, -50, -105);
     ClockBegin();
     const bool refused = Refused(pass, m_pTarget, 36, true);
-    if (CTexQuad* q = Frame(m_pQuadA, m_pListA, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuadA, m_pListA, m_nIndex))
         q->DrawModulate(a.x, a.y);
-    if (CTexQuad* q = Frame(m_pQuadB, m_pListB, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuadB, m_pListB, m_nIndex))
         q->DrawAlphaBlend(b.x, b.y);
     if (refused) {
         End();

@@ -15,6 +15,8 @@ public:
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     int m_nTint;
@@ -36,6 +38,8 @@ public:
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     int m_nTint;
@@ -70,6 +74,7 @@ public:
                const int* listB);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
+    CCharObj* GetCharacter() const { return m_pChar; }
 
 private:
     CCharObj* m_pChar = nullptr;
@@ -93,6 +98,8 @@ public:
     void Process(const EffectFrame& pass);
     int GetSparkCount() const { return m_nSparks; }
     ScreenPt GetSpark(int k) const { return k >= 0 && k < m_nSparks ? m_aSparks[k] : ScreenPt{}; }
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     CCharObj* m_pCaster = nullptr;
@@ -111,6 +118,8 @@ public:
                const int* listA, const int* listB);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     CCharObj* m_pCaster = nullptr;

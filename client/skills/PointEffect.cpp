@@ -20,27 +20,46 @@ void CPointEffect::Start(CEffectManager* manager, CCharObj* character, CTexQuad*
     Begin(manager, LastIndexOf(quad, list));
 }
 
-void CPointEffect::Process(const EffectFrame& pass)
+// Inlined into both steps below.
+inline void CPointEffect::Step(const EffectFrame& pass, const PointLook& look)
 {
-    const ScreenPt p = CharPoint(pass, m_pChar, m_look.dx, m_look.dy);
+    const ScreenPt p = CharPoint(pass, m_pChar, look.dx, look.dy);
     ClockBegin();
-    const bool refused = m_look.refusedAbility != 0 && Refused(pass, m_pChar, m_look.refusedAbility, true);
-    if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex)) {
-        if (m_look.width)
-            q->SetSize(m_look.width, m_look.height);
-        const int x = p.x - m_look.drawDx, y = p.y - m_look.drawDy;
-        if (m_look.blend == EffectBlend::Modulate)
+    const bool refused = look.refusedAbility != 0 && Refused(pass, m_pChar, look.refusedAbility, true);
+    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex)) {
+        if (look.width)
+            q->SetSize(look.width, look.height);
+        const int x = p.x - look.drawDx, y = p.y - look.drawDy;
+        if (look.blend == EffectBlend::Modulate)
             q->DrawModulate(x, y);
         else
-            q->DrawAdditive(x, y, m_look.tint, m_look.r, m_look.g, m_look.b);
+            q->DrawAdditive(x, y, look.tint, look.r, look.g, look.b);
     }
     if (refused) {
         End();
         return;
     }
-    ClockAdvance(pass, m_look.stepMs);
+    ClockAdvance(pass, look.stepMs);
     EndIfPast();
 }
+
+void CPointEffect::Process(const EffectFrame& pass) { Step(pass, m_look); }
+
+template <const PointLook& Look>
+void CPointEffectOf<Look>::Process(const EffectFrame& pass)
+{
+    Step(pass, Look);
+}
+
+template class CPointEffectOf<kGumgangLook>;
+template class CPointEffectOf<kWarriorEffect3Look>;
+template class CPointEffectOf<kPriestEffect3Look>;
+template class CPointEffectOf<kPriestEffect4Look>;
+template class CPointEffectOf<kPriestEffect5Look>;
+template class CPointEffectOf<kPriestEffect6Look>;
+template class CPointEffectOf<kPriestEffect7Look>;
+template class CPointEffectOf<kPriestEffect8Look>;
+template class CPointEffectOf<kEsperEffect5Look>;
 
 DEFINE_STEP_POOL(CGumgang);
 DEFINE_STEP_POOL(CWarriorEffect3);

@@ -26,6 +26,11 @@ public:
     void Process(const EffectFrame& pass);
     CCharObj* GetCharacter() const { return m_pChar; }
 
+protected:
+    // The step in the look given: the classes below hand their own look, so a pool's
+    // loop reads offsets, blend and refusal as constants instead of through each element.
+    void Step(const EffectFrame& pass, const PointLook& look);
+
 private:
     const PointLook& m_look;
     CCharObj* m_pChar = nullptr;
@@ -36,44 +41,36 @@ private:
 extern const PointLook kGumgangLook, kWarriorEffect3Look, kPriestEffect3Look, kPriestEffect4Look,
     kPriestEffect5Look, kPriestEffect6Look, kPriestEffect7Look, kPriestEffect8Look, kEsperEffect5Look;
 
+// A single-picture effect of one look.
+template <const PointLook& Look>
+class CPointEffectOf : public CPointEffect {
+public:
+    CPointEffectOf() : CPointEffect(Look) {}
+    void Process() { Process(LiveFrame()); }
+    void Process(const EffectFrame& pass);
+};
+
 // Ability 2: the gathering aura over the caster.
-class CGumgang : public CPointEffect {
-public:
-    CGumgang() : CPointEffect(kGumgangLook) {}
-};
+class CGumgang : public CPointEffectOf<kGumgangLook> {};
 // Ability 45: the failure cloud over the caster, 140 ms a frame.
-class CWarriorEffect3 : public CPointEffect {
-public:
-    CWarriorEffect3() : CPointEffect(kWarriorEffect3Look) {}
-};
-class CPriestEffect3 : public CPointEffect {
-public:
-    CPriestEffect3() : CPointEffect(kPriestEffect3Look) {}
-};
-class CPriestEffect4 : public CPointEffect {
-public:
-    CPriestEffect4() : CPointEffect(kPriestEffect4Look) {}
-};
-class CPriestEffect5 : public CPointEffect {
-public:
-    CPriestEffect5() : CPointEffect(kPriestEffect5Look) {}
-};
-class CPriestEffect6 : public CPointEffect {
-public:
-    CPriestEffect6() : CPointEffect(kPriestEffect6Look) {}
-};
-class CPriestEffect7 : public CPointEffect {
-public:
-    CPriestEffect7() : CPointEffect(kPriestEffect7Look) {}
-};
-class CPriestEffect8 : public CPointEffect {
-public:
-    CPriestEffect8() : CPointEffect(kPriestEffect8Look) {}
-};
-class CEsperEffect5 : public CPointEffect {
-public:
-    CEsperEffect5() : CPointEffect(kEsperEffect5Look) {}
-};
+class CWarriorEffect3 : public CPointEffectOf<kWarriorEffect3Look> {};
+class CPriestEffect3 : public CPointEffectOf<kPriestEffect3Look> {};
+class CPriestEffect4 : public CPointEffectOf<kPriestEffect4Look> {};
+class CPriestEffect5 : public CPointEffectOf<kPriestEffect5Look> {};
+class CPriestEffect6 : public CPointEffectOf<kPriestEffect6Look> {};
+class CPriestEffect7 : public CPointEffectOf<kPriestEffect7Look> {};
+class CPriestEffect8 : public CPointEffectOf<kPriestEffect8Look> {};
+class CEsperEffect5 : public CPointEffectOf<kEsperEffect5Look> {};
+
+extern template class CPointEffectOf<kGumgangLook>;
+extern template class CPointEffectOf<kWarriorEffect3Look>;
+extern template class CPointEffectOf<kPriestEffect3Look>;
+extern template class CPointEffectOf<kPriestEffect4Look>;
+extern template class CPointEffectOf<kPriestEffect5Look>;
+extern template class CPointEffectOf<kPriestEffect6Look>;
+extern template class CPointEffectOf<kPriestEffect7Look>;
+extern template class CPointEffectOf<kPriestEffect8Look>;
+extern template class CPointEffectOf<kEsperEffect5Look>;
 
 DECLARE_STEP_POOL(CGumgang);
 DECLARE_STEP_POOL(CWarriorEffect3);

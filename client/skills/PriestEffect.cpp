@@ -41,12 +41,12 @@ void CPriestEffect1::Process(const EffectFrame& pass)
     if (i == 8)
         m_nFlight = FlightPoints(s1, s2, m_aFlight);
     if (i < 9) {
-        DrawAt(Frame(m_pQuadA, m_pListA, i), s1);
+        DrawAt(Frame(pass, m_pQuadA, m_pListA, i), s1);
     } else if (i == 9) {
         for (int k = 0; k < m_nFlight; ++k)
-            DrawAt(Frame(m_pQuadA, m_pListA, 9), m_aFlight[k]);
+            DrawAt(Frame(pass, m_pQuadA, m_pListA, 9), m_aFlight[k]);
     } else {
-        DrawAt(Frame(m_pQuadB, m_pListB, i - 10), s2);
+        DrawAt(Frame(pass, m_pQuadB, m_pListB, i - 10), s2);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();
@@ -60,12 +60,12 @@ void CPriestEffect2::Process(const EffectFrame& pass)
     if (i == 9)
         m_nFlight = FlightPoints(s1, s2, m_aFlight);
     if (i < 10) {
-        DrawAt(Frame(m_pQuadA, m_pListA, i), s1);
+        DrawAt(Frame(pass, m_pQuadA, m_pListA, i), s1);
     } else if (i == 10) {
         for (int k = 0; k < m_nFlight; ++k)
-            DrawAt(Frame(m_pQuadB, m_pListB, 0), m_aFlight[k]);
+            DrawAt(Frame(pass, m_pQuadB, m_pListB, 0), m_aFlight[k]);
     } else {
-        DrawAt(Frame(m_pQuadB, m_pListB, i - 10), s2);
+        DrawAt(Frame(pass, m_pQuadB, m_pListB, i - 10), s2);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();

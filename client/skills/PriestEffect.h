@@ -14,6 +14,8 @@ public:
 
     int GetFlightCount() const { return m_nFlight; }
     ScreenPt GetFlightPoint(int k) const { return k >= 0 && k < m_nFlight ? m_aFlight[k] : ScreenPt{}; }
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
                CTexQuad* quadB, const int* listB);
 

@@ -29,7 +29,6 @@ void CSkillEffect::Begin(CEffectManager* manager, int lastIndex, int first)
     m_bActive = 1;
     m_bClockRunning = 0;
     m_bStepNow = 0;
-    m_bStepped = 0;
 }
 
 EffectFrame CSkillEffect::LiveFrame() const

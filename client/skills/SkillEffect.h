@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CBgLayer;
 class CEffectManager;
 
 // A set's frame list: 30 texture handles, ending at the first 0.
@@ -30,13 +31,18 @@ struct ScreenPt {
 int ScreenDistance(ScreenPt a, ScreenPt b);
 
 // What every effect stepped in one pass of the manager reads alike: the clock, the
-// view origin and whether the failed-use record may name anyone. The manager reads
-// them once for the pass; an effect stepped on its own reads them itself.
+// view origin, the background layer and whether the failed-use record may name anyone.
+// The manager reads them once for the pass; an effect stepped on its own reads them itself.
 struct EffectFrame {
     DWORD now = 0;
     int32_t originX = 0;
     int32_t originY = 0;
     int32_t refusals = 1;
+    CBgLayer* bg = nullptr;
+    // The quad whose texture was last looked up in this pass: while it still holds that
+    // handle, the next element drawing the same frame through it needs no second lookup
+    // (nothing in a pass changes the display's textures).
+    mutable CTexQuad* texturedQuad = nullptr;
 };
 
 class CSkillEffect {
@@ -49,27 +55,22 @@ public:
 protected:
     // Frame index 0 (or `first`), active, and the last index given.
     void Begin(CEffectManager* manager, int lastIndex, int first = 0);
-    // After a step the last-step time becomes the time of that step's reading.
+    // A new run steps on its first frame, as if its last step lay long ago.
     void ClockBegin()
     {
         if (!m_bClockRunning) {
-            // A new run steps on its first frame, as if its last step lay long ago.
             m_bClockRunning = 1;
             m_bStepNow = 1;
-            m_bStepped = 0;
-        } else if (m_bStepped) {
-            m_dwLastStep = m_dwNow;
-            m_bStepped = 0;
         }
     }
     // One more frame once `ms` have passed since the last step, and on the first call
-    // (differences of the 32-bit clock, so a wrap changes nothing).
+    // (differences of the 32-bit clock, so a wrap changes nothing). A step's reading is
+    // the time the next one counts from; a frame that does not step writes nothing.
     void ClockAdvance(const EffectFrame& pass, DWORD ms)
     {
-        m_dwNow = pass.now;
-        if (m_bStepNow || static_cast<DWORD>(m_dwNow - m_dwLastStep) >= ms) {
+        if (m_bStepNow || static_cast<DWORD>(pass.now - m_dwLastStep) >= ms) {
             ++m_nIndex;
-            m_bStepped = 1;
+            m_dwLastStep = pass.now;
             m_bStepNow = 0;
         }
     }
@@ -108,12 +109,15 @@ protected:
     // The clock, view origin and record as they are now, for an effect stepped on its own.
     EffectFrame LiveFrame() const;
     // The quad showing frame i of the list, or null when there is none to draw.
-    static CTexQuad* Frame(CTexQuad* quad, const int* list, int i)
+    static CTexQuad* Frame(const EffectFrame& pass, CTexQuad* quad, const int* list, int i)
     {
         const int handle = FrameHandle(list, i);
         if (!quad || handle == 0)
             return nullptr;
-        quad->SetTexture(handle);
+        if (pass.texturedQuad != quad || quad->GetTextureHandle() != handle) {
+            quad->SetTexture(handle);
+            pass.texturedQuad = quad;
+        }
         return quad;
     }
 
@@ -125,13 +129,11 @@ protected:
     CEffectManager* m_pMgr = nullptr;
     int32_t m_nIndex = 0;
     int32_t m_nLast = -1;
-    // The step clock: milliseconds of the last step and of the last reading; the
-    // running flag stands for "no step yet", so no clock value is reserved for it.
+    // The step clock: milliseconds of the last step; the running flag stands for
+    // "no step yet", so no clock value is reserved for it.
     DWORD m_dwLastStep = 0;
-    DWORD m_dwNow = 0;
     int32_t m_bClockRunning = 0;
     int32_t m_bStepNow = 0;
-    int32_t m_bStepped = 0;
 };
 
 // A function of two points, worked out again only when one of them moves.

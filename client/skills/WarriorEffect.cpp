@@ -34,7 +34,7 @@ void CWarriorEffect1::Process(const EffectFrame& pass)
     const ScreenPt p = CharPoint(pass, m_pCaster, -100, -25);
     if (m_nIndex == 0 && m_pMgr)
         m_pMgr->GetWorld()->SetWarriorEffectFlag(m_pCaster, 1);
-    if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex))
         q->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
     ++m_nIndex;
     // Reaching the last index ends it: an empty list (last index -1) ends at once.
@@ -60,7 +60,7 @@ void CWarriorEffect2::Process(const EffectFrame& pass)
         const int px = m_pChar->GetPixelX(), py = m_pChar->GetPixelY();
         const int d = GetDirection16(px, py, px + 80, py + 145) / 2;
         const ScreenPt p = WorldPoint(pass, px + 80, py + 145);
-        if (CTexQuad* q = Frame(m_pQuad, m_pList, d * 9 + m_nIndex))
+        if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, d * 9 + m_nIndex))
             q->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
     }
     ClockAdvance(pass, kStepMs);
@@ -115,7 +115,7 @@ void CElectHand::Process(const EffectFrame& pass)
         hy += m_pCaster->GetPixelY();
     }
     int ex = 0, ey = 0;
-    CBgLayer* bg = m_pMgr ? m_pMgr->GetBgLayer() : nullptr;
+    CBgLayer* bg = pass.bg;
     if (m_pTarget) {
         ex = m_pTarget->GetPixelX();
         ey = m_pTarget->GetPixelY();
@@ -140,7 +140,7 @@ void CElectHand::Process(const EffectFrame& pass)
             m_aBolt[k] = {hand.x + (end.x - hand.x) * (k + 1) / (n + 1), hand.y + (end.y - hand.y) * (k + 1) / (n + 1)};
         m_nBoltCount = n;
     }
-    if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex)) {
+    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex)) {
         if (m_nIndex <= 3 || m_nIndex == 10)
             q->DrawAdditive(hand.x + off.dx, hand.y + off.dy, 0, 0, 0, 0);
         else if (m_nIndex <= 11)
@@ -207,7 +207,7 @@ void CBurrowMain::Process(const EffectFrame& pass)
             m_pMgr->GetWorld()->SetUnderground(layer, 0);
     }
     ClockBegin();
-    if (CTexQuad* q = Frame(m_pQuad, m_pList, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex))
         q->DrawInvDestBlend(p.x, p.y, 0, 0, 0, 0);
     if (refused) {
         End();

@@ -13,6 +13,8 @@ public:
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad, const int* list);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     CCharObj* m_pCaster = nullptr;
@@ -27,6 +29,7 @@ public:
     void Start(CEffectManager* manager, int unusedA, int unusedB, CTexQuad* quad, const int* list);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
+    CCharObj* GetCharacter() const { return m_pChar; }
 
 private:
     CCharObj* m_pChar = nullptr;
@@ -45,6 +48,8 @@ public:
     void Process(const EffectFrame& pass);
     int GetBoltCount() const { return m_nBoltCount; }
     ScreenPt GetBoltPoint(int k) const { return k >= 0 && k < m_nBoltCount ? m_aBolt[k] : ScreenPt{}; }
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     CCharObj* m_pCaster = nullptr;
@@ -78,6 +83,7 @@ public:
     void Start(CEffectManager* manager, int x, int y, CTexQuad* quad, const int* list, CCharObj* character);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
+    ScreenPt GetWorldPoint() const { return {m_nX, m_nY}; }
 
 private:
     int m_nX = 0, m_nY = 0;
