@@ -48,7 +48,7 @@ TEST_F(HudRun, HudQuickBarChatMainWindowAndWantedWindow)
     std::vector<runtest::ClientRun> clients = {{"hud", "login-tester.events", "hud-play.events"}};
     ASSERT_NO_FATAL_FAILURE(RunAll({"--monsters", "off", "--character", "tester:1:Aldric:2:held", "--operator",
                                     "tester", "--bot", "Mira", "--death255", "Aldric:33000", "--esp", "20",
-                                    "--hotkeys", "29,33,30,31,32"},
+                                    "--hotkeys", "29,33,30,31,32", "--level", "5"},
                                    &clients));
 
     const std::vector<std::string> log = ReadLines(LogPath());

@@ -182,7 +182,7 @@ TEST_F(NpcRun, AngelaOffersTwoItems)
 
 TEST_F(NpcRun, PeterRepairsADamagedItem)
 {
-    const std::vector<std::string> log = PlayOne("npc-peter.events", {"--start", "222,265", "--give", "95"});
+    const std::vector<std::string> log = PlayOne("npc-peter.events", {"--start", "222,265"});
     ExpectOneAnswered(log, "40/2", "one repair");
     ExpectOneAnswered(log, "40/1", "one upgrade");
     const Shot list = ShotOf("npc-peter-list.png");
@@ -216,7 +216,7 @@ TEST_F(NpcRun, PeterRepairsADamagedItem)
     ASSERT_TRUE(inventory.Valid() && onSlot.Valid() && upgraded.Valid() && after.Valid())
         << "an upgrade shot is missing";
     EXPECT_GT(ItemIcon(inventory, BagCell(2), 61), 50) << "the sword in the inventory";
-    EXPECT_GT(ItemIcon(inventory, BagCell(3), 95), 50) << "the nitrobone in the first free slot";
+    EXPECT_GT(ItemIcon(inventory, BagCell(11), 95), 50) << "the nitrobone a new character carries";
     EXPECT_EQ(ItemIcon(onSlot, work, 61), Area(work)) << "the sword on the work slot";
     EXPECT_EQ(ItemIcon(onSlot, nitrobone, 95), Area(nitrobone)) << "the material";
     EXPECT_GT(Count(onSlot, juno, White), 10) << "the Juno cost";
@@ -227,7 +227,7 @@ TEST_F(NpcRun, PeterRepairsADamagedItem)
     EXPECT_EQ(ItemIcon(upgraded, nitrobone, 95), 0) << "the nitrobone spent";
     EXPECT_GT(Count(upgraded, kRepairButton, Grey), Area(kRepairButton) / 2) << "nothing left to upgrade";
     EXPECT_GT(ItemIcon(after, BagCell(2), 67), 50) << "the upgraded sword in slot 2";
-    EXPECT_EQ(ItemIcon(after, BagCell(3), 95), 0) << "and no nitrobone in the bag";
+    EXPECT_EQ(ItemIcon(after, BagCell(11), 95), 0) << "and no nitrobone in the bag";
 }
 
 TEST_F(NpcRun, PeterShowsATooDearRepairInRedAndDisablesIt)

@@ -154,7 +154,7 @@ TEST_F(NpcGame, QualityRaiseReadsThePriceColumnAndChecksTheExperience)
     game.OnRequest(1, {14, 2, 1});
     EXPECT_TRUE(Take(1).empty()) << "strength is a warrior's column 1";
     game.OnRequest(1, {14, 1, 1});
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 1, 7, 5)}));
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 1, 7, 12)}));
     EXPECT_EQ(rec::Get32(Record(), rec::kExp), 1234 - 1080);
     game.OnRequest(1, {14, 1, 1});
     EXPECT_TRUE(Take(1).empty()) << "the next point costs 1380";
@@ -195,9 +195,11 @@ TEST_F(NpcGame, RepairChecksOwnershipDurabilityAndMoney)
 
 TEST_F(NpcGame, UpgradeWithoutMaterialOrOwnershipIsNotAnswered)
 {
+    // Without the nitrobone a new character carries in slot 11.
+    PatchSlot(rec::kInventory, 11, 0, 0);
     const Bytes before = Record();
     game.OnRequest(1, gp::Writer().U8(40).U8(1).U16(61).U16(100).U8(2).U8(0).Take());
-    EXPECT_TRUE(Take(1).empty()) << "item 61 is not upgradeable, and no nitrobone is carried";
+    EXPECT_TRUE(Take(1).empty()) << "no nitrobone is carried";
     PatchSlot(rec::kInventory, 6, 95, 1);
     game.OnRequest(1, gp::Writer().U8(40).U8(1).U16(61).U16(100).U8(7).U8(0).Take());
     EXPECT_TRUE(Take(1).empty()) << "slot 7 is empty";
@@ -230,6 +232,17 @@ TEST_F(NpcGame, AnUpgradeableItemIsUpgradedWithItsCosts)
     EXPECT_TRUE(rec::GetSlot(after, rec::kInventory, 6).Empty());
     EXPECT_EQ(rec::Get32(after, rec::kMoney), 7);
     EXPECT_EQ(rec::Get32(after, rec::kExp), 3);
+}
+
+TEST_F(NpcGame, AGivenItemTakesTheFirstFreeSlotAndAnUnknownOneNothing)
+{
+    // A new character's bag holds slots 0-2 and 8-11.
+    EXPECT_TRUE(game.GiveItem(95));
+    EXPECT_EQ(rec::GetSlot(Record(), rec::kInventory, 3).id, 95);
+    const Bytes before = Record();
+    EXPECT_FALSE(game.GiveItem(0));
+    EXPECT_FALSE(game.GiveItem(60000));
+    EXPECT_EQ(Record(), before);
 }
 
 }  // namespace

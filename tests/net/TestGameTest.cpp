@@ -183,7 +183,7 @@ TEST_F(TestGameTest, DefaultCharactersTakeBothEntryBranches)
     EXPECT_EQ(r.Text(0, 12), "Aldric");
     EXPECT_EQ(r.Text(24, 32), "0") << "the definition the record was made from";
     EXPECT_EQ(r.U16(56), 0u);
-    EXPECT_EQ(r.U16(64), 5u);
+    EXPECT_EQ(r.U16(64), 12u);
     EXPECT_EQ(r.U32(68), 150u) << "HP below its maximum of 203";
     EXPECT_EQ(r.U32(72), 20u) << "ESP below its maximum of 103";
     EXPECT_EQ(r.U32(76), 6u);
@@ -224,6 +224,34 @@ TEST_F(TestGameTest, ScriptedCharacterComesAndGoesAtTheStartCell)
     Send(c, {51, 0xA1, 0x0F, 1});
     EXPECT_EQ(Next(c), gameproto::CharField(4001, 1, gameproto::Writer().Text("npc4001", 12).Take()));
     EXPECT_EQ(Next(c), gameproto::CharGone(4001)) << "a second after the entry";
+}
+
+TEST_F(TestGameTest, TheMarketTownspeopleStandByTheMarket)
+{
+    game.AddMarketNpcs();
+    game.SetStart(240, 285);
+    CMySocket* c = NewClient();
+    Send(c, Login("tester", "test1234"));
+    Next(c);
+    Send(c, gameproto::Writer().U8(2).U16(0x0601).Text("Aldric", 12).Take());
+    Next(c);
+    Send(c, {3, 1, 250, 0, 250, 0});
+    EXPECT_EQ(Next(c), gameproto::EnterMapReply(240, 285));
+    EXPECT_EQ(Next(c), gameproto::AreaRefresh(240, 285, {}));
+    // Both, of the class codes NPC talk answers, and neither leaves.
+    for (const gameproto::TestGame::Npc& n : gameproto::TestGame::kMarketNpcs) {
+        gameproto::CharInView npc;
+        npc.id = n.id;
+        npc.x = n.x;
+        npc.y = n.y;
+        npc.definition = n.definition;
+        npc.rankByte = 1;
+        EXPECT_EQ(Next(c), gameproto::CharAppear(npc));
+    }
+    EXPECT_EQ(gameproto::TestGame::kMarketNpcs[0].definition, 50u);
+    EXPECT_EQ(gameproto::TestGame::kMarketNpcs[1].definition, 52u);
+    for (const gameproto::TestGame::Npc& n : gameproto::TestGame::kMarketNpcs)
+        EXPECT_LE(n.seconds, 0) << "no departure is due";
 }
 
 TEST_F(TestGameTest, ReportsAndTheLeavingMessagesGetNoAnswer)

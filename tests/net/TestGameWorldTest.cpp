@@ -339,7 +339,8 @@ TEST_F(WorldGame, GroundItemsAndMoneyMoveByTheServersCopy)
 }
 
 // Item moves: each row a request on the default record (inventory 0 {1, 50},
-// 1 {22, 50}, 2 {61, 100}; quick 0 {1, 5}, 1 {22, 1}; money 1000) and its answer.
+// 1 {22, 50}, 2 {61, 100}, 8-11 taken; quick 0 {1, 5}, 1 {22, 1}; storage 0 {1, 10},
+// 1 {61, 100}; money 1000) and its answer.
 struct MoveCase {
     const char* name;
     unsigned code, item, count, source, target;
@@ -365,10 +366,12 @@ const MoveCase kMoves[] = {
     {"SwapOutsideTheTable", 17, 1, 50, 200, 5, 18},
     {"PotionToTheQuickBar", 9, 1, 50, 0, 0, 9},
     {"OtherItemToATakenQuickSlot", 9, 22, 50, 1, 0, 10},
-    {"QuickToInventory", 11, 1, 5, 0, 10, 11},
+    {"QuickToInventory", 11, 1, 5, 0, 12, 11},
     {"QuickToATakenInventorySlot", 11, 1, 5, 0, 1, 12},
-    {"IntoStorage", 5, 22, 50, 1, 0, 5},
-    {"FromAnEmptyStorage", 7, 22, 50, 0, 10, 8},
+    {"IntoStorage", 5, 22, 50, 1, 2, 5},
+    {"IntoATakenStorageEntry", 5, 22, 50, 1, 0, 6},
+    {"FromStorage", 7, 1, 10, 0, 12, 7},
+    {"FromAnEmptyStorage", 7, 22, 50, 5, 12, 8},
     {"UnwearAnEmptySlot", 3, 61, 100, 6, 10, 4},
 };
 INSTANTIATE_TEST_SUITE_P(WorldGame, ItemMoves, ::testing::ValuesIn(kMoves),
@@ -410,23 +413,31 @@ TEST_F(WorldGame, ShopBankAndSmithAnswer)
     EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::Bought(2, 22, 1, {3, 4, 0, 0, 0, 0, 0, 0, 0}, 980)}));
     game.OnRequest(1, gp::Writer().U8(46).U8(10).U16(own).U16(22).U16(0).Take());
     EXPECT_EQ(Take(1)[0][1], 13);
+    // The whole stack the server holds is sold (50 blue potions at 5), whatever count the request names.
     game.OnRequest(1, gp::Writer().U8(47).U16(own).U16(22).U16(1).Take());
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::Sold(1, 1, 985)}));
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::Sold(1, 1, 1230)}));
+    // The bank holds 5000 to start with.
     game.OnRequest(1, gp::Writer().U8(15).U8(1).U32(500).U32(0).Take());
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(485, 500)}));
-    game.OnRequest(1, gp::Writer().U8(15).U8(2).U32(600).U32(0).Take());
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(485, 500)})) << "more than the bank holds";
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(730, 5500)}));
+    game.OnRequest(1, gp::Writer().U8(15).U8(2).U32(6000).U32(0).Take());
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::BankAnswer(730, 5500)})) << "more than the bank holds";
     // Item 61 in slot 2 is whole on the server's copy, whatever the request says.
     game.OnRequest(1, gp::Writer().U8(40).U8(2).U8(2).U16(61).U16(40).U16(2).U32(0).U8(0).Take());
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::RepairResult(2, 61, 100, 2, 485, 2)}));
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::RepairResult(2, 61, 100, 2, 730, 2)}));
     // Byte 1 is the class's price column: a warrior's concentration is column 2.
     game.OnRequest(1, {14, 1, 6});
     EXPECT_TRUE(Take(1).empty());
     game.OnRequest(1, {14, 1, 1});
-    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 1, 7, 5)}));
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::QualityRaised(1, 1, 7, 12)}));
     game.OnRequest(1, {14, 1, 7});
     game.OnRequest(1, {18, 1, 0, 12, 30, 4});
     EXPECT_TRUE(Take(1).empty()) << "quality 7, inventory slot 30";
+    // A wearable's count is its durability: selling it pays half its price (100) once.
+    game.OnRequest(1, gp::Writer().U8(47).U16(own).U16(61).U16(100).Take());
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::Sold(1, 2, 780)}));
+    // The shop asks its own price: nine at 100 are more than 780.
+    game.OnRequest(1, gp::Writer().U8(46).U8(9).U16(own).U16(61).U16(0).Take());
+    EXPECT_EQ(Take(1)[0][1], 11);
 }
 
 TEST_F(WorldGame, MapEntryAnswersWaitForTheDelay)
@@ -471,7 +482,7 @@ TEST_F(WorldGame, TheBotWalksChatsTakesGiftsAndShowsItsProfile)
 TEST_F(WorldGame, TheRecordShowsTheHud)
 {
     Bytes r = TestGame::NewCharacterRecord("Hero", 2);
-    EXPECT_EQ(rec::GetI16(r, rec::kLevel), 5);
+    EXPECT_EQ(rec::GetI16(r, rec::kLevel), 12);
     EXPECT_GT(rec::Get32(r, rec::kExp), 0);
     EXPECT_LT(rec::Get32(r, rec::kHp), rec::MaxHp(r));
     EXPECT_LT(rec::Get32(r, rec::kEsp), rec::MaxEsp(r));
@@ -691,6 +702,7 @@ TEST(TestGameWorldLog, NewMessagesAreOneLineEach)
         {true, gp::ItemReceived(1, 22, 50, 3), "send 44/3 3 id=1 slot=3"},
         {true, gp::MoneyDropped(1, 100, 5, 10, 11), "send 17/2 3 id=1 cell=10,11"},
         {true, gp::ItemMoveAnswer(18), "send 45/18 3"},
+        {true, gp::Bought(1, 5, 1, {3}, 990), "send 46 3 id=5 slot=3"},
         {true, gp::ItemUsed(2, 4, 0, 200, -1), "send 49/2 3 slot=0"},
         {true, gp::GroupJoined(1, 2, {}), "send 61/1 3"},
         {true, gp::ChatLine(1, "A", 0, "x"), "send 7 3 id=1 kind=0"},

@@ -6,7 +6,7 @@
 //              [--kingdom FILE] [--seed N] [--monsters N|still|off] [--monster-damage N] [--bot NAME]...
 //              [--enter-delay MS] [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]
 //              [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]
-//              [--market-npcs] [--give ITEM]...
+//              [--level N] [--market-npcs] [--give ITEM]...
 //
 // It listens on 127.0.0.1 only (port 0, the default, takes any free port) and
 // writes the port it got as the first line of standard output.
@@ -54,6 +54,7 @@
 //                    Every character has all its family's abilities learned and full ESP.
 //   --esp N          every character's ESP at entry (at most its maximum) instead of full.
 //   --money N        every character with a record starts with N Juno.
+//   --level N        every character with a record starts at level N (1-501).
 //   --monster-hp N   the HP of every monster (30 unless given).
 //   --refuse-ability A,B...  uses of these abilities are refused (the answer's value -1).
 //   --give ITEM      one of the item in the first free bag slot of every character
@@ -299,7 +300,7 @@ constexpr const char* kUsage =
     "                  [--monsters N|still|off] [--monster-damage N] [--bot NAME]... [--enter-delay MS]\n"
     "                  [--operator ID]... [--group NAME,NAME...] [--death255 NAME:MS]\n"
     "                  [--hotkeys A,B,C,D,E] [--esp N] [--monster-hp N] [--refuse-ability A,B...] [--money N]\n"
-    "                  [--market-npcs] [--give ITEM]...\n";
+    "                  [--level N] [--market-npcs] [--give ITEM]...\n";
 
 }  // namespace
 
@@ -332,7 +333,7 @@ int main(int argc, char** argv)
     std::vector<unsigned> hotkeys, refusedAbilities;
     long monsterHp = TestGame::kMonsterHp;
     long kitEsp = -1;
-    long money = 0;
+    long money = 0, level = 0;
     bool setMoney = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -441,6 +442,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             setMoney = true;
+        } else if (a == "--level") {
+            const char* v = next();
+            if (!v || !ParseNumber(v, 1, 501, &level)) {
+                std::fprintf(stderr, "gameserver: --level wants a number (1-501)\n");
+                return 2;
+            }
         } else if (a == "--monster-hp") {
             const char* v = next();
             if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
@@ -531,6 +538,8 @@ int main(int argc, char** argv)
         }
     if (setMoney)
         game.SetMoney(static_cast<int32_t>(money));
+    if (level > 0)
+        game.SetLevel(static_cast<int>(level));
     for (unsigned id : given)
         if (!game.GiveItem(id)) {
             std::fprintf(stderr, "gameserver: --give for an item the sample does not have: %u\n", id);

@@ -125,6 +125,27 @@ unsigned QualityColumnFor(unsigned quality, unsigned classCode)
     return kColumns[quality - 1][classCode <= 5 ? classCode / 2 : 0];
 }
 
+int ShopPrice(unsigned id)
+{
+    const writers::ItemSpec* item = Item(id);
+    return item ? std::max(item->price, 0) : -1;
+}
+
+int SellPrice(unsigned id)
+{
+    for (unsigned cheap : {1u, 2u, 3u, 60u, 73u, 96u, 97u})
+        if (id == cheap)
+            return 5;
+    return std::max(ShopPrice(id), 0) / 2;
+}
+
+int64_t SaleValue(unsigned id, int held)
+{
+    const writers::ItemSpec* item = Item(id);
+    const bool wearable = item && item->type <= 10 && item->maxDurability > 0;
+    return int64_t(SellPrice(id)) * (wearable ? 1 : std::max(held, 1));
+}
+
 int RepairCost(int price, int maximum, int durability)
 {
     if (maximum <= 0 || durability >= maximum)

@@ -36,6 +36,13 @@ Bytes RankingPage(unsigned start);
 int QualityCost(int value, unsigned column);
 // The price column of quality 1-6 (record order) for a class code; 0 for a bad quality.
 unsigned QualityColumnFor(unsigned quality, unsigned classCode);
+// What the shop asks for one of an item (the sample definition's price; -1 for an
+// unknown id) and pays for one sold: 5 for a few cheap ids, else half the price.
+int ShopPrice(unsigned id);
+int SellPrice(unsigned id);
+// What selling a held slot pays: a wearable is one piece (its count is its
+// durability), anything else the whole stack.
+int64_t SaleValue(unsigned id, int held);
 // What a repair of `missing` durability points costs for an item's price and maximum.
 int RepairCost(int price, int maximum, int durability);
 

@@ -178,7 +178,7 @@ Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
     Put32(r, kAge, 230);
     Put32(r, k116, 100);
     Put16(r, kRating, 1000);
-    Put16(r, kLevel, 5);
+    Put16(r, kLevel, 12);
     Put32(r, kExp, 1234);
     Put32(r, kBattleExp, 1234);
     r[kRank] = 1;
@@ -199,6 +199,12 @@ Bytes TestGame::NewCharacterRecord(const std::string& name, unsigned classCode)
     // (both of 100 at most).
     SetSlot(r, kInventory, 8, {static_cast<int>(third), 60});
     SetSlot(r, kInventory, 9, {2, 35});
+    // The blessing stone and a nitrobone, for the return slot and the upgrade.
+    SetSlot(r, kInventory, 10, {94, 1});
+    SetSlot(r, kInventory, 11, {95, 1});
+    // A two-handed blade in the left hand (the right hand's mark shows it).
+    SetSlot(r, kEquipment, 7, {98, 1});
+    Put32(r, kBank, 5000);
     // Quick slots 0-1: the red and the blue potion.
     SetSlot(r, kQuick, 0, {static_cast<int>(kPotionId), 5});
     SetSlot(r, kQuick, 1, {22, 1});
@@ -232,6 +238,9 @@ bool TestGame::AddCharacter(const std::string& account, int slot, const std::str
         FitAbilityKit(c.record, classCode);
         c.level = Get16(c.record, kLevel);
         c.block.assign(kCharBlockSize, 0);
+        // Two stored entries: ten red potions and a practice sword.
+        SetSlot(c.block, kStorage, 0, {static_cast<int>(kPotionId), 10});
+        SetSlot(c.block, kStorage, 1, {61, 100});
     }
     return true;
 }
@@ -249,6 +258,17 @@ void TestGame::SetMoney(int32_t money)
         for (Character& c : a.slots)
             if (c.record.size() >= kCharRecordSize)
                 Put32(c.record, kMoney, std::max<int32_t>(money, 0));
+}
+
+void TestGame::SetLevel(int level)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto& [id, a] : m_Accounts)
+        for (Character& c : a.slots)
+            if (c.record.size() >= kCharRecordSize) {
+                Put16(c.record, kLevel, static_cast<unsigned>(std::clamp(level, 1, 501)));
+                c.level = Get16(c.record, kLevel);
+            }
 }
 
 void TestGame::AddDefaultCharacters()

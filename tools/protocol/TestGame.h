@@ -127,6 +127,8 @@ public:
     void SetRefusedAbilities(const std::set<unsigned>& abilities);
     // The money of every character that has a record now (0 to 2^31 - 1).
     void SetMoney(int32_t money);
+    // Every character with a record starts at this level.
+    void SetLevel(int level);
     // One of the item (1 to the last item id) in the first empty bag slot of every
     // character that has a record now; false for an id outside the items.
     bool GiveItem(unsigned id);

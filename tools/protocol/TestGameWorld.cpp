@@ -6,6 +6,7 @@
 #include "tools/protocol/TestGame.h"
 
 #include "tools/protocol/CharRecord.h"
+#include "tools/protocol/NpcServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +26,7 @@ constexpr unsigned kFamilies[2] = {111, 191};  // "slug.obr", "scolin.obr"
 // Monster homes, around the town's start cell, away from its axes and the mark.
 constexpr int kHomes[][2] = {{-6, 2}, {5, -6}, {-7, -5}, {7, 6}, {-10, 8}, {-3, 9}, {-10, 0}, {0, -10}};
 constexpr int kBotLoop[][2] = {{2, -4}, {3, -4}, {4, -4}, {4, -3}, {4, -2}, {3, -2}, {2, -2}, {2, -3}};
-constexpr int kStorageFee = 10, kShopPrice = 10, kSellPrice = 5;
+constexpr int kStorageFee = 10;
 constexpr int kMaxGroundMoney = 32767;  // ground money travels as a signed 16-bit amount
 
 unsigned Key(unsigned x, unsigned y) { return y * kMapSize + x; }
@@ -898,14 +899,17 @@ void TestGame::OnShopAndBank(int client, Session& s, const Bytes& m)
         for (int i = 0; i < kInventorySlots && k < q.count && k < 9; ++i)
             if (GetSlot(r, kInventory, i).Empty())
                 slots[k++] = static_cast<uint8_t>(i);
-        unsigned code = q.count < 1 || q.count > 9 || q.item == 0 || q.item == kMoneyId ? 13
-                        : money < kShopPrice * static_cast<int>(q.count)                 ? 11
-                        : k < q.count                                                     ? 12
-                                                                                          : q.count;
+        // The price is the server's: whatever total the client worked out.
+        const int price = ShopPrice(q.item);
+        const int64_t total = int64_t(std::max(price, 0)) * q.count;
+        unsigned code = q.count < 1 || q.count > 9 || price < 0 || q.item == 0 || q.item == kMoneyId ? 13
+                        : money < total                                                               ? 11
+                        : k < q.count                                                                 ? 12
+                                                                                                      : q.count;
         if (code == q.count) {
             for (unsigned i = 0; i < k; ++i)
                 SetSlot(r, kInventory, slots[i], {static_cast<int>(q.item), 1});
-            money -= kShopPrice * static_cast<int>(q.count);
+            money -= static_cast<int>(total);
             Put32(r, kMoney, money);
         }
         Send(client, Bought(code, q.item, 1, slots, money));
@@ -917,8 +921,10 @@ void TestGame::OnShopAndBank(int client, Session& s, const Bytes& m)
             return;
         for (int i = 0; i < kInventorySlots; ++i)
             if (GetSlot(r, kInventory, i).id == static_cast<int>(q.item) && q.item != 0) {
+                // The slot the server's copy holds is sold, whatever count the request names.
+                const int64_t value = SaleValue(q.item, GetSlot(r, kInventory, i).count);
                 SetSlot(r, kInventory, i, {});
-                money = AddMoney(money, kSellPrice * static_cast<int64_t>(std::max(q.count, 1u)));
+                money = AddMoney(money, value);
                 Put32(r, kMoney, money);
                 Send(client, Sold(1, static_cast<unsigned>(i), money));
                 return;

@@ -319,6 +319,8 @@ std::vector<ItemSpec> SampleItems()
     set(73, 6, "연습용 지팡이", 5, 100);
     set(80, 6, "연습용 구슬", 8, 100);
     set(95, 12, "니트로본", 1, 500);
+    // Held in a hand, it shows the other hand's mark.
+    set(98, 15, "쌍수 대검", 2, 400);
     set(96, 11, "귀환 주문서", 1, 20);
     set(97, 11, "이동 주문서", 1, 20);
     set(100, 12, "JUNO", 1, 0);
