@@ -245,4 +245,25 @@ TEST_F(NpcGame, AGivenItemTakesTheFirstFreeSlotAndAnUnknownOneNothing)
     EXPECT_EQ(Record(), before);
 }
 
+TEST_F(NpcGame, AMaterialThreeUpgradeTakesTheCrystalToo)
+{
+    // The priest's staff (73): a nitrobone and a crystal (201), 400 Juno, 500 experience.
+    PatchSlot(rec::kInventory, 5, 73, 100);
+    PatchSlot(rec::kInventory, 12, 201, 1);
+    Patch32(rec::kExp, 600);
+    const Bytes upgrade = gp::Writer().U8(40).U8(1).U16(73).U16(100).U8(5).U8(0).Take();
+    PatchSlot(rec::kInventory, 12, 0, 0);
+    game.OnRequest(1, upgrade);
+    EXPECT_TRUE(Take(1).empty()) << "no crystal";
+    PatchSlot(rec::kInventory, 12, 201, 1);
+    game.OnRequest(1, upgrade);
+    EXPECT_EQ(Take(1), (std::vector<Bytes>{gp::UpgradeResult(73, 100, 5, 1)}));
+    const Bytes after = Record();
+    EXPECT_EQ(rec::GetSlot(after, rec::kInventory, 5).id, 79);
+    EXPECT_TRUE(rec::GetSlot(after, rec::kInventory, 11).Empty()) << "the nitrobone";
+    EXPECT_TRUE(rec::GetSlot(after, rec::kInventory, 12).Empty()) << "the crystal";
+    EXPECT_EQ(rec::Get32(after, rec::kMoney), 600);
+    EXPECT_EQ(rec::Get32(after, rec::kExp), 100);
+}
+
 }  // namespace

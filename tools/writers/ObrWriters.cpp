@@ -330,6 +330,11 @@ std::vector<ItemSpec> SampleItems()
     items[61].upgradedId = 67;
     items[61].upgradeJuno = 200;
     items[61].upgradeExp = 300;
+    // The priest's practice staff goes up to staff 79 with a nitrobone and a crystal (material kind 3).
+    items[73].upgradeMaterial = 3;
+    items[73].upgradedId = 79;
+    items[73].upgradeJuno = 400;
+    items[73].upgradeExp = 500;
     for (ItemSpec& s : items) s.iconFrame = 2 * std::min(s.type, 12);
     // Money has a coin for its icon and a pile of coins on the ground.
     items[kMoneyItem].iconFrame = kCoinFrame;
