@@ -329,12 +329,6 @@ void CBgLayer::CellToScreen(int cx, int cy, int* px, int* py) const
     *py -= m_nOriginY;
 }
 
-void CBgLayer::WorldToScreen(int wx, int wy, int* px, int* py) const
-{
-    *px = wx - m_nOriginX;
-    *py = wy - m_nOriginY;
-}
-
 void CBgLayer::ScreenToWorld(int sx, int sy, int* px, int* py) const
 {
     *px = sx + m_nOriginX;

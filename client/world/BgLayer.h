@@ -96,7 +96,12 @@ public:
     // ---- Coordinates (no range checks) -----------------------------------------------------
     void CellToWorld(int cx, int cy, int* px, int* py) const;
     void CellToScreen(int cx, int cy, int* px, int* py) const;
-    void WorldToScreen(int wx, int wy, int* px, int* py) const;
+    // In the header: every object of the frame asks it.
+    void WorldToScreen(int wx, int wy, int* px, int* py) const
+    {
+        *px = wx - m_nOriginX;
+        *py = wy - m_nOriginY;
+    }
     void ScreenToWorld(int sx, int sy, int* px, int* py) const;
     // The cell whose diamond holds the world pixel, for every int pixel.
     void WorldToCell(int wx, int wy, int* cx, int* cy) const;

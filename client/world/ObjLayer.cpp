@@ -107,6 +107,18 @@ struct CObjLayer::Grids {
     uint16_t spare[kMapCells][kMapCells];
     int32_t id[kMapCells][kMapCells];
     CMapObj* anchor[kMapCells][kMapCells];
+    // One bit a cell (bit x % 64 of word x / 64 of row y), set where obj holds anything:
+    // the path stepping reads a whole box of cells a row at a time. Every write of obj
+    // goes through Put, which keeps it exact (the world clear zeroes both at once).
+    uint64_t occupied[kMapCells][kOccupancyWords];
+
+    void Put(int x, int y, CObj* o)
+    {
+        obj[y][x] = o;
+        const uint64_t bit = uint64_t(1) << (x & 63);
+        uint64_t& word = occupied[y][x >> 6];
+        word = o ? word | bit : word & ~bit;
+    }
 };
 
 CObjLayer::CObjLayer(CGameScreen* screen, CBgLayer* bgLayer)
@@ -577,7 +589,7 @@ int CObjLayer::LoadMapObjects(CResFile& file, int clear)
         for (int y = 0; y < kMapCells; ++y)
             for (int x = 0; x < kMapCells; ++x)
                 if (m_pBgLayer->GetCellFlags(x, y) & kCellBlocked)
-                    m_pGrids->obj[y][x] = &g_BlockedCell;
+                    m_pGrids->Put(x, y, &g_BlockedCell);
         // The map's edge stays open whatever the terrain says.
         const int w = m_pBgLayer->GetMapWidth();
         const int h = m_pBgLayer->GetMapHeight();
@@ -648,25 +660,25 @@ bool CObjLayer::IsCellOccupied(int x, int y) const
 void CObjLayer::SetGridObj(int x, int y, CObj* obj)
 {
     if (OnGrid(x, y))
-        m_pGrids->obj[y][x] = obj;
+        m_pGrids->Put(x, y, obj);
 }
 
 void CObjLayer::ClearGridObjIf(int x, int y, const CObj* obj)
 {
     if (OnGrid(x, y) && obj && m_pGrids->obj[y][x] == obj)
-        m_pGrids->obj[y][x] = nullptr;
+        m_pGrids->Put(x, y, nullptr);
 }
 
 void CObjLayer::SetGridBlocked(int x, int y)
 {
     if (OnGrid(x, y))
-        m_pGrids->obj[y][x] = &g_BlockedCell;
+        m_pGrids->Put(x, y, &g_BlockedCell);
 }
 
 void CObjLayer::SetGridFree(int x, int y)
 {
     if (OnGrid(x, y))
-        m_pGrids->obj[y][x] = nullptr;
+        m_pGrids->Put(x, y, nullptr);
 }
 
 int32_t CObjLayer::GetPathMark(int x, int y) const
@@ -698,6 +710,20 @@ int32_t* CObjLayer::PathGridData()
 const CObj* const* CObjLayer::ObjGridData() const
 {
     return &m_pGrids->obj[0][0];
+}
+
+const uint64_t* CObjLayer::OccupancyData() const
+{
+    return &m_pGrids->occupied[0][0];
+}
+
+bool CObjLayer::OccupancyMatchesGrid() const
+{
+    for (int y = 0; y < kMapCells; ++y)
+        for (int x = 0; x < kMapCells; ++x)
+            if (((m_pGrids->occupied[y][x >> 6] >> (x & 63)) & 1) != (m_pGrids->obj[y][x] != nullptr))
+                return false;
+    return true;
 }
 
 CCharObj* CObjLayer::CharOfPathMark(int32_t mark) const

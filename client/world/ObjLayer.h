@@ -38,6 +38,8 @@ constexpr int kGroupEntries = 6;
 constexpr int kCharPoolSize = 1024;
 constexpr int kMarkPoolSize = 1024;
 constexpr int kMapObjPoolSize = 4096;
+// Words of a row of the occupancy bits.
+constexpr int kOccupancyWords = kMapCells / 64;
 // Render list: at most kDrawListSize - 1 entries a frame.
 constexpr int kDrawListSize = 512;
 
@@ -217,6 +219,11 @@ public:
     // inner loops of path stepping.
     int32_t* PathGridData();
     const CObj* const* ObjGridData() const;
+    // The object grid as one bit a cell (set: something stands there), rows of
+    // kOccupancyWords words, cell x in bit x % 64 of word x / 64.
+    const uint64_t* OccupancyData() const;
+    // The bits and the object grid agree on every cell (the tests check it after runs).
+    bool OccupancyMatchesGrid() const;
     // The item lying on a cell: id 0 none, id 100 money with the amount as count.
     int GetGroundItemId(int x, int y) const;
     int GetGroundItemCount(int x, int y) const;

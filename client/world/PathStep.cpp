@@ -20,6 +20,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int kStepFramesMax = 32;
 constexpr int kSearchHalf = 13;
@@ -93,23 +97,34 @@ std::vector<int32_t>& FillSeeds()
     return seeds;
 }
 
-// The layer's path and object grids read in place for one character: every blocked
-// step reads them thousands of times. Cells off the grid read as border (-1) and
-// occupied, as the layer's own accessors give them.
+// The layer's path grid and occupancy bits read in place for one character: every
+// blocked step reads them thousands of times. Cells off the grid read as border (-1)
+// and occupied, as the layer's own accessors give them.
 struct PathGrids {
     int32_t* path;
-    const CObj* const* obj;
+    const uint64_t* occ;
     int32_t mine;  // the character's mark; 0 (none) matches no cell
 
     static bool On(int x, int y) { return unsigned(x) < unsigned(kMapCells) && unsigned(y) < unsigned(kMapCells); }
     static int Index(int x, int y) { return y * kMapCells + x; }
     bool Mine(int x, int y) const { return mine != 0 && On(x, y) && path[Index(x, y)] == mine; }
-    bool Occupied(int x, int y) const { return !On(x, y) || obj[Index(x, y)] != nullptr; }
+    bool Taken(int x, int y) const { return (occ[y * kOccupancyWords + (x >> 6)] >> (x & 63)) & 1; }
+    bool Occupied(int x, int y) const { return !On(x, y) || Taken(x, y); }
+    // The occupancy of `width` (at most 32) cells of row y from `left`, bit c for cell left + c.
+    uint32_t RowBits(int left, int width, int y) const
+    {
+        const uint64_t* row = occ + y * kOccupancyWords;
+        const int word = left >> 6, shift = left & 63;
+        uint64_t bits = row[word] >> shift;
+        if (shift + width > 64)
+            bits |= row[word + 1] << (64 - shift);
+        return uint32_t(bits) & uint32_t((uint64_t(1) << width) - 1);
+    }
 };
 
 PathGrids GridsOf(CObjLayer* layer, const CCharObj* c)
 {
-    return {layer->PathGridData(), layer->ObjGridData(), layer->PathMarkOf(c)};
+    return {layer->PathGridData(), layer->OccupancyData(), layer->PathMarkOf(c)};
 }
 
 // One step along the marked group, keeping it on the right (clockwise) or on the left.
@@ -176,53 +191,83 @@ bool SearchBoxOf(CObjLayer* layer, int cx, int cy, SearchBox* box)
     return box->x1 >= box->x0 && box->y1 >= box->y0;
 }
 
-// The obstacle fill in a box just prepared, from a cell inside its border: there every
-// cell is 0 and the border ring of -1 holds the fill in, so the marked group is the
-// start cell and the occupied cells joined to it through shared edges, found on one
-// bit mask a row (the inner part is at most 24 cells wide) and marked once each:
-// the same cells the general fill marks.
-void FillInBox(const PathGrids& g, const SearchBox& box, int sx, int sy)
+// The runs of `occ` that hold a bit of `seeds` (seeds within occ), both ways along a
+// row of at most 24 cells. Upwards the carry of adding the seeds runs from each to the
+// top of its run; downwards each step doubles the distance a seed has spread.
+uint32_t SpreadInRuns(uint32_t seeds, uint32_t occ)
+{
+    const uint32_t up = (((occ + seeds) ^ occ) & occ) | seeds;
+    uint32_t down = seeds, through = occ;
+    for (int shift = 1; shift < 32; shift *= 2) {
+        down |= through & (down >> shift);
+        through &= through >> shift;
+    }
+    return up | down;
+}
+
+// The search box prepared and the obstacle filled in it at once, from a cell inside
+// its border: the border ring of -1 holds the fill in, so the marked group is the start
+// cell and the occupied cells joined to it through shared edges inside the border. It
+// is found on one bit mask a row (the inner part is at most 24 cells wide), then each
+// row of the box is written once: the same cells as preparing the box and running the
+// general fill in it.
+void PrepareAndFillBox(const PathGrids& g, const SearchBox& box, int sx, int sy)
 {
     constexpr int kRowsMax = 2 * kSearchHalf;
     const int left = box.x0 + 1, width = box.x1 - box.x0 - 1;
     const int top = box.y0 + 1, height = box.y1 - box.y0 - 1;
     uint32_t occ[kRowsMax] = {}, fill[kRowsMax] = {};
-    for (int r = 0; r < height; ++r) {
-        const CObj* const* row = g.obj + PathGrids::Index(left, top + r);
-        uint32_t bits = 0;
-        for (int c = 0; c < width; ++c)
-            bits |= uint32_t(row[c] != nullptr) << c;
-        occ[r] = bits;
-    }
+    for (int r = 0; r < height; ++r)
+        occ[r] = g.RowBits(left, width, top + r);
     const int startRow = sy - top;
     const uint32_t startBit = 1u << (sx - left);
     occ[startRow] |= startBit;
     fill[startRow] = startBit;
-    // Grow through the rows down and up until nothing joins any more.
+    // A row takes what touches its neighbours' marked cells, along its runs.
     auto grow = [&](int r) {
+        if (occ[r] == 0)
+            return false;
         uint32_t f = fill[r];
         if (r > 0)
             f |= fill[r - 1] & occ[r];
         if (r + 1 < height)
             f |= fill[r + 1] & occ[r];
-        // Along the row: the whole runs the seeds are in.
-        for (uint32_t wider; (wider = (f | f << 1 | f >> 1) & occ[r]) != f;)
-            f = wider;
+        f = SpreadInRuns(f, occ[r]);
         const bool grew = f != fill[r];
         fill[r] = f;
         return grew;
     };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int r = startRow; r < height; ++r)
-            changed |= grow(r);
-        for (int r = height - 1; r >= 0; --r)
-            changed |= grow(r);
+    // Rows still to look at: a row that grew makes its neighbours worth another look
+    // (the start's row has just grown by its start cell).
+    auto around = [height](int r) { return (r > 0 ? 1u << (r - 1) : 0u) | (r + 1 < height ? 1u << (r + 1) : 0u); };
+    for (uint32_t pending = 1u << startRow | around(startRow); pending != 0;) {
+        const int r = std::countr_zero(pending);
+        pending &= pending - 1;
+        if (grow(r))
+            pending |= around(r);
     }
-    for (int r = 0; r < height; ++r) {
-        int32_t* row = g.path + PathGrids::Index(left, top + r);
-        for (uint32_t bits = fill[r]; bits != 0; bits &= bits - 1)
-            row[std::countr_zero(bits)] = g.mine;
+    // Each row whole: the border cells, then the inner cells (a cell of the group gets
+    // the mark, any other 0), four at a time where the processor allows.
+    const int32_t mine = g.mine;
+    for (int y = box.y0; y <= box.y1; ++y) {
+        int32_t* row = g.path + PathGrids::Index(0, y);
+        if (y == box.y0 || y == box.y1) {
+            std::fill(row + box.x0, row + box.x1 + 1, -1);
+            continue;
+        }
+        row[box.x0] = row[box.x1] = -1;
+        int32_t* inner = row + left;
+        const uint32_t bits = fill[y - top];
+        int c = 0;
+#if defined(__SSE2__)
+        const __m128i mark = _mm_set1_epi32(mine), lanes = _mm_setr_epi32(1, 2, 4, 8);
+        for (; c + 4 <= width; c += 4) {
+            const __m128i b = _mm_and_si128(_mm_set1_epi32(int32_t(bits >> c)), lanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inner + c), _mm_and_si128(_mm_cmpeq_epi32(b, lanes), mark));
+        }
+#endif
+        for (; c < width; ++c)
+            inner[c] = mine & -int32_t((bits >> c) & 1);
     }
 }
 }  // namespace
@@ -274,13 +319,14 @@ namespace {
 // general fill.
 void PrepareAndMark(CCharObj* c, CObjLayer* layer, int cx, int cy, int startX, int startY)
 {
-    c->PrepareSearchBox(cx, cy);
     SearchBox box;
     const PathGrids g = GridsOf(layer, c);
-    if (g.mine != 0 && SearchBoxOf(layer, cx, cy, &box) && box.HasInner() && box.InInner(startX, startY))
-        FillInBox(g, box, startX, startY);
-    else
-        c->MarkObstacle(startY * kMapCells + startX);
+    if (g.mine != 0 && SearchBoxOf(layer, cx, cy, &box) && box.HasInner() && box.InInner(startX, startY)) {
+        PrepareAndFillBox(g, box, startX, startY);
+        return;
+    }
+    c->PrepareSearchBox(cx, cy);
+    c->MarkObstacle(startY * kMapCells + startX);
 }
 }  // namespace
 
@@ -349,7 +395,7 @@ void CCharObj::MarkObstacle(int cell)
             return false;
         const int at = PathGrids::Index(x, y);
         const int32_t m = g.path[at];
-        return m != -1 && m != mine && g.obj[at] != nullptr;
+        return m != -1 && m != mine && g.Taken(x, y);
     };
     std::vector<int32_t>& seeds = FillSeeds();
     seeds.clear();
