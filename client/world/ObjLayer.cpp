@@ -707,11 +707,6 @@ int32_t* CObjLayer::PathGridData()
     return &m_pGrids->path[0][0];
 }
 
-const CObj* const* CObjLayer::ObjGridData() const
-{
-    return &m_pGrids->obj[0][0];
-}
-
 const uint64_t* CObjLayer::OccupancyData() const
 {
     return &m_pGrids->occupied[0][0];

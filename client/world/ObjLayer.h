@@ -215,10 +215,9 @@ public:
     void SetPathMark(int x, int y, int32_t mark);
     int32_t PathMarkOf(const CCharObj* character) const;
     CCharObj* CharOfPathMark(int32_t mark) const;
-    // The path and object grids whole, row after row (kMapCells x kMapCells), for the
-    // inner loops of path stepping.
+    // The path grid whole, row after row (kMapCells x kMapCells), for the inner loops
+    // of path stepping.
     int32_t* PathGridData();
-    const CObj* const* ObjGridData() const;
     // The object grid as one bit a cell (set: something stands there), rows of
     // kOccupancyWords words, cell x in bit x % 64 of word x / 64.
     const uint64_t* OccupancyData() const;
