@@ -41,9 +41,9 @@ TEST_F(ObjGridBitsTest, TheBitOfACellIsBitXMod64OfWordXDiv64OfItsRow)
 
 // A random run of everything that writes the grid (cells at the grid's edges and off
 // it included), characters walking among the blocks, then the world cleared.
-class ObjGridBitsRun : public ObjGridBitsTest, public ::testing::WithParamInterface<unsigned> {};
+class ObjGridBitsSeeded : public ObjGridBitsTest, public ::testing::WithParamInterface<unsigned> {};
 
-TEST_P(ObjGridBitsRun, TheBitsFollowEveryWriteOfTheGrid)
+TEST_P(ObjGridBitsSeeded, TheBitsFollowEveryWriteOfTheGrid)
 {
     std::mt19937 rng(GetParam());
     std::uniform_int_distribution<int> near(230, 270), op(0, 9), any(-2, kMapCells + 1);
@@ -96,7 +96,7 @@ TEST_P(ObjGridBitsRun, TheBitsFollowEveryWriteOfTheGrid)
     EXPECT_FALSE(Bit(100, 100));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ObjGridBitsRun, ::testing::Range(1u, 9u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ObjGridBitsSeeded, ::testing::Range(1u, 9u));
 
 // A blocked step over a path grid full of old marks (other characters' and its own,
 // and old borders): the box it prepares and the group it marks are those of preparing
