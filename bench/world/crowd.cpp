@@ -4,10 +4,19 @@
 // with drawing skipped, against a plain loop blitting the pictures of a run of the
 // layer's frames, frame after frame, in the same order. The layer frames report their
 // time, less the bench's own orders, as a multiple of the plain loop's ("x_plain";
-// goals: at most 1.3 for the frame, at most 0.25 with drawing skipped).
+// goals: at most 1.3 for the frame, at most 0.25 with drawing skipped). On a shared
+// machine those runs, apart in time, see different loads: "RatiosInTurn" times the
+// three in turn within one run, and its two ratios are the ones to judge by.
+//
+// Other characters move as the game moves them: the server's step message names the
+// next cell, and the character walks that one cell. The "Legs" frames instead order
+// every character three cells at a time, so each one finds its own way through the
+// crowd as only the player's own character does in the game (clicks): a stress of
+// path stepping, reported beside the others without a goal.
 #include "bench/world/SampleWorld.h"
 
 #include "client/gfx/SlrSprite.h"
+#include "client/net/WireBytes.h"
 #include "client/gfx/SpriteFrame.h"
 #include "client/world/ItemInfo.h"
 
@@ -40,7 +49,10 @@ struct Walker {
     CCharObj* c;
     int homeX, homeY, awayX, awayY;
     bool runs;
+    bool outward = true;  // heading for the far end of the leg
 };
+
+enum class OrderKind { kServerSteps, kLegs };
 
 struct GroundPicture {
     CSlrSprite sprite;
@@ -97,31 +109,73 @@ public:
         }
     }
 
-    // Orders every idle character to the other end of its leg; while that cell is
-    // taken, home, or a free cell in view a leg away from home (so detours never carry
-    // the crowd off the screen). A character with none of them free gets no order, as
-    // no server would send it one.
+    // The orders of one frame for every idle character.
     void Orders()
     {
-        static constexpr int kDirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-        CObjLayer& layer = *w.m_layer;
         ++m_frame;
         for (size_t i = 0; i < walkers.size(); ++i) {
             Walker& k = walkers[i];
             if (k.c->GetState() != kCharStand || k.c->IsStepUnderway()) continue;
-            const int cx = k.c->GetCellX(), cy = k.c->GetCellY();
-            const bool home = cx == k.homeX && cy == k.homeY;
-            auto usable = [&](int x, int y) {
-                return (x != cx || y != cy) && InView(x - kCentre, y - kCentre) && !layer.IsCellOccupied(x, y);
-            };
+            if (orderKind == OrderKind::kServerSteps)
+                ServerStep(k, int(i));
+            else
+                Leg(k, int(i));
+        }
+    }
+
+    // A cell an order may name: another one, in view and free.
+    bool Usable(const Walker& k, int x, int y) const
+    {
+        return (x != k.c->GetCellX() || y != k.c->GetCellY()) && InView(x - kCentre, y - kCentre) &&
+               !w.m_layer->IsCellOccupied(x, y);
+    }
+
+    // The server's step message to the free neighbour nearest the end of the leg the
+    // character is heading for (so a crowd streams past itself); none free, none sent.
+    void ServerStep(Walker& k, int i)
+    {
+        const int cx = k.c->GetCellX(), cy = k.c->GetCellY();
+        if (cx == k.homeX && cy == k.homeY) k.outward = true;
+        if (cx == k.awayX && cy == k.awayY) k.outward = false;
+        const int ex = k.outward ? k.awayX : k.homeX, ey = k.outward ? k.awayY : k.homeY;
+        int x = 0, y = 0, best = -1;
+        for (int d = 0; d < 8; ++d) {
+            const int* dir = kDirs[(i + m_frame + d) % 8];
+            const int nx = cx + dir[0], ny = cy + dir[1];
+            if (!Usable(k, nx, ny)) continue;
+            const int dist = std::max(std::abs(ex - nx), std::abs(ey - ny));
+            if (best < 0 || dist < best) best = dist, x = nx, y = ny;
+        }
+        if (best < 0) return;
+        const CCharRecord& r = *k.c->GetRecord();
+        BYTE body[11] = {};
+        PutU16(body, unsigned(k.c->GetObjId()));
+        PutU16(body + 2, unsigned(x));
+        PutU16(body + 4, unsigned(y));
+        body[8] = BYTE(r.GetClassRank());
+        body[9] = BYTE(r.I32(kRecColour));
+        body[10] = k.runs ? 1 : 0;
+        w.m_layer->OnCharStep(body);
+    }
+
+    // An order to the other end of the leg; while that cell is taken, home, or a free
+    // cell in view a leg away from home (so detours never carry the crowd off the
+    // screen). A character with none of them free gets no order, as no server would
+    // send it one.
+    void Leg(const Walker& k, int i)
+    {
+        const int cx = k.c->GetCellX(), cy = k.c->GetCellY();
+        const bool home = cx == k.homeX && cy == k.homeY;
+        auto usable = [&](int x, int y) { return Usable(k, x, y); };
+        {
             int x = home ? k.awayX : k.homeX, y = home ? k.awayY : k.homeY;
             if (!usable(x, y)) x = k.homeX, y = k.homeY;
             for (int d = 0; d < 8 && !usable(x, y); ++d) {
-                const int* dir = kDirs[(int(i) + m_frame + d) % 8];
+                const int* dir = kDirs[(i + m_frame + d) % 8];
                 x = k.homeX + dir[0] * kLegCells;
                 y = k.homeY + dir[1] * kLegCells;
             }
-            if (!usable(x, y)) continue;
+            if (!usable(x, y)) return;
             if (k.runs)
                 k.c->StartRun(x, y, 0);
             else
@@ -213,11 +267,13 @@ public:
     }
 
     benchworld::SampleWorld w;
+    OrderKind orderKind = OrderKind::kServerSteps;
     std::vector<Walker> walkers;
     std::vector<std::vector<Blit>> frames;
     std::deque<GroundPicture> ground;  // the sprites stay put
 
 private:
+    static constexpr int kDirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     int m_frame = 0;
     size_t m_nextFrame = 0;
 };
@@ -263,44 +319,93 @@ void BM_CrowdPlainBlits(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdPlainBlits)->Unit(benchmark::kMicrosecond);
 
-void LayerFrame(benchmark::State& state, int skip)
+void LayerFrame(benchmark::State& state, int skip, OrderKind orders)
 {
     CrowdWorld& c = Crowd();
+    c.orderKind = orders;
     g_bSkipDraw = skip;
     double entries = 0, moving = 0;
     // The orders stand for the server's messages, not for the layer's frame: their time
     // is taken out of the layer's.
-    std::chrono::steady_clock::duration orders{};
+    std::chrono::steady_clock::duration orderTime{};
     const double ns = TimedLoop(state, [&] {
         const auto t0 = std::chrono::steady_clock::now();
         c.Orders();
-        orders += std::chrono::steady_clock::now() - t0;
+        moving += c.Moving();
+        orderTime += std::chrono::steady_clock::now() - t0;
         c.w.m_layer->Draw();
         entries += c.w.m_layer->GetDrawCount();
     });
-    moving = c.Moving();
     g_bSkipDraw = 0;
+    c.orderKind = OrderKind::kServerSteps;
     const double n = state.iterations() ? double(state.iterations()) : 1;
     state.counters["entries"] = entries / n;
     state.counters["characters"] = c.w.m_nChars;
-    state.counters["moving"] = moving;
+    state.counters["moving"] = moving / n;
     state.counters["in_view"] = c.InViewCount();
-    const double ordersNs = std::chrono::duration<double, std::nano>(orders).count() / n;
+    const double ordersNs = std::chrono::duration<double, std::nano>(orderTime).count() / n;
     state.counters["orders_us"] = ordersNs / 1000;
     if (g_plainNs > 0) state.counters["x_plain"] = (ns - ordersNs) / g_plainNs;
 }
 
 void BM_CrowdLayerFrame(benchmark::State& state)
 {
-    LayerFrame(state, 0);
+    LayerFrame(state, 0, OrderKind::kServerSteps);
 }
 BENCHMARK(BM_CrowdLayerFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdSkippedFrame(benchmark::State& state)
 {
-    LayerFrame(state, 1);
+    LayerFrame(state, 1, OrderKind::kServerSteps);
 }
 BENCHMARK(BM_CrowdSkippedFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CrowdLegsLayerFrame(benchmark::State& state)
+{
+    LayerFrame(state, 0, OrderKind::kLegs);
+}
+BENCHMARK(BM_CrowdLegsLayerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CrowdLegsSkippedFrame(benchmark::State& state)
+{
+    LayerFrame(state, 1, OrderKind::kLegs);
+}
+BENCHMARK(BM_CrowdLegsSkippedFrame)->Unit(benchmark::kMicrosecond);
+
+// The three in turn, each iteration one of each, so that a busy machine slows them
+// alike: the goals' ratios from the sums of their times.
+void BM_CrowdRatiosInTurn(benchmark::State& state)
+{
+    CrowdWorld& c = Crowd();
+    c.orderKind = OrderKind::kServerSteps;
+    const CDrawTarget* target = c.w.m_screen->GetDrawTarget();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plain{}, frame{}, skipped{};
+    auto layerFrame = [&c](int skip, Clock::duration* sum) {
+        c.Orders();
+        g_bSkipDraw = skip;
+        const auto t0 = Clock::now();
+        c.w.m_layer->Draw();
+        *sum += Clock::now() - t0;
+        g_bSkipDraw = 0;
+    };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        c.PlainLoop(target);
+        plain += Clock::now() - t0;
+        benchmark::ClobberMemory();
+        layerFrame(0, &frame);
+        benchmark::ClobberMemory();
+        layerFrame(1, &skipped);
+        benchmark::ClobberMemory();
+    }
+    const double p = std::chrono::duration<double>(plain).count();
+    if (p > 0) {
+        state.counters["frame_x_plain"] = std::chrono::duration<double>(frame).count() / p;
+        state.counters["skipped_x_plain"] = std::chrono::duration<double>(skipped).count() / p;
+    }
+}
+BENCHMARK(BM_CrowdRatiosInTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

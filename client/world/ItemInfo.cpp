@@ -17,13 +17,6 @@ void SetText(char* buffer, size_t size, const char* text)
     buffer[n] = 0;
 }
 
-// Frame n of a set, or null (a set without that frame, n + 1 past int included).
-const CSpriteFrame* FrameOf(const CIconSprite* set, int64_t n)
-{
-    if (set == nullptr || n < 0 || n > INT32_MAX) return nullptr;
-    return set->GetFrame(int(n));
-}
-
 const BYTE* ImageOf(const CSpriteFrame* f) { return f ? f->GetImage() : nullptr; }
 DWORD LengthOf(const CSpriteFrame* f) { return f && f->GetImage() ? f->GetLength() : 0; }
 
@@ -58,10 +51,9 @@ void CItemInfo::Select(int id)
     m_nType = m_Record.GetType();
     m_Record.Text(kItmName, kItmNameSize, m_szName, sizeof m_szName);
     m_Record.Text(kItmDesc, kItmDescSize, m_szDesc, sizeof m_szDesc);
-    const CIconSprite* set = def->GetIconSprite();
     const int64_t n = m_Record.GetIconFrame();
-    m_pIcon = FrameOf(set, n);
-    m_pGround = FrameOf(set, n + 1);
+    m_pIcon = def->GetSetFrame(n);
+    m_pGround = def->GetSetFrame(n + 1);
 }
 
 int CItemInfo::SelectIfValid(int id)
@@ -216,8 +208,8 @@ void CSkillInfo::Select(int id)
     m_Record.Text(kSklDesc, kSklDescSize, m_szDesc, sizeof m_szDesc);
     const CIconSprite* set = def->GetIconSprite();
     const int64_t n = m_Record.GetIconFrame();
-    m_pIcon = FrameOf(set, n);
-    m_pDimIcon = FrameOf(set, n + 1);
+    m_pIcon = IconSetFrame(set, n);
+    m_pDimIcon = IconSetFrame(set, n + 1);
 }
 
 namespace {

@@ -143,6 +143,30 @@ int CBuildingDef::Load(CSpriteStream& in)
     return ReadText(in, 32, m_szSpriteSetName, sizeof m_szSpriteSetName) ? 0 : -1;
 }
 
+CItemDef::CItemDef() { m_nKind = 2; }
+CItemDef::~CItemDef() = default;
+
+const CSpriteFrame* IconSetFrame(const CIconSprite* set, int64_t n)
+{
+    if (set == nullptr || n < 0 || n > INT32_MAX) return nullptr;
+    return set->GetFrame(int(n));
+}
+
+CSlrSprite* CItemDef::GetGroundSprite()
+{
+    const CSpriteFrame* frame = GetSetFrame(int64_t(m_Record.GetIconFrame()) + 1);
+    const BYTE* image = frame ? frame->GetImage() : nullptr;
+    const DWORD length = image ? frame->GetLength() : 0;
+    if (!image || length == 0) return nullptr;
+    if (!m_pGroundSprite || image != m_pGroundSource || length != m_nGroundLength) {
+        if (!m_pGroundSprite) m_pGroundSprite = std::make_unique<CSlrSprite>();
+        m_pGroundSprite->WrapImage(image, length);
+        m_pGroundSource = image;
+        m_nGroundLength = length;
+    }
+    return m_pGroundSprite.get();
+}
+
 int CItemDef::Load(CSpriteStream& in)
 {
     if (!in.Read(m_Record.aby, kItemRecordSize)) return -1;

@@ -3,6 +3,7 @@
 // hold them and their sprite sets. The object layer owns one set of tables.
 #pragma once
 
+#include "client/gfx/SlrSprite.h"
 #include "client/gfx/SpritesEx.h"
 #include "client/world/CharData.h"
 #include "platform/Afx.h"
@@ -185,16 +186,29 @@ public:
     CBuildingSprite* GetBuildingSprite() const { return static_cast<CBuildingSprite*>(m_pSpriteSet); }
 };
 
+// Frame n of an icon set, or null: no set, no such frame, or n past int.
+const CSpriteFrame* IconSetFrame(const CIconSprite* set, int64_t n);
+
 class CItemDef : public CObjDef {
 public:
-    CItemDef() { m_nKind = 2; }
+    CItemDef();
+    ~CItemDef() override;
     int Load(CSpriteStream& in) override;
     const CItemRecord* GetRecord() const { return &m_Record; }
     CItemRecord* GetRecord() { return &m_Record; }
     CIconSprite* GetIconSprite() const { return static_cast<CIconSprite*>(m_pSpriteSet); }
+    // Frame n of the icon set: the icon is the record's icon frame, the ground picture
+    // the one after it.
+    const CSpriteFrame* GetSetFrame(int64_t n) const { return IconSetFrame(GetIconSprite(), n); }
+    // The ground picture ready to draw, made once rather than at every draw of every
+    // item on the ground (again when the set's picture changes); null without one.
+    CSlrSprite* GetGroundSprite();
 
 private:
     CItemRecord m_Record{};
+    std::unique_ptr<CSlrSprite> m_pGroundSprite;
+    const BYTE* m_pGroundSource = nullptr;
+    DWORD m_nGroundLength = 0;
 };
 
 class CSkillDef : public CObjDef {

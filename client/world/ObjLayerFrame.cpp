@@ -414,13 +414,11 @@ void CObjLayer::DrawGroundItems(const CDrawTarget* target)
                 const int id = GetGroundItemId(x, y);
                 if (id == 0)
                     continue;
-                const BYTE* data = g_ItemInfo.GetGroundData(id);
-                const DWORD size = g_ItemInfo.GetGroundSize(id);
-                if (!data || size == 0)
+                CItemDef* def = GetItemDef(id);
+                CSlrSprite* sprite = def ? def->GetGroundSprite() : nullptr;
+                if (!sprite)
                     continue;
-                CSlrSprite sprite;
-                sprite.WrapImage(data, size);
-                sprite.DrawFrame(0, X - sprite.GetWidth() / 4, Y - sprite.GetHeight() / 4, target, 0, 0, 0);
+                sprite->DrawFrame(0, X - sprite->GetWidth() / 4, Y - sprite->GetHeight() / 4, target, 0, 0, 0);
             }
         }
         if (pass == 0) {

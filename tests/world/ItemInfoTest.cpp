@@ -109,12 +109,36 @@ TEST_P(ItemPicture, SelectsNothingWhereThereIsNoPicture)
         s.WrapImage(icon, g_ItemInfo.GetIconSize(c.id));
         EXPECT_EQ(s.GetWidth(), c.iconFrame == 0 ? 4 : 2);
     }
+    // The ground picture the layer draws is the same frame, ready wrapped.
+    CItemDef* def = m_defs->GetItemDef(c.id);
+    CSlrSprite* ground = def ? def->GetGroundSprite() : nullptr;
+    EXPECT_EQ(ground != nullptr, c.ground);
+    if (ground)
+        EXPECT_EQ(ground->GetWidth(), c.iconFrame == 0 ? 2 : 4);
     // Numbers come with a definition, with or without its picture.
     EXPECT_EQ(g_ItemInfo.GetPrice(c.id), c.id == 0 ? 8 : 0);
     EXPECT_STREQ(g_ItemInfo.GetName(c.id), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemPicture, ::testing::ValuesIn(kPictures), CaseName<PictureCase>);
+
+TEST_F(ItemInfoTest, GroundPictureIsWrappedOnceAndFollowsItsFrame)
+{
+    Load({Item{}});
+    CItemDef* def = m_defs->GetItemDef(0);
+    ASSERT_NE(def, nullptr);
+    CSlrSprite* first = def->GetGroundSprite();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(def->GetGroundSprite(), first);
+    EXPECT_EQ(first->GetWidth(), 2);
+    // Another icon frame names another ground frame: the picture follows it.
+    auto setIconFrame = [def](int32_t n) { std::memcpy(def->GetRecord()->aby + kItmIconFrame, &n, 4); };
+    setIconFrame(-1);
+    ASSERT_NE(def->GetGroundSprite(), nullptr);
+    EXPECT_EQ(def->GetGroundSprite()->GetWidth(), 4);
+    setIconFrame(1);
+    EXPECT_EQ(def->GetGroundSprite(), nullptr);
+}
 
 TEST_F(ItemInfoTest, TablesFreedLeaveNothingSelected)
 {
