@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -318,6 +319,34 @@ void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainLoopOverTheSameFlags)->Unit(benchmark::kMicrosecond);
+
+// The two in turn within one run, so that a busy machine slows them alike: the
+// goal's ratio from the sums of their times.
+void BM_BookkeepingRatioInTurn(benchmark::State& state)
+{
+    Crowd crowd;
+    auto& p = crowd.w.mgr->GetPools();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration manager{}, plain{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        crowd.w.mgr->UpdateEffects();
+        manager += Clock::now() - t0;
+        benchmark::ClobberMemory();
+        t0 = Clock::now();
+        long sum = ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
+                   ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
+                   ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
+                   ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
+                   ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
+                   ReadFlags(p.esper8) + ReadFlags(p.warrior3);
+        benchmark::DoNotOptimize(sum);
+        plain += Clock::now() - t0;
+    }
+    const double plainS = std::chrono::duration<double>(plain).count();
+    if (plainS > 0) state.counters["x_plain"] = std::chrono::duration<double>(manager).count() / plainS;
+}
+BENCHMARK(BM_BookkeepingRatioInTurn)->Unit(benchmark::kMicrosecond);
 
 void BM_SortBalloons1024(benchmark::State& state)
 {
