@@ -2,24 +2,36 @@
 // with the project's own writers (sprites and effects, sounds and bitmaps, the
 // archive builder, the game protocol's encoders, the registry itself), so the
 // fuzzers start from well-formed data and mutate it.
+#include "client/colony/Building.h"
+#include "client/colony/ColonyFiles.h"
+#include "client/colony/Economy.h"
+#include "client/colony/Kingdom.h"
+#include "client/colony/KingdomMsg.h"
+#include "client/colony/ObjectFiles.h"
+#include "client/colony/Objects.h"
 #include "client/script/DataStream.h"
 #include "client/script/ScriptCompiler.h"
 #include "platform/Core.h"
+#include "platform/Seed.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
+#include "tools/mksample/ColonySample.h"
 #include "tools/protocol/GameProtocol.h"
+#include "tools/protocol/KingdomRecorder.h"
 #include "tools/sounddata/SoundWriters.h"
 #include "tools/writers/SampleWriters.h"
 #include "updater/PatchProtocol.h"
 #include "updater/VersionFile.h"
 #include "updater/archive/ResFileMgr.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -304,6 +316,79 @@ void ScriptSeeds()
     }
 }
 
+// ---- The colony mode ----------------------------------------------------------------------------
+
+// A generated kingdom with a few buildings, sent as the client sends it and kept
+// by the game server's recorder in the layout the client loads back.
+Bytes KingdomLayout(unsigned seed, const std::vector<std::array<int, 3>>& buildings)
+{
+    platform::SetTestSeed(true, seed);
+    g_KingdomPolicy = CKingdomPolicy();
+    Bytes layout;
+    {
+        CKingdom kingdom;
+        kingdom.GenerateMap(2, 2, 2, 2);
+        kingdom.SetRegionOwned(0, 0, true);
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        gameproto::KingdomRecorder recorder("", quiet ? quiet : stderr);
+        Bytes state(kKingdomStateSize);
+        BuildKingdomState(state.data(), kingdom, g_KingdomPolicy);
+        recorder.OnMessage(state);
+        int id = kFirstBuildingHandle;
+        for (const auto& [type, x, y] : buildings) {
+            std::unique_ptr<CColonyObject> o = CreateBuilding(type, x, y);
+            if (!o)
+                continue;
+            o->m_nId = id++;
+            Bytes record(kBuildingRecordSize);
+            BuildBuildingRecord(record.data(), *o);
+            recorder.OnMessage(record);
+        }
+        // The geysers go with the state's records, as the kingdom sends them.
+        for (int h = 1; h <= kGeyserHandles; ++h)
+            if (const CColonyObject* g = kingdom.GetObjectTable().Get(h)) {
+                Bytes record(kBuildingRecordSize);
+                BuildBuildingRecord(record.data(), *g);
+                recorder.OnMessage(record);
+            }
+        layout = recorder.Layout();
+        if (quiet)
+            std::fclose(quiet);
+    }
+    platform::SetTestSeed(false);
+    g_KingdomPolicy = CKingdomPolicy();
+    ResetStandingCounts();
+    return layout;
+}
+
+void ColonySeeds()
+{
+    std::map<std::string, Bytes> files;
+    for (sample::ColonyFile& f : sample::ColonyFiles())
+        files[f.name] = std::move(f.data);
+    auto file = [&](const char* name) {
+        auto it = files.find(name);
+        if (it == files.end()) {
+            std::fprintf(stderr, "fuzz_seeds: no sample colony file %s\n", name);
+            g_ok = false;
+            return Bytes{};
+        }
+        return it->second;
+    };
+    // The first byte picks the reader and its options (see fuzz_colony.cpp).
+    Seed("colony", "0-marker-mesh", Cat({Bytes{6}, file(colony_files::kMarkerMesh)}));
+    Seed("colony", "0-cursor-mesh", Cat({Bytes{0}, file(colony_files::kCursorSuits)}));
+    Seed("colony", "0-geyser-two-variants", Cat({Bytes{12}, file(kGeyserFiles.meshes[0])}));
+    Seed("colony", "0-home-mesh", Cat({Bytes{9}, file(kBuildingFiles[1].meshes[0])}));
+    Seed("colony", "1-empty-kingdom", Cat({Bytes{1}, KingdomLayout(7, {})}));
+    const Bytes built = KingdomLayout(11, {{1, 4, 4}, {8, 20, 4}, {12, 4, 20}, {40, 30, 30}, {36, 60, 60}});
+    Seed("colony", "1-kingdom-with-buildings-ticked", Cat({Bytes{28}, built}));
+    Seed("colony", "1-kingdom-with-buildings-by-durability", Cat({Bytes{7}, built}));
+    Seed("colony", "2-texture", Cat({Bytes{2}, file(colony_files::kMarkerTexture)}));
+    Seed("colony", "2-keyed-texture", Cat({Bytes{5}, file(kSmokeFiles.textures[0])}));
+    Seed("colony", "2-masked-by-another", Cat({Bytes{11}, file(colony_files::kCoverTexture)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -321,5 +406,6 @@ int main(int argc, char** argv)
     NetSeeds();
     RegistrySeeds();
     ScriptSeeds();
+    ColonySeeds();
     return g_ok ? 0 : 1;
 }

@@ -57,6 +57,11 @@ bool CMesh::Read(CMemReader& reader)
         return false;
     if (static_cast<size_t>(parts) > left() / kPartHeaderBytes)
         return false;
+    // A part without vertices or indices takes no bytes in a variant, so the
+    // variant count alone would size every part's list: each variant of each
+    // part must be worth at least one byte of what is left.
+    if (parts > 0 && static_cast<size_t>(variants) > left() / static_cast<size_t>(parts))
+        return false;
     m_nVariants = variants;
     m_parts.resize(static_cast<size_t>(parts));
     const int handleCount = static_cast<int>(m_handles.size());
@@ -104,11 +109,12 @@ bool CMesh::Read(CMemReader& reader)
         }
     }
     // The box of the vertices the triangles use; a mesh without any keeps (0, 0, 0).
+    // It walks the variants the parts hold: a mesh of no parts may claim any count.
     bool first = true;
-    for (int variant = 0; variant < variants; ++variant)
-        for (const Part& part : m_parts)
-            for (WORD index : part.variants[static_cast<size_t>(variant)].indices) {
-                const D3DVERTEX& v = part.variants[static_cast<size_t>(variant)].vertices[index];
+    for (const Part& part : m_parts)
+        for (const Variant& variant : part.variants)
+            for (WORD index : variant.indices) {
+                const D3DVERTEX& v = variant.vertices[index];
                 if (first) {
                     m_min = m_max = {v.x, v.y, v.z};
                     first = false;

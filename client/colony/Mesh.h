@@ -28,10 +28,10 @@ public:
     };
 
     // Reads a ".val" image from the reader's position. A mesh the file does not
-    // describe soundly (counts negative or beyond the file, an index count not
-    // a multiple of 3, an index at or past the vertex count, a texture index
-    // other than -1 or past the handle list) is refused: it keeps no parts and
-    // IsValid is false.
+    // describe soundly (counts negative or beyond the file, more variants times
+    // parts than bytes after the counts, an index count not a multiple of 3, an
+    // index at or past the vertex count, a texture index other than -1 or past
+    // the handle list) is refused: it keeps no parts and IsValid is false.
     CMesh(CDisplay* display, CMemReader& reader, const int* textureHandles, int handleCount);
     ~CMesh();
     CMesh(const CMesh&) = delete;

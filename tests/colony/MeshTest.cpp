@@ -162,6 +162,21 @@ Bytes WithIndex(uint16_t index)
     return b;
 }
 
+// Parts without vertices or indices: they take no bytes in a variant.
+Bytes EmptyParts(int32_t parts, int32_t variants)
+{
+    Bytes b;
+    I32(b, parts);
+    I32(b, variants);
+    for (int32_t p = 0; p < parts; ++p) {
+        I32(b, -1);
+        F32(b, 1), F32(b, 1), F32(b, 1);
+        I32(b, 0);
+        I32(b, 0);
+    }
+    return b;
+}
+
 class HostileMeshes : public ::testing::TestWithParam<HostileMesh> {};
 
 TEST_P(HostileMeshes, AreRefusedWhole)
@@ -187,8 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileMesh{"TextureIndexPastTheHandles", With(8, 4), 4},
                       HostileMesh{"TextureIndexWithoutHandles", With(8, 0), 0},
                       HostileMesh{"CutInTheSecondVariant", Truncated(200), 0},
-                      HostileMesh{"CutInTheCounts", Truncated(6), 0}, HostileMesh{"Empty", Bytes(), 0}),
+                      HostileMesh{"CutInTheCounts", Truncated(6), 0}, HostileMesh{"Empty", Bytes(), 0},
+                      HostileMesh{"EmptyPartWithMaxVariants", EmptyParts(1, 0x7FFFFFFF), 0},
+                      HostileMesh{"EmptyPartsWithMoreVariantsThanBytes", EmptyParts(3, 25), 0}),
     [](const ::testing::TestParamInfo<HostileMesh>& info) { return std::string(info.param.name); });
+
+// Three empty parts leave 72 bytes after the counts: 24 variants each at most.
+TEST(ValMesh, EmptyPartsKeepAsManyVariantsAsTheBytesLeft)
+{
+    auto mesh = Read(EmptyParts(3, 24));
+    ASSERT_TRUE(mesh->IsValid());
+    EXPECT_EQ(mesh->GetVariantCount(), 24);
+    EXPECT_EQ(mesh->GetPart(2).variants.size(), 24u);
+}
+
+// No parts: the variant count sizes nothing and the box walks nothing.
+TEST(ValMesh, NoPartsWithTheLargestVariantCountIsAnEmptyMesh)
+{
+    auto mesh = Read(EmptyParts(0, 0x7FFFFFFF));
+    ASSERT_TRUE(mesh->IsValid());
+    EXPECT_EQ(mesh->GetPartCount(), 0);
+    EXPECT_FLOAT_EQ(mesh->GetMin().x, 0);
+    EXPECT_FLOAT_EQ(mesh->GetMax().z, 0);
+    mesh->Draw(0x7FFFFFFE);
+}
 
 TEST(ValMesh, ATextureIndexWithinTheHandlesIsKept)
 {
