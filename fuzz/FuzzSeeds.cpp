@@ -16,8 +16,10 @@
 #include "platform/Text.h"
 #include "platform/Windows.h"
 #include "tools/mksample/ColonySample.h"
+#include "tools/protocol/AbilityMessages.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/KingdomRecorder.h"
+#include "tools/protocol/WorldMessages.h"
 #include "tools/sounddata/SoundWriters.h"
 #include "tools/writers/SampleWriters.h"
 #include "updater/PatchProtocol.h"
@@ -259,6 +261,139 @@ void NetSeeds()
     Seed("netqueue", "unframeable", Cat({Bytes{0, 255}, Version(kVersion), Bytes{5, 1, 2}, Version(kVersion)}));
 }
 
+// ---- The world's messages -----------------------------------------------------------------------
+
+// Every world message the test game sends, one seed each, and a few streams of
+// them as a play would send them. The client plays id 7 at cell (250, 250).
+void WorldMessageSeeds()
+{
+    using namespace gameproto;
+    const CharInView own{7, 250, 250, 0, 1, 2, 0};
+    const CharInView other{17, 252, 251, 1, 1, 3, 0};
+    const CharInView monster{4001, 248, 252, 111, 0, 0, 0};
+    const std::vector<Participant> sides = {{7, 0, 1, 2, 0}, {17, 1, 1, 3, 1}, {4001, 111, 0, 0, 1}};
+    const std::array<uint8_t, 9> slots = {1, 2, 3, 255, 255, 255, 255, 255, 255};
+    HitResult hit;
+    hit.victim = 4001;
+    hit.attacker = 7;
+    hit.hp = 5;
+    hit.damage = 12;
+    hit.experience = 100;
+    HitResult fatal = hit;
+    fatal.fatal = true;
+    fatal.hp = 0;
+    Death death;
+    death.victim = 7;
+    death.killer = 4001;
+    death.experience = 50;
+    death.moneyLost = 10;
+    AbilityResultBody ability;
+    ability.ability = 3;
+    ability.target = 4001;
+    ability.caster = 7;
+    ability.hp = 20;
+    ability.damage = 9;
+    ability.skill = 4;
+    const std::vector<std::pair<std::string, Bytes>> messages = {
+        {"enter-map", EnterMapReply(250, 250)},
+        {"char-appear", CharAppear(other)},
+        {"char-gone", CharGone(17)},
+        {"chat-line", ChatLine(17, "Bob", 1, "hello")},
+        {"area-refresh", AreaRefresh(250, 250, {own, other, monster})},
+        {"char-step", CharStep(other, 1)},
+        {"session-answer", SessionAnswer(1, 1)},
+        {"own-field-name", CharField(7, 1, Bytes(12, 'a'))},
+        {"own-field-block", CharField(7, 34, Bytes(120, 1))},
+        {"ignored-11", Ignored11()},
+        {"battle-step", BattleStep(17, 251, 251, 1)},
+        {"battle-start", BattleStart(3, 250, 250, sides)},
+        {"battle-marks", BattleMarks({{1, 249, 249}, {2, 253, 253}})},
+        {"battle-mark-gone", BattleMarkGone(1)},
+        {"battle-mark", BattleMark({4, 251, 249})},
+        {"battle-position", BattlePosition(17, 3, 252, 252)},
+        {"battle-left", BattleLeft(17)},
+        {"char-dies", CharDies(4001, 7)},
+        {"battle-result", BattleResult(1, 3, 10, 500)},
+        {"attack", AttackCommand(17, 4001)},
+        {"hit-result", HitResultCommand(hit)},
+        {"fatal-hit", HitResultCommand(fatal)},
+        {"death", DeathMessage(death)},
+        {"pick-up-answer", PickUpAnswer(7, 3, 1, 0, 251, 250)},
+        {"pick-up-notice", PickUpNotice(17, 3, 1, 252, 251)},
+        {"drop-answer", DropAnswer(true)},
+        {"drop-refused", DropAnswer(false)},
+        {"ground-item", GroundItem(3, 2, 251, 251)},
+        {"ground-items", GroundItems({{251, 250, 3, 1}, {249, 250, 120, 5}})},
+        {"give-answer", GiveAnswer(true)},
+        {"item-received", ItemReceived(17, 3, 1, 2)},
+        {"money-handed-over", MoneyHandedOver(17, 7, 300)},
+        {"money-dropped", MoneyDropped(7, 0, 50, 251, 251)},
+        {"money-picked-up", MoneyPickedUp(7, 50, 251, 251)},
+        {"money-refused", MoneyRefused(11)},
+        {"item-move-answer", ItemMoveAnswer(1)},
+        {"item-used", ItemUsed(1, 2, 3, 80, -1)},
+        {"wear", Wear(10, 11, 12, 13)},
+        {"ring-wear", RingWear(14)},
+        {"upgrade-result", UpgradeResult(10, 1, 4, 1)},
+        {"repair-result", RepairResult(1, 10, 90, 4, 1000, 1)},
+        {"stats", Stats(1, 7, 80, 40)},
+        {"quality-raised", QualityRaised(1, 2, 30, 21)},
+        {"bank-answer", BankAnswer(1000, 5000)},
+        {"profile", Profile(17, 2, 5, "Bob", "a profile text")},
+        {"skill-learned", SkillLearned(3, 5, 0)},
+        {"bought", Bought(1, 3, 2, slots, 900)},
+        {"sold", Sold(1, 2, 1200)},
+        {"group-invitation", GroupInvitation(17, "Bob")},
+        {"group-joined", GroupJoined(1, 17, {{17, 50, 20, "Bob", 1, 10}, {7, 80, 40, "Aldric", 0, 20}})},
+        {"group-left", GroupChange(2, 17)},
+        {"group-disbanded", GroupChange(1, 0)},
+        {"group-watch", GroupWatch(17)},
+        {"group-status", GroupStatus({{17, {1, 2, 3, 4, 5, 6}}, {7, {6, 5, 4, 3, 2, 1}}})},
+        {"group-names", GroupNames({{17, "Bob"}, {7, "Aldric"}})},
+        {"wanted-count", WantedCount(17)},
+        {"deathmatch-challenge", DeathmatchChallenge(17, 7, 100, "fight")},
+        {"challenge-notice", ChallengeNotice(17, "Bob")},
+        {"command-reply", CommandReply(1, 1, Cat({WhoRecord("Bob", true), WhoRecord("Eve", false)}))},
+        {"where-reply", CommandReply(2, 1, WhereRecord("Bob", 0, 250, 251, -1))},
+        {"ability-start", AbilityStart(3, 17, 4001)},
+        {"ability-result", AbilityResult(ability)},
+        {"ability-self", AbilitySelfAnswer(2, 7, 1)},
+        {"ability-targeted", AbilityTargetedAnswer(14, 7, 17, 1, 30)},
+        {"burrow-end", BurrowEnd(17, 252, 252, 1, 1)},
+    };
+    // Byte 0 names the window open when the stream arrives, 255 none (see fuzz_world_messages.cpp).
+    const Bytes none = {255};
+    Bytes all;
+    for (const auto& [name, bytes] : messages) {
+        Seed("world_messages", name, Cat({none, bytes}));
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    // Answers to the windows that asked for them: profile, market, quality, bank, inventory, money, group, smith.
+    Seed("world_messages", "profile-window", Cat({Bytes{0}, Profile(17, 2, 5, "Bob", "a profile text")}));
+    Seed("world_messages", "market-window", Cat({Bytes{1}, Bought(1, 3, 2, slots, 900), Sold(1, 2, 1200)}));
+    Seed("world_messages", "quality-window", Cat({Bytes{2}, QualityRaised(1, 2, 30, 21)}));
+    Seed("world_messages", "bank-window", Cat({Bytes{4}, BankAnswer(1000, 5000)}));
+    Seed("world_messages", "inventory-window",
+         Cat({Bytes{10}, Wear(10, 11, 12, 13), ItemUsed(1, 2, 3, 80, -1), ItemMoveAnswer(1)}));
+    Seed("world_messages", "money-window", Cat({Bytes{11}, MoneyHandedOver(7, 17, 300), MoneyRefused(12)}));
+    Seed("world_messages", "group-window",
+         Cat({Bytes{16}, GroupJoined(1, 17, {{17, 50, 20, "Bob", 1, 10}}), GroupStatus({{17, {1, 2, 3, 4, 5, 6}}})}));
+    Seed("world_messages", "smith-window",
+         Cat({Bytes{18}, UpgradeResult(10, 1, 4, 1), RepairResult(1, 10, 90, 4, 1000, 1)}));
+    Seed("world_messages", "meeting",
+         Cat({none, AreaRefresh(250, 250, {own, other, monster}), CharStep(other, 1), ChatLine(17, "Bob", 1, "hi"),
+              GroupInvitation(17, "Bob"), ItemReceived(17, 3, 1, 2), CharGone(17)}));
+    Seed("world_messages", "battle",
+         Cat({none, BattleStart(3, 250, 250, sides), BattleMarks({{1, 249, 249}}), BattleStep(17, 251, 251, 1),
+              AttackCommand(17, 4001), HitResultCommand(hit), AbilityStart(3, 7, 4001), AbilityResult(ability),
+              HitResultCommand(fatal), CharDies(4001, 7), BattleResult(1, 3, 10, 500), BattleLeft(7)}));
+    Seed("world_messages", "items",
+         Cat({none, GroundItems({{251, 250, 3, 1}}), PickUpAnswer(7, 3, 1, 0, 251, 250), Wear(10, 11, 12, 13),
+              ItemUsed(1, 2, 3, 80, -1), Bought(1, 3, 2, slots, 900), Sold(1, 2, 1200), BankAnswer(1000, 5000)}));
+    // The first half of the messages as one stream (the cap on messages an input takes keeps the rest unread).
+    Seed("world_messages", "first-half", Cat({none, Bytes(all.begin(), all.begin() + std::ptrdiff_t(all.size() / 2))}));
+}
+
 // ---- The registry file --------------------------------------------------------------------------
 
 void RegistrySeeds()
@@ -404,6 +539,7 @@ int main(int argc, char** argv)
     ArchiveSeeds();
     PatchSeeds();
     NetSeeds();
+    WorldMessageSeeds();
     RegistrySeeds();
     ScriptSeeds();
     ColonySeeds();

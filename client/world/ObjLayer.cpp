@@ -748,6 +748,11 @@ void CObjLayer::SetGroundItem(int x, int y, int id, int count)
     m_pGrids->ground[y][x].count = static_cast<int16_t>(count);
 }
 
+void CObjLayer::ClearAllGroundItems()
+{
+    std::memset(m_pGrids->ground, 0, sizeof m_pGrids->ground);
+}
+
 int32_t CObjLayer::GetIdGridValue(int x, int y) const
 {
     return OnGrid(x, y) ? m_pGrids->id[y][x] : 0;

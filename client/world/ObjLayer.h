@@ -227,6 +227,8 @@ public:
     int GetGroundItemId(int x, int y) const;
     int GetGroundItemCount(int x, int y) const;
     void SetGroundItem(int x, int y, int id, int count);
+    // No item on any cell (the battle's entry forgets the map's).
+    void ClearAllGroundItems();
     // Object IDs the characters write where they spawn; 0 off the grid.
     int32_t GetIdGridValue(int x, int y) const;
     void SetIdGridValue(int x, int y, int32_t id);

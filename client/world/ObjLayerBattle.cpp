@@ -203,9 +203,7 @@ void CObjLayer::EnterBattle(const BYTE* record)
     centreOnOwn();
     objmsg::PushUiCommand(kUiCloseAll);
     battleView();
-    for (int y = 0; y < kMapCells; ++y)
-        for (int x = 0; x < kMapCells; ++x)
-            SetGroundItem(x, y, 0, 0);
+    ClearAllGroundItems();
     SendLeaveMap();
     RemoveAllChars();
     RemoveAllMarks();

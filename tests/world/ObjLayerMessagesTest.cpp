@@ -236,6 +236,20 @@ TEST_F(Messages, TheLastOpponentLeavingWinsTheBattle)
     EXPECT_EQ(layer->GetBattleResult(), 1);
 }
 
+TEST_F(Messages, EnteringABattleForgetsTheGroundItemsOfEveryCell)
+{
+    const int cells[][2] = {{0, 0}, {kMapCells - 1, 0}, {251, 250}, {0, kMapCells - 1}, {kMapCells - 1, kMapCells - 1}};
+    for (const auto& c : cells)
+        layer->SetGroundItem(c[0], c[1], 3, 2);
+    layer->OnBattleStart(Deliver(Msg().U8(21).U16(4).U16(250).U16(250).U8(0), 7));
+    layer->EnterBattle(layer->GetBattleBlock());
+    ASSERT_TRUE(layer->IsBattleMode());
+    for (const auto& c : cells) {
+        EXPECT_EQ(layer->GetGroundItemId(c[0], c[1]), 0) << c[0] << "," << c[1];
+        EXPECT_EQ(layer->GetGroundItemCount(c[0], c[1]), 0) << c[0] << "," << c[1];
+    }
+}
+
 TEST_F(Messages, AHitResultWithDamageSetsHpAndAMissLeavesIt)
 {
     CCharObj* slug = AddSlug();
