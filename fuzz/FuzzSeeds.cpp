@@ -11,6 +11,7 @@
 #include "client/colony/Objects.h"
 #include "client/script/DataStream.h"
 #include "client/script/ScriptCompiler.h"
+#include "fuzz/FuzzWorldSets.h"
 #include "platform/Core.h"
 #include "platform/Seed.h"
 #include "platform/Text.h"
@@ -21,6 +22,8 @@
 #include "tools/protocol/KingdomRecorder.h"
 #include "tools/protocol/WorldMessages.h"
 #include "tools/sounddata/SoundWriters.h"
+#include "tools/writers/MapWriter.h"
+#include "tools/writers/ObrWriters.h"
 #include "tools/writers/SampleWriters.h"
 #include "updater/PatchProtocol.h"
 #include "updater/VersionFile.h"
@@ -522,6 +525,78 @@ void ColonySeeds()
     Seed("colony", "2-texture", Cat({Bytes{2}, file(colony_files::kMarkerTexture)}));
     Seed("colony", "2-keyed-texture", Cat({Bytes{5}, file(kSmokeFiles.textures[0])}));
     Seed("colony", "2-masked-by-another", Cat({Bytes{11}, file(colony_files::kCoverTexture)}));
+// ---- The world's files -----------------------------------------------------------------------
+
+// The first byte picks the loader (see fuzz_world_files.cpp).
+void WorldSeeds()
+{
+    using namespace writers;
+    auto pick = [](uint8_t loader, const Bytes& b) { return Cat({Bytes{loader}, b}); };
+    MapTerrain t(24, 24);
+    t.tileSets = {"sung2"};
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x)
+            if ((x + y) % 4 == 0 || x == 5) t.SetTile(x, y, 0, (x + y) % 3, x == 5 && y < 10 ? 0x02 : 0);
+    MapObjectSection s;
+    s.name = "town";
+    s.text = "ab";
+    PlaceBuilding(t, s, "big", "house", 6, 6, 2, 1);
+    MapObjectRecord other;
+    other.kind = 3;
+    other.name = "spare";
+    other.text = "x";
+    s.records.push_back(other);
+    MapObjectRecord bare;
+    bare.kind = 2;
+    s.records.push_back(bare);
+    Seed("world_files", "0-map", pick(0, MapFile(t, s)));
+    // A strip along the grid's last column and row, a building at its far end.
+    MapTerrain strip(512, 2);
+    strip.tileSets = {"sung2"};
+    for (int x = 0; x < strip.width; ++x) strip.SetTile(x, x % 2, 0, x % 4, x > 500 ? 0x02 : 0);
+    MapObjectSection far;
+    far.name = "edge";
+    PlaceBuilding(strip, far, "last", "house", 511, 1, 2, 1);
+    Seed("world_files", "0-map-edge", pick(0, MapFile(strip, far)));
+
+    Seed("world_files", "1-chars",
+         pick(1, fuzz::SmallCharFile({{"slug", "slug", 111}, {"eric", "1", 1}}, Rgb565(250, 0, 0), 2)));
+    ItemSpec potion;
+    potion.spriteSet = "items";
+    potion.type = 11;
+    potion.price = 30;
+    potion.name = "potion";
+    potion.desc = "heals";
+    potion.bonusKind[0] = 20;
+    ItemSpec sword = potion;
+    sword.iconFrame = 1;
+    sword.type = 0;
+    sword.name = "sword";
+    // Texts filling their fields, an icon frame at the end of int.
+    ItemSpec odd = potion;
+    odd.iconFrame = 0x7FFFFFFF;
+    odd.name = std::string(33, 'n');
+    odd.desc = std::string(255, 'd');
+    odd.spriteSet = std::string(12, 's');
+    Seed("world_files", "1-items",
+         pick(1, ItmFile({ItemRecord(potion), ItemRecord(sword), ItemRecord(odd)},
+                         {IconSetRecord("items", {IconPicture(8, Rgb565(200, 0, 0)), IconPicture(6, Rgb565(0, 200, 0)),
+                                                  IconPicture(8, Rgb565(0, 0, 200))})})));
+    SkillSpec skill;
+    skill.spriteSet = "skills";
+    skill.name = "strike";
+    skill.desc = "hits";
+    skill.gradeKind = 1;
+    Seed("world_files", "1-skills",
+         pick(1, SklFile({SkillRecord(skill)}, {IconSetRecord("skills", {IconPicture(8, Rgb565(90, 90, 0)),
+                                                                         IconPicture(8, Rgb565(40, 40, 0))})})));
+    const std::vector<SlrFrame> shadow = {RleFrameOf(Picture(6, 3, 0x001F), kSlrKeyMagenta, {3, 2})};
+    Seed("world_files", "1-shadow", pick(1, BlkFile({ShadowRecord("eric", shadow)})));
+    Seed("world_files", "2-building", pick(2, MakeBuildingObr("hut", 2, 2, Rgb565(120, 60, 30))));
+    Seed("world_files", "4-tiles", pick(4, MakeSampleTileSet("sung2.tle")));
+    Seed("world_files", "4-tiles-rle", pick(4, TleFile("sung2", {EncodeRle(Gradient(64, 32), kSlrKeyMagenta),
+                                                                  DiamondTileImage(0x0400, 0x0320)})));
+    Seed("world_files", "3-char", pick(3, fuzz::SmallCharFile({{"slug", "slug", 111}}, Rgb565(0, 250, 0))));
 }
 
 }  // namespace
@@ -543,5 +618,6 @@ int main(int argc, char** argv)
     RegistrySeeds();
     ScriptSeeds();
     ColonySeeds();
+    WorldSeeds();
     return g_ok ? 0 : 1;
 }

@@ -33,7 +33,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/Headless.h"
 #include "tools/mksample/SampleMembers.h"
-#include "tools/protocol/SampleSkillTable.h"
 #include "updater/archive/ResFileMgr.h"
 
 #include <cstdio>
@@ -164,16 +163,6 @@ extern "C" int __wrap__Z13AfxMessageBoxjjj(unsigned, unsigned, unsigned)
     ++g_boxes;
     return IDOK;
 }
-
-// The character book's pictures and help pages are not drawn here, and their
-// generator does not build with every compiler of the fuzz build: of its members
-// only the skill table, which the world loads, is written.
-namespace sample {
-void AddBookMembers(std::vector<SampleMember>& members)
-{
-    members.push_back({"skill.obr", gameproto::SampleSkillFile});
-}
-}  // namespace sample
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

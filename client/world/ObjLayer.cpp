@@ -586,13 +586,14 @@ int CObjLayer::LoadMapObjects(CResFile& file, int clear)
     }
 
     if (m_pBgLayer) {
-        for (int y = 0; y < kMapCells; ++y)
-            for (int x = 0; x < kMapCells; ++x)
+        // Only the map's own cells hold terrain (the layer is reset before a map is read).
+        const int w = m_pBgLayer->GetMapWidth();
+        const int h = m_pBgLayer->GetMapHeight();
+        for (int y = 0; y < std::min(h, kMapCells); ++y)
+            for (int x = 0; x < std::min(w, kMapCells); ++x)
                 if (m_pBgLayer->GetCellFlags(x, y) & kCellBlocked)
                     m_pGrids->Put(x, y, &g_BlockedCell);
         // The map's edge stays open whatever the terrain says.
-        const int w = m_pBgLayer->GetMapWidth();
-        const int h = m_pBgLayer->GetMapHeight();
         for (int x = 0; x < w; ++x) {
             SetGridFree(x, 0);
             SetGridFree(x, h - 1);

@@ -147,7 +147,7 @@ void AddBookMembers(std::vector<SampleMember>& members)
     for (const PageArt& page : kPages)
         Put(members, page.member, [page] { return BookPicture(page); });
     for (const auto& [name, text] : HelpTexts())
-        Put(members, name, [text] { return Text(text); });
+        Put(members, name, [text = text] { return Text(text); });
     Put(members, "skill.obr", gameproto::SampleSkillFile);
 }
 
