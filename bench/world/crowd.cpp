@@ -167,20 +167,18 @@ public:
         const int cx = k.c->GetCellX(), cy = k.c->GetCellY();
         const bool home = cx == k.homeX && cy == k.homeY;
         auto usable = [&](int x, int y) { return Usable(k, x, y); };
-        {
-            int x = home ? k.awayX : k.homeX, y = home ? k.awayY : k.homeY;
-            if (!usable(x, y)) x = k.homeX, y = k.homeY;
-            for (int d = 0; d < 8 && !usable(x, y); ++d) {
-                const int* dir = kDirs[(i + m_frame + d) % 8];
-                x = k.homeX + dir[0] * kLegCells;
-                y = k.homeY + dir[1] * kLegCells;
-            }
-            if (!usable(x, y)) return;
-            if (k.runs)
-                k.c->StartRun(x, y, 0);
-            else
-                k.c->StartWalk(x, y, 0);
+        int x = home ? k.awayX : k.homeX, y = home ? k.awayY : k.homeY;
+        if (!usable(x, y)) x = k.homeX, y = k.homeY;
+        for (int d = 0; d < 8 && !usable(x, y); ++d) {
+            const int* dir = kDirs[(i + m_frame + d) % 8];
+            x = k.homeX + dir[0] * kLegCells;
+            y = k.homeY + dir[1] * kLegCells;
         }
+        if (!usable(x, y)) return;
+        if (k.runs)
+            k.c->StartRun(x, y, 0);
+        else
+            k.c->StartWalk(x, y, 0);
     }
 
     void Frame()
