@@ -525,6 +525,8 @@ void ColonySeeds()
     Seed("colony", "2-texture", Cat({Bytes{2}, file(colony_files::kMarkerTexture)}));
     Seed("colony", "2-keyed-texture", Cat({Bytes{5}, file(kSmokeFiles.textures[0])}));
     Seed("colony", "2-masked-by-another", Cat({Bytes{11}, file(colony_files::kCoverTexture)}));
+}
+
 // ---- The world's files -----------------------------------------------------------------------
 
 // The first byte picks the loader (see fuzz_world_files.cpp).

@@ -22,11 +22,11 @@
 #include "client/gfx/Display.h"
 #include "client/gfx/TexQuad.h"
 #include "client/gfx/Texture.h"
-#include "client/res/FileSource.h"
 #include "client/res/MemReader.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/Afx.h"
 #include "platform/Headless.h"
+#include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
 
 #include <algorithm>
@@ -38,28 +38,6 @@
 
 namespace {
 
-class MemoryFiles final : public CFileSource {
-public:
-    void Put(const std::string& name, std::vector<uint8_t> data) { m_files[name] = std::move(data); }
-    bool Exists(const char* name) override { return m_files.count(name) != 0; }
-    size_t GetSize(const char* name) override
-    {
-        auto it = m_files.find(name);
-        return it == m_files.end() ? 0 : it->second.size();
-    }
-    size_t Read(const char* name, void* buffer, size_t n) override
-    {
-        auto it = m_files.find(name);
-        if (it == m_files.end())
-            return 0;
-        std::copy_n(it->second.data(), std::min(n, it->second.size()), static_cast<uint8_t*>(buffer));
-        return it->second.size();
-    }
-
-private:
-    std::map<std::string, std::vector<uint8_t>> m_files;
-};
-
 class FuzzWindow : public CWnd {
 public:
     bool Make() { return CreateEx(0, "Fuzz", "fuzz", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 1) != FALSE; }
@@ -70,7 +48,7 @@ constexpr const char* kFuzzTexture = "\\fuzz\\input.bmp";
 // Made once: building the scene loads every sample file.
 struct Colony {
     FuzzWindow window;
-    MemoryFiles files;
+    MemoryFileSource files;
     std::unique_ptr<CDisplay> display;
     std::unique_ptr<CKingdomScene> scene;
     CKingdomPolicy policy;

@@ -10,6 +10,7 @@
 #include "client/net/NetQueue.h"
 #include "client/shell/Dunmark.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzMessageBoxes.h"
 #include "platform/Headless.h"
 #include "tools/protocol/GameProtocol.h"
 
@@ -36,7 +37,6 @@ public:
 
 OwnerWnd* g_owner = nullptr;
 CMySocket* g_socket = nullptr;
-int g_boxes = 0;
 
 Outcome Expected(const uint8_t* s, size_t n)
 {
@@ -77,11 +77,11 @@ void Drain()
 Outcome Actual(const uint8_t* plan, size_t planSize, const uint8_t* s, size_t n)
 {
     ResetNetQueue();
-    g_boxes = 0;
+    fuzzbox::g_shown = 0;
     Outcome out;
     size_t at = 0;
     // Once the stream has failed the game quits: nothing more is read.
-    for (size_t i = 0; at < n && g_boxes == 0; ++i) {
+    for (size_t i = 0; at < n && fuzzbox::g_shown == 0; ++i) {
         const uint8_t b = plan[i % planSize];
         const size_t chunk = b == 255 ? n - at : std::min<size_t>(size_t(b) + 1, n - at);
         g_socket->QueueReceived(s + at, int(chunk));
@@ -90,8 +90,8 @@ Outcome Actual(const uint8_t* plan, size_t planSize, const uint8_t* s, size_t n)
     }
     Pump(out);
     Drain();
-    FUZZ_CHECK(g_boxes <= 1);
-    out.failed = g_boxes == 1;
+    FUZZ_CHECK(fuzzbox::g_shown <= 1);
+    out.failed = fuzzbox::g_shown == 1;
     return out;
 }
 
@@ -103,18 +103,6 @@ void Check(const Outcome& expected, const Outcome& got)
 
 }  // namespace
 
-// The failure's message box is counted here (the link wraps both forms): laid
-// out with the fonts it would cost more than all the framing it reports on.
-extern "C" int __wrap__Z13AfxMessageBoxPKcjj(const char*, unsigned, unsigned)
-{
-    ++g_boxes;
-    return IDOK;
-}
-extern "C" int __wrap__Z13AfxMessageBoxjjj(unsigned, unsigned, unsigned)
-{
-    ++g_boxes;
-    return IDOK;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -19,6 +19,7 @@
 #include "client/world/ObjDefs.h"
 #include "client/world/ObjLayer.h"
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzMessageBoxes.h"
 #include "fuzz/FuzzWorldSets.h"
 #include "tools/writers/MapWriter.h"
 #include "tools/writers/ObrWriters.h"
@@ -199,9 +200,6 @@ void UseLoaded(CObjLayer& layer, CObjDefTables& defs, CBgLayer& bg, const CDrawT
 
 }  // namespace
 
-// A damaged file's error box is answered at once instead of being laid out.
-extern "C" int __wrap__Z13AfxMessageBoxPKcjj(const char*, unsigned, unsigned) { return IDOK; }
-extern "C" int __wrap__Z13AfxMessageBoxjjj(unsigned, unsigned, unsigned) { return IDOK; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

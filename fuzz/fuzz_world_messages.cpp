@@ -31,6 +31,7 @@
 #include "client/world/ObjLayer.h"
 #include "client/world/WorldMgr.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzMessageBoxes.h"
 #include "platform/Headless.h"
 #include "tools/mksample/SampleMembers.h"
 #include "updater/archive/ResFileMgr.h"
@@ -53,7 +54,6 @@ constexpr int kMessagesAFrame = 8;
 CWnd* g_frame = nullptr;
 CDunmarkView* g_view = nullptr;
 CMySocket* g_socket = nullptr;
-int g_boxes = 0;
 char g_folder[] = "/tmp/fuzz-world-messages-XXXXXX";
 
 // The windows an input may find open when its messages arrive (byte 0 picks one, or none).
@@ -132,7 +132,7 @@ void ResetWorld()
     BYTE scratch[kSockReadChunk];
     for (int count = int(sizeof scratch); g_socket->Receive(scratch, &count) > 0; count = int(sizeof scratch)) {
     }
-    g_boxes = 0;
+    fuzzbox::g_shown = 0;
 }
 
 // The sample game's archive, written with its own member generators.
@@ -152,17 +152,6 @@ void EnterSampleFolder()
 
 }  // namespace
 
-// A failure's message box is counted here (the link wraps both forms).
-extern "C" int __wrap__Z13AfxMessageBoxPKcjj(const char*, unsigned, unsigned)
-{
-    ++g_boxes;
-    return IDOK;
-}
-extern "C" int __wrap__Z13AfxMessageBoxjjj(unsigned, unsigned, unsigned)
-{
-    ++g_boxes;
-    return IDOK;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -221,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Frame();
     }
     g_socket->QueueReceived(data + 1, int(size - 1));
-    for (int i = 0; i < kMaxMessages && g_boxes == 0; ++i) {
+    for (int i = 0; i < kMaxMessages && fuzzbox::g_shown == 0; ++i) {
         const size_t before = g_socket->GetReceiveQueueBytes();
         const int leftBefore = GetMessageBytesLeft();
         DispatchNetMessageFrom(g_socket, Obj(), nullptr);

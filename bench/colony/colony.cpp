@@ -30,11 +30,11 @@
 #include "client/gfx/RenderFramework.h"
 #include "client/gfx/Texture.h"
 #include "client/net/MySocket.h"
-#include "client/res/FileSource.h"
 #include "platform/Afx.h"
 #include "platform/D3D.h"
 #include "platform/Headless.h"
 #include "platform/Seed.h"
+#include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
 
 #include <benchmark/benchmark.h>
@@ -54,25 +54,6 @@
 namespace {
 
 class BenchWindow : public CWnd {};
-
-class MemorySource final : public CFileSource {
-public:
-    std::map<std::string, std::vector<uint8_t>> files;
-    bool Exists(const char* name) override { return files.count(name) != 0; }
-    size_t GetSize(const char* name) override
-    {
-        auto it = files.find(name);
-        return it == files.end() ? 0 : it->second.size();
-    }
-    size_t Read(const char* name, void* buffer, size_t n) override
-    {
-        auto it = files.find(name);
-        if (it == files.end())
-            return 0;
-        std::copy_n(it->second.data(), std::min(n, it->second.size()), static_cast<uint8_t*>(buffer));
-        return it->second.size();
-    }
-};
 
 // Footprints that fill the map densely: 2 x 2 and 4 x 4 classes.
 constexpr int kSmallTypes[] = {6, 40};           // water 1, barricade
@@ -137,7 +118,7 @@ int MakeBenchKingdom(CKingdom& kingdom)
 struct ColonyScene {
     BenchWindow window;
     std::unique_ptr<CDisplay> display;
-    MemorySource files;
+    MemoryFileSource files;
     std::unique_ptr<CKingdom> kingdom;
     std::unique_ptr<CSeasonGround> ground;
     CKingdomCamera camera;
@@ -154,7 +135,7 @@ struct ColonyScene {
         display = std::make_unique<CDisplay>();
         display->Create(window.GetSafeHwnd(), 800, 600, false, nullptr);
         for (sample::ColonyFile& f : sample::ColonyFiles())
-            files.files[f.name] = std::move(f.data);
+            files.Put(f.name, std::move(f.data));
         g_pKingdomDisplay = display.get();
         g_pKingdomFileSource = &files;
         SetUpDevice();

@@ -293,6 +293,17 @@ long ReadFlags(const Pool& pool)
     return sum;
 }
 
+// The same over every stepped pool, in the manager's order.
+long ReadAllFlags(const CEffectManager::Pools& p)
+{
+    return ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
+           ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
+           ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
+           ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
+           ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
+           ReadFlags(p.esper8) + ReadFlags(p.warrior3);
+}
+
 void BM_BookkeepingAllPoolsActive(benchmark::State& state)
 {
     Crowd crowd;
@@ -309,12 +320,7 @@ void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
     Crowd crowd;
     auto& p = crowd.w.mgr->GetPools();
     for (auto _ : state) {
-        long sum = ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
-                   ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
-                   ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
-                   ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
-                   ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
-                   ReadFlags(p.esper8) + ReadFlags(p.warrior3);
+        long sum = ReadAllFlags(p);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -334,12 +340,7 @@ void BM_BookkeepingRatioInTurn(benchmark::State& state)
         manager += Clock::now() - t0;
         benchmark::ClobberMemory();
         t0 = Clock::now();
-        long sum = ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
-                   ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
-                   ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
-                   ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
-                   ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
-                   ReadFlags(p.esper8) + ReadFlags(p.warrior3);
+        long sum = ReadAllFlags(p);
         benchmark::DoNotOptimize(sum);
         plain += Clock::now() - t0;
     }
