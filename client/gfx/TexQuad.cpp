@@ -51,6 +51,12 @@ void CTexQuad::SetTexture(int handle)
     m_pSurface = texture ? texture->GetSurface() : nullptr;
 }
 
+void CTexQuad::SetSize(int width, int height)
+{
+    m_fWidth = static_cast<float>(width);
+    m_fHeight = static_cast<float>(height);
+}
+
 void CTexQuad::Place(float x, float y)
 {
     const float w = m_fWidth, h = m_fHeight;
@@ -112,20 +118,28 @@ void CTexQuad::Draw(int x, int y)
              m_dwAlphaRef, Grey());
 }
 
-void CTexQuad::DrawAdditiveNow(int x, int y, int tint, int r, int g, int b)
+void CTexQuad::DrawAdditive(int x, int y, int tint, int r, int g, int b)
 {
+    if (!CanDraw())
+        return;
     Place(static_cast<float>(x), static_cast<float>(y));
     DrawWith(D3DBLEND_ONE, D3DBLEND_ONE, false, 0, tint ? Tinted(r, g, b) : Grey());
 }
 
-void CTexQuad::DrawInvDestBlendNow(int x, int y, int tint, int r, int g, int b)
+void CTexQuad::DrawInvDestBlend(int x, int y, int tint, int r, int g, int b)
 {
+    if (!CanDraw())
+        return;
     Place(static_cast<float>(x), static_cast<float>(y));
     DrawWith(D3DBLEND_SRCALPHA, D3DBLEND_INVDESTCOLOR, true, m_dwAlphaRef, tint ? Tinted(r, g, b) : Grey());
 }
 
-void CTexQuad::DrawTransformedNow(int x, int y, const D3DMATRIX* matrix)
+void CTexQuad::DrawTransformed(int x, int y, const D3DMATRIX* matrix)
 {
+    if (!CanDraw())
+        return;
+    if (!matrix)
+        return;
     const float w = m_fWidth, h = m_fHeight;
     const float corners[6][2] = {{0, h}, {w, 0}, {w, h}, {w, 0}, {0, h}, {0, 0}};
     for (int i = 0; i < 6; ++i) {
@@ -139,22 +153,28 @@ void CTexQuad::DrawTransformedNow(int x, int y, const D3DMATRIX* matrix)
              m_bBlend != 0, m_dwAlphaRef, Grey());
 }
 
-void CTexQuad::DrawAlphaBlendNow(int x, int y)
+void CTexQuad::DrawAlphaBlend(int x, int y)
 {
+    if (!CanDraw())
+        return;
     m_pDisplay->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
     m_pDisplay->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
     Place(static_cast<float>(x), static_cast<float>(y));
     DrawWith(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, 8, Grey());
 }
 
-void CTexQuad::DrawDestColorBlendNow(int x, int y)
+void CTexQuad::DrawDestColorBlend(int x, int y)
 {
+    if (!CanDraw())
+        return;
     Place(static_cast<float>(x), static_cast<float>(y));
     DrawWith(D3DBLEND_DESTCOLOR, D3DBLEND_DESTCOLOR, false, 0, Grey());
 }
 
-void CTexQuad::DrawModulateNow(int x, int y)
+void CTexQuad::DrawModulate(int x, int y)
 {
+    if (!CanDraw())
+        return;
     m_pDisplay->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
     Place(static_cast<float>(x), static_cast<float>(y));
     DrawWith(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, true, 8, Grey());

@@ -27,63 +27,27 @@ public:
     void SetTexture(int handle);
     int GetTextureHandle() const { return m_hTexture; }
     // The quad's screen size (the texture's power-of-two size).
-    void SetSize(int width, int height)
-    {
-        m_fWidth = static_cast<float>(width);
-        m_fHeight = static_cast<float>(height);
-    }
+    void SetSize(int width, int height);
     int GetImageWidth() const { return m_nImageWidth; }
     int GetImageHeight() const { return m_nImageHeight; }
     float GetWidth() const { return m_fWidth; }
     float GetHeight() const { return m_fHeight; }
     const D3DTLVERTEX* GetVertices() const { return m_aVertices; }
 
-    // All draw operations run between the display's BeginScene and EndScene. A quad
-    // with nothing to draw returns at once, before any call: effect pools step many
-    // elements a frame whose quads may have no texture.
+    // All draw operations run between the display's BeginScene and EndScene.
     void Draw(int x, int y) override;
-    void DrawAdditive(int x, int y, int tint, int r, int g, int b)
-    {
-        if (CanDraw())
-            DrawAdditiveNow(x, y, tint, r, g, b);
-    }
-    void DrawInvDestBlend(int x, int y, int tint, int r, int g, int b)
-    {
-        if (CanDraw())
-            DrawInvDestBlendNow(x, y, tint, r, g, b);
-    }
-    void DrawTransformed(int x, int y, const D3DMATRIX* matrix)
-    {
-        if (CanDraw() && matrix)
-            DrawTransformedNow(x, y, matrix);
-    }
-    void DrawAlphaBlend(int x, int y)
-    {
-        if (CanDraw())
-            DrawAlphaBlendNow(x, y);
-    }
-    void DrawDestColorBlend(int x, int y)
-    {
-        if (CanDraw())
-            DrawDestColorBlendNow(x, y);
-    }
-    void DrawModulate(int x, int y)
-    {
-        if (CanDraw())
-            DrawModulateNow(x, y);
-    }
+    void DrawAdditive(int x, int y, int tint, int r, int g, int b);
+    void DrawInvDestBlend(int x, int y, int tint, int r, int g, int b);
+    void DrawTransformed(int x, int y, const D3DMATRIX* matrix);
+    void DrawAlphaBlend(int x, int y);
+    void DrawDestColorBlend(int x, int y);
+    void DrawModulate(int x, int y);
 
     DWORD m_dwAlphaRef = 0;
     BYTE m_bBlend = 0;
     int m_nIntensity = 200;
 
 private:
-    void DrawAdditiveNow(int x, int y, int tint, int r, int g, int b);
-    void DrawInvDestBlendNow(int x, int y, int tint, int r, int g, int b);
-    void DrawTransformedNow(int x, int y, const D3DMATRIX* matrix);
-    void DrawAlphaBlendNow(int x, int y);
-    void DrawDestColorBlendNow(int x, int y);
-    void DrawModulateNow(int x, int y);
     void InitVertices();
     void Place(float x, float y);
     void SetDiffuse(D3DCOLOR color);
