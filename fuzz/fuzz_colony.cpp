@@ -29,9 +29,7 @@
 #include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>

@@ -26,7 +26,6 @@
 #include "tools/writers/SampleWriters.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,7 +35,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Members = std::vector<std::pair<std::string, Bytes>>;
+using Members = std::vector<fuzz::Member>;
 
 // A 10 x 10 map of set "sung2" (slots 1 and 2 empty or naming no set), a third of
 // its cells with ground, naming frames 0-3, the diagonal's frames past any set's end.
@@ -62,48 +61,6 @@ const Members& FixedMembers()
         {"ground.map", GroundMap()},
     };
     return members;
-}
-
-std::string Folded(const std::string& s)
-{
-    std::string f = s;
-    for (char& c : f) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return f;
-}
-
-// An archive of the members, its index sorted by name ignoring case as the reader
-// expects.
-bool UseMembers(Members members)
-{
-    std::sort(members.begin(), members.end(),
-              [](const auto& a, const auto& b) { return Folded(a.first) < Folded(b.first); });
-    Bytes b(23, 0);
-    const char magic[] = "Resource:)";
-    std::copy(magic, magic + 11, b.begin());
-    std::vector<uint32_t> offsets;
-    for (const auto& m : members) {
-        offsets.push_back(uint32_t(b.size()));
-        b.insert(b.end(), m.second.begin(), m.second.end());
-    }
-    const size_t indexPos = b.size();
-    const char index[] = "Index:P";
-    b.insert(b.end(), index, index + 8);
-    for (size_t i = 0; i < members.size(); ++i) {
-        Bytes rec(60, 0);
-        rec[0] = 1;
-        const std::string& name = members[i].first;
-        for (size_t k = 0; k < name.size() && k < 30; ++k) rec[1 + k] = uint8_t(name[k]);
-        rec[32] = uint8_t(i);
-        rec[33] = uint8_t(i >> 8);
-        fuzz::Put32(rec, 36, offsets[i]);
-        fuzz::Put32(rec, 40, uint32_t(members[i].second.size()));
-        fuzz::Put32(rec, 44, uint32_t(members[i].second.size()));
-        b.insert(b.end(), rec.begin(), rec.end());
-    }
-    b.push_back(0xFF);
-    fuzz::Put32(b, 11, uint32_t(members.size()));
-    fuzz::Put32(b, 15, uint32_t(indexPos));
-    return fuzz::UseArchive(b.data(), b.size());
 }
 
 // A picture of the lookups drawn as the windows draw it, over the view's edge.
@@ -200,7 +157,6 @@ void UseLoaded(CObjLayer& layer, CObjDefTables& defs, CBgLayer& bg, const CDrawT
 
 }  // namespace
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("BRAMWOLD_HEADLESS", "1", 1);
@@ -218,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // (for type 0, the own figure) rather than dropped.
     const char* name = mode == 0 ? "f.map" : mode == 4 ? "f.tle" : "eric_black.obr";
     members.emplace_back(name, Bytes(data + 1, data + size));
-    if (!UseMembers(std::move(members))) return 0;
+    if (!fuzz::UseMembers(std::move(members))) return 0;
 
     // The layers are made once (they are large) and emptied after each input, as
     // the game empties them between maps; the fixed tile set stays.

@@ -152,7 +152,6 @@ void EnterSampleFolder()
 
 }  // namespace
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     platform::ResetForTest();
