@@ -29,12 +29,7 @@ ScreenPt Midpoint(ScreenPt a, ScreenPt b) { return {a.x + (b.x - a.x) / 2, a.y +
 void CLightHandEffect::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA,
                              const int* listA, CTexQuad* quadB, const int* listB)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuadA = quadA;
-    m_pListA = listA;
-    m_pQuadB = quadB;
-    m_pListB = listB;
+    Keep(caster, target, {quadA, quadB}, {listA, listB});
     m_mid = {};
     Begin(manager, PairLast(quadA, listA, -1));
 }
@@ -45,12 +40,12 @@ void CLightHandEffect::Process(const EffectFrame& pass)
     ClockBegin();
     const int i = m_nIndex;
     if (i < 9) {
-        Additive(Frame(pass, m_pQuadA, m_pListA, i), s1, m_nTint);
+        Additive(Frame(pass, m_pQuad[0], m_pList[0], i), s1, m_nTint);
     } else if (i == 9) {
         m_mid = Midpoint(s1, s2);
-        Additive(Frame(pass, m_pQuadA, m_pListA, 9), m_mid, m_nTint);
+        Additive(Frame(pass, m_pQuad[0], m_pList[0], 9), m_mid, m_nTint);
     } else {
-        Additive(Frame(pass, m_pQuadB, m_pListB, i - 10), s2, m_nTint);
+        Additive(Frame(pass, m_pQuad[1], m_pList[1], i - 10), s2, m_nTint);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();
@@ -62,14 +57,7 @@ void CElectHandEffect::Start(CEffectManager* manager, CCharObj* caster, CCharObj
                              const int* listA, CTexQuad* quadB, const int* listB, CTexQuad* quadC,
                              const int* listC)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuad[0] = quadA;
-    m_pQuad[1] = quadB;
-    m_pQuad[2] = quadC;
-    m_pList[0] = listA;
-    m_pList[1] = listB;
-    m_pList[2] = listC;
+    Keep(caster, target, {quadA, quadB, quadC}, {listA, listB, listC});
     m_mid = {};
     Begin(manager, PairLast(quadA, listA, 0));
 }
@@ -96,11 +84,7 @@ void CElectHandEffect::Process(const EffectFrame& pass)
 void CEsperEffect3::Start(CEffectManager* manager, CCharObj* character, CTexQuad* quadA, CTexQuad* quadB,
                           const int* listA, const int* listB)
 {
-    m_pChar = character;
-    m_pQuadA = quadA;
-    m_pQuadB = quadB;
-    m_pListA = listA;
-    m_pListB = listB;
+    Keep(character, {quadA, quadB}, {listA, listB});
     Begin(manager, LastIndexOf(quadA, listA));
 }
 
@@ -109,9 +93,9 @@ void CEsperEffect3::Process(const EffectFrame& pass)
     const ScreenPt a = CharPoint(pass, m_pChar, -70, -140), b = CharPoint(pass, m_pChar, -47, -25);
     ClockBegin();
     const bool refused = Refused(pass, m_pChar, 31, true);
-    if (CTexQuad* q = Frame(pass, m_pQuadA, m_pListA, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], m_nIndex))
         q->DrawModulate(a.x, a.y);
-    if (CTexQuad* q = Frame(pass, m_pQuadB, m_pListB, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad[1], m_pList[1], m_nIndex))
         q->DrawAdditive(b.x, b.y, 0, 0, 0, 0);
     if (refused) {
         End();
@@ -149,14 +133,7 @@ ScreenPt ElectricEyeAdjustment(int theta)
 void CEsperEffect4::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA,
                           const int* listA, CTexQuad* quadB, const int* listB, CTexQuad* quadC, const int* listC)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuad[0] = quadA;
-    m_pQuad[1] = quadB;
-    m_pQuad[2] = quadC;
-    m_pList[0] = listA;
-    m_pList[1] = listB;
-    m_pList[2] = listC;
+    Keep(caster, target, {quadA, quadB, quadC}, {listA, listB, listC});
     m_nSparks = 0;
     Begin(manager, PairLast(quadA, listA, -1));
 }
@@ -211,12 +188,7 @@ void CEsperEffect4::Process(const EffectFrame& pass)
 void CEsperEffect8::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA,
                           CTexQuad* quadB, const int* listA, const int* listB)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuadA = quadA;
-    m_pQuadB = quadB;
-    m_pListA = listA;
-    m_pListB = listB;
+    Keep(caster, target, {quadA, quadB}, {listA, listB});
     Begin(manager, LastIndexOf(quadA, listA));
 }
 
@@ -225,9 +197,9 @@ void CEsperEffect8::Process(const EffectFrame& pass)
     const ScreenPt a = CharPoint(pass, m_pCaster, -50, -115), b = CharPoint(pass, m_pTarget, -50, -105);
     ClockBegin();
     const bool refused = Refused(pass, m_pTarget, 36, true);
-    if (CTexQuad* q = Frame(pass, m_pQuadA, m_pListA, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], m_nIndex))
         q->DrawModulate(a.x, a.y);
-    if (CTexQuad* q = Frame(pass, m_pQuadB, m_pListB, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad[1], m_pList[1], m_nIndex))
         q->DrawAlphaBlend(b.x, b.y);
     if (refused) {
         End();

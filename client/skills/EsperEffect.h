@@ -7,7 +7,7 @@
 
 // Abilities 30 (red tint) and 35: before-frames at the caster, one at the midpoint,
 // after-frames at the target.
-class CLightHandEffect : public CSkillEffect {
+class CLightHandEffect : public CPairEffect<2> {
 public:
     explicit CLightHandEffect(int tint) : m_nTint(tint) {}
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
@@ -15,22 +15,14 @@ public:
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     int m_nTint;
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuadA = nullptr;
-    CTexQuad* m_pQuadB = nullptr;
-    const int* m_pListA = nullptr;
-    const int* m_pListB = nullptr;
     ScreenPt m_mid;
 };
 
 // Abilities 29 (red tint) and 34: before, middle and after sets.
-class CElectHandEffect : public CSkillEffect {
+class CElectHandEffect : public CPairEffect<3> {
 public:
     explicit CElectHandEffect(int tint) : m_nTint(tint) {}
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
@@ -38,15 +30,9 @@ public:
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
     ScreenPt GetMidpoint() const { return m_mid; }
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
     int m_nTint;
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuad[3] = {};
-    const int* m_pList[3] = {};
     ScreenPt m_mid;
 };
 
@@ -68,27 +54,19 @@ public:
 };
 
 // Ability 31: the dark and the light picture over the cursed character.
-class CEsperEffect3 : public CSkillEffect {
+class CEsperEffect3 : public CCharEffect<2> {
 public:
     void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quadA, CTexQuad* quadB, const int* listA,
                const int* listB);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
-    CCharObj* GetCharacter() const { return m_pChar; }
-
-private:
-    CCharObj* m_pChar = nullptr;
-    CTexQuad* m_pQuadA = nullptr;
-    CTexQuad* m_pQuadB = nullptr;
-    const int* m_pListA = nullptr;
-    const int* m_pListB = nullptr;
 };
 
 // The adjustment of the spark line by the angle from caster to target.
 ScreenPt ElectricEyeAdjustment(int theta);
 
 // Ability 32: the electric eye.
-class CEsperEffect4 : public CSkillEffect {
+class CEsperEffect4 : public CPairEffect<3> {
 public:
     static constexpr int kMaxSparks = 20;
 
@@ -98,36 +76,20 @@ public:
     void Process(const EffectFrame& pass);
     int GetSparkCount() const { return m_nSparks; }
     ScreenPt GetSpark(int k) const { return k >= 0 && k < m_nSparks ? m_aSparks[k] : ScreenPt{}; }
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuad[3] = {};
-    const int* m_pList[3] = {};
     ScreenPt m_aSparks[kMaxSparks];
     int m_nSparks = 0;
     PointPairMemo m_angle;
 };
 
 // Ability 36: darkening over the caster, the weakened target blended.
-class CEsperEffect8 : public CSkillEffect {
+class CEsperEffect8 : public CPairEffect<2> {
 public:
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, CTexQuad* quadB,
                const int* listA, const int* listB);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
-
-private:
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuadA = nullptr;
-    CTexQuad* m_pQuadB = nullptr;
-    const int* m_pListA = nullptr;
-    const int* m_pListB = nullptr;
 };
 
 DECLARE_STEP_POOL(CEsperEffect1);

@@ -14,9 +14,7 @@ const PointLook kEsperEffect5Look{-100, -115, 0, 0, 0, 0, 0, EffectBlend::Additi
 
 void CPointEffect::Start(CEffectManager* manager, CCharObj* character, CTexQuad* quad, const int* list)
 {
-    m_pChar = character;
-    m_pQuad = quad;
-    m_pList = list;
+    Keep(character, {quad}, {list});
     Begin(manager, LastIndexOf(quad, list));
 }
 
@@ -26,7 +24,7 @@ inline void CPointEffect::Step(const EffectFrame& pass, const PointLook& look)
     const ScreenPt p = CharPoint(pass, m_pChar, look.dx, look.dy);
     ClockBegin();
     const bool refused = look.refusedAbility != 0 && Refused(pass, m_pChar, look.refusedAbility, true);
-    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex)) {
+    if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], m_nIndex)) {
         if (look.width)
             q->SetSize(look.width, look.height);
         const int x = p.x - look.drawDx, y = p.y - look.drawDy;

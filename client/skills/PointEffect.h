@@ -18,13 +18,12 @@ struct PointLook {
     int width = 0, height = 0;
 };
 
-class CPointEffect : public CSkillEffect {
+class CPointEffect : public CCharEffect<1> {
 public:
     explicit CPointEffect(const PointLook& look) : m_look(look) {}
     void Start(CEffectManager* manager, CCharObj* character, CTexQuad* quad, const int* list);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
-    CCharObj* GetCharacter() const { return m_pChar; }
 
 protected:
     // The step in the look given: the classes below hand their own look, so a pool's
@@ -33,9 +32,6 @@ protected:
 
 private:
     const PointLook& m_look;
-    CCharObj* m_pChar = nullptr;
-    CTexQuad* m_pQuad = nullptr;
-    const int* m_pList = nullptr;
 };
 
 extern const PointLook kGumgangLook, kWarriorEffect3Look, kPriestEffect3Look, kPriestEffect4Look,

@@ -17,12 +17,7 @@ int FlightPoints(ScreenPt from, ScreenPt to, ScreenPt* points)
 void CFlightEffect::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA,
                           const int* listA, CTexQuad* quadB, const int* listB)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuadA = quadA;
-    m_pListA = listA;
-    m_pQuadB = quadB;
-    m_pListB = listB;
+    Keep(caster, target, {quadA, quadB}, {listA, listB});
     m_nFlight = 0;
     Begin(manager, quadA ? 2 * CountFrames(listA) - 1 : -1);
 }
@@ -41,12 +36,12 @@ void CPriestEffect1::Process(const EffectFrame& pass)
     if (i == 8)
         m_nFlight = FlightPoints(s1, s2, m_aFlight);
     if (i < 9) {
-        DrawAt(Frame(pass, m_pQuadA, m_pListA, i), s1);
+        DrawAt(Frame(pass, m_pQuad[0], m_pList[0], i), s1);
     } else if (i == 9) {
         for (int k = 0; k < m_nFlight; ++k)
-            DrawAt(Frame(pass, m_pQuadA, m_pListA, 9), m_aFlight[k]);
+            DrawAt(Frame(pass, m_pQuad[0], m_pList[0], 9), m_aFlight[k]);
     } else {
-        DrawAt(Frame(pass, m_pQuadB, m_pListB, i - 10), s2);
+        DrawAt(Frame(pass, m_pQuad[1], m_pList[1], i - 10), s2);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();
@@ -60,12 +55,12 @@ void CPriestEffect2::Process(const EffectFrame& pass)
     if (i == 9)
         m_nFlight = FlightPoints(s1, s2, m_aFlight);
     if (i < 10) {
-        DrawAt(Frame(pass, m_pQuadA, m_pListA, i), s1);
+        DrawAt(Frame(pass, m_pQuad[0], m_pList[0], i), s1);
     } else if (i == 10) {
         for (int k = 0; k < m_nFlight; ++k)
-            DrawAt(Frame(pass, m_pQuadB, m_pListB, 0), m_aFlight[k]);
+            DrawAt(Frame(pass, m_pQuad[1], m_pList[1], 0), m_aFlight[k]);
     } else {
-        DrawAt(Frame(pass, m_pQuadB, m_pListB, i - 10), s2);
+        DrawAt(Frame(pass, m_pQuad[1], m_pList[1], i - 10), s2);
     }
     ClockAdvance(pass, kStepMs);
     EndIfPast();

@@ -8,26 +8,18 @@
 // The points between the two ends of a flight: 3, or 4 when they are 200 pixels apart or more.
 int FlightPoints(ScreenPt from, ScreenPt to, ScreenPt* points);
 
-class CFlightEffect : public CSkillEffect {
+class CFlightEffect : public CPairEffect<2> {
 public:
     static constexpr int kMaxFlightPoints = 5;
 
     int GetFlightCount() const { return m_nFlight; }
     ScreenPt GetFlightPoint(int k) const { return k >= 0 && k < m_nFlight ? m_aFlight[k] : ScreenPt{}; }
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quadA, const int* listA,
                CTexQuad* quadB, const int* listB);
 
 protected:
     void DrawAt(CTexQuad* quad, ScreenPt p) const;
 
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuadA = nullptr;
-    CTexQuad* m_pQuadB = nullptr;
-    const int* m_pListA = nullptr;
-    const int* m_pListB = nullptr;
     ScreenPt m_aFlight[kMaxFlightPoints];
     int m_nFlight = 0;
 };

@@ -136,6 +136,58 @@ protected:
     int32_t m_bStepNow = 0;
 };
 
+// The characters an effect follows and the sets it draws: N sets, each a quad and a frame list.
+template <int N>
+class CSetsEffect : public CSkillEffect {
+protected:
+    void KeepSets(const std::array<CTexQuad*, N>& quads, const std::array<const int*, N>& lists)
+    {
+        for (size_t k = 0; k < size_t(N); ++k) {
+            m_pQuad[k] = quads[k];
+            m_pList[k] = lists[k];
+        }
+    }
+
+    CTexQuad* m_pQuad[N] = {};
+    const int* m_pList[N] = {};
+};
+
+// An effect drawn between a caster and a target.
+template <int N>
+class CPairEffect : public CSetsEffect<N> {
+public:
+    CCharObj* GetCaster() const { return m_pCaster; }
+    CCharObj* GetTarget() const { return m_pTarget; }
+
+protected:
+    void Keep(CCharObj* caster, CCharObj* target, const std::array<CTexQuad*, N>& quads,
+              const std::array<const int*, N>& lists)
+    {
+        m_pCaster = caster;
+        m_pTarget = target;
+        this->KeepSets(quads, lists);
+    }
+
+    CCharObj* m_pCaster = nullptr;
+    CCharObj* m_pTarget = nullptr;
+};
+
+// An effect drawn over one character.
+template <int N>
+class CCharEffect : public CSetsEffect<N> {
+public:
+    CCharObj* GetCharacter() const { return m_pChar; }
+
+protected:
+    void Keep(CCharObj* character, const std::array<CTexQuad*, N>& quads, const std::array<const int*, N>& lists)
+    {
+        m_pChar = character;
+        this->KeepSets(quads, lists);
+    }
+
+    CCharObj* m_pChar = nullptr;
+};
+
 // A function of two points, worked out again only when one of them moves.
 class PointPairMemo {
 public:

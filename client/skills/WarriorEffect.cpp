@@ -22,10 +22,7 @@ constexpr DWORD kBurrowStepMs = 150;
 void CWarriorEffect1::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad,
                             const int* list)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuad = quad;
-    m_pList = list;
+    Keep(caster, target, {quad}, {list});
     Begin(manager, LastIndexOf(quad, list));
 }
 
@@ -34,7 +31,7 @@ void CWarriorEffect1::Process(const EffectFrame& pass)
     const ScreenPt p = CharPoint(pass, m_pCaster, -100, -25);
     if (m_nIndex == 0 && m_pMgr)
         m_pMgr->GetWorld()->SetWarriorEffectFlag(m_pCaster, 1);
-    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex))
+    if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], m_nIndex))
         q->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
     ++m_nIndex;
     // Reaching the last index ends it: an empty list (last index -1) ends at once.
@@ -46,9 +43,7 @@ void CWarriorEffect1::Process(const EffectFrame& pass)
 
 void CWarriorEffect2::Start(CEffectManager* manager, int, int, CTexQuad* quad, const int* list)
 {
-    m_pChar = nullptr;
-    m_pQuad = quad;
-    m_pList = list;
+    Keep(nullptr, {quad}, {list});
     m_nStepInDirection = 0;
     Begin(manager, 8);
 }
@@ -60,7 +55,7 @@ void CWarriorEffect2::Process(const EffectFrame& pass)
         const int px = m_pChar->GetPixelX(), py = m_pChar->GetPixelY();
         const int d = GetDirection16(px, py, px + 80, py + 145) / 2;
         const ScreenPt p = WorldPoint(pass, px + 80, py + 145);
-        if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, d * 9 + m_nIndex))
+        if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], d * 9 + m_nIndex))
             q->DrawAdditive(p.x, p.y, 0, 0, 0, 0);
     }
     ClockAdvance(pass, kStepMs);
@@ -99,10 +94,7 @@ Offset HandOffset(int index, int d)
 
 void CElectHand::Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad, const int* list)
 {
-    m_pCaster = caster;
-    m_pTarget = target;
-    m_pQuad = quad;
-    m_pList = list;
+    Keep(caster, target, {quad}, {list});
     m_nBoltCount = 0;
     Begin(manager, LastIndexOf(quad, list));
 }
@@ -140,7 +132,7 @@ void CElectHand::Process(const EffectFrame& pass)
             m_aBolt[k] = {hand.x + (end.x - hand.x) * (k + 1) / (n + 1), hand.y + (end.y - hand.y) * (k + 1) / (n + 1)};
         m_nBoltCount = n;
     }
-    if (CTexQuad* q = Frame(pass, m_pQuad, m_pList, m_nIndex)) {
+    if (CTexQuad* q = Frame(pass, m_pQuad[0], m_pList[0], m_nIndex)) {
         if (m_nIndex <= 3 || m_nIndex == 10)
             q->DrawAdditive(hand.x + off.dx, hand.y + off.dy, 0, 0, 0, 0);
         else if (m_nIndex <= 11)

@@ -8,38 +8,26 @@ class CE2fSprite;
 struct CDrawTarget;
 
 // Ability 10: one frame per call over the caster; marks the caster on its first frame.
-class CWarriorEffect1 : public CSkillEffect {
+class CWarriorEffect1 : public CPairEffect<1> {
 public:
     void Start(CEffectManager* manager, CCharObj* caster, CCharObj* target, CTexQuad* quad, const int* list);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
-
-private:
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuad = nullptr;
-    const int* m_pList = nullptr;
 };
 
 // Nothing starts it: its Start drops the two values it is given, so it follows no one.
-class CWarriorEffect2 : public CSkillEffect {
+class CWarriorEffect2 : public CCharEffect<1> {
 public:
     void Start(CEffectManager* manager, int unusedA, int unusedB, CTexQuad* quad, const int* list);
     void Process() { Process(LiveFrame()); }
     void Process(const EffectFrame& pass);
-    CCharObj* GetCharacter() const { return m_pChar; }
 
 private:
-    CCharObj* m_pChar = nullptr;
-    CTexQuad* m_pQuad = nullptr;
-    const int* m_pList = nullptr;
     int m_nStepInDirection = 0;
 };
 
 // A bolt from the caster's hand to the target's cell; nothing starts it.
-class CElectHand : public CSkillEffect {
+class CElectHand : public CPairEffect<1> {
 public:
     static constexpr int kMaxBoltPoints = 4;
 
@@ -48,14 +36,8 @@ public:
     void Process(const EffectFrame& pass);
     int GetBoltCount() const { return m_nBoltCount; }
     ScreenPt GetBoltPoint(int k) const { return k >= 0 && k < m_nBoltCount ? m_aBolt[k] : ScreenPt{}; }
-    CCharObj* GetCaster() const { return m_pCaster; }
-    CCharObj* GetTarget() const { return m_pTarget; }
 
 private:
-    CCharObj* m_pCaster = nullptr;
-    CCharObj* m_pTarget = nullptr;
-    CTexQuad* m_pQuad = nullptr;
-    const int* m_pList = nullptr;
     ScreenPt m_aBolt[kMaxBoltPoints];
     int m_nBoltCount = 0;
     PointPairMemo m_direction;
