@@ -428,18 +428,26 @@ void CUpdateDlg::OnListInfo(const InfoReply& reply) {
 
 // ---- The list ------------------------------------------------------------------------------
 
-void CUpdateDlg::TakeList() {
+bool CUpdateDlg::ReceivePiece(int most, const std::function<int(int)>& take, const char* surplusText) {
     while (m_nMissingBytes > 0) {
-        int want = (int)std::min<int64_t>(m_nMissingBytes, std::numeric_limits<int>::max());
-        if (!m_pSocket->Receive(m_pList.get() + m_nListPos, &want) || want <= 0) return;
-        m_nListPos += want;
-        m_nMissingBytes -= want;
+        int got = take((int)std::min<int64_t>(m_nMissingBytes, most));
+        if (got <= 0) return false;
+        m_nMissingBytes -= got;
     }
     if (HasSurplus()) {
-        Fail(kTextListInfo);
-        return;
+        Fail(surplusText);
+        return false;
     }
-    OnListComplete();
+    return true;
+}
+
+void CUpdateDlg::TakeList() {
+    auto take = [this](int want) {
+        if (!m_pSocket->Receive(m_pList.get() + m_nListPos, &want) || want <= 0) return 0;
+        m_nListPos += want;
+        return want;
+    };
+    if (ReceivePiece(std::numeric_limits<int>::max(), take, kTextListInfo)) OnListComplete();
 }
 
 void CUpdateDlg::OnListComplete() {
@@ -515,22 +523,17 @@ void CUpdateDlg::StartProgram(int which) {
 
 void CUpdateDlg::TakeProgram() {
     uint8_t chunk[kProgramChunk];
-    while (m_nMissingBytes > 0) {
-        int want = (int)std::min<int64_t>(m_nMissingBytes, sizeof chunk);
-        if (!m_pSocket->Receive(chunk, &want) || want <= 0) return;
+    auto take = [&](int want) {
+        if (!m_pSocket->Receive(chunk, &want) || want <= 0) return 0;
         if (!m_ProgramFile.Write(chunk, (size_t)want)) {
             Fail(kTextInstallFailed);
-            return;
+            return 0;
         }
-        m_nMissingBytes -= want;
         m_nReceivedBytes += want;
         UpdateProgress();
-    }
-    if (HasSurplus()) {
-        Fail(kTextConnectionLost);
-        return;
-    }
-    OnProgramComplete();
+        return want;
+    };
+    if (ReceivePiece((int)sizeof chunk, take, kTextConnectionLost)) OnProgramComplete();
 }
 
 void CUpdateDlg::OnProgramComplete() {
@@ -602,19 +605,14 @@ void CUpdateDlg::StartMember() {
 }
 
 void CUpdateDlg::TakeMember() {
-    while (m_nMissingBytes > 0) {
-        int want = (int)std::min<int64_t>(m_nMissingBytes, std::numeric_limits<int>::max());
-        if (!m_pSocket->Receive(m_pDownload.get() + m_nDownloadPos, &want) || want <= 0) return;
+    auto take = [this](int want) {
+        if (!m_pSocket->Receive(m_pDownload.get() + m_nDownloadPos, &want) || want <= 0) return 0;
         m_nDownloadPos += want;
-        m_nMissingBytes -= want;
         m_nReceivedBytes += want;
         UpdateProgress();
-    }
-    if (HasSurplus()) {
-        Fail(kTextConnectionLost);
-        return;
-    }
-    OnMemberComplete();
+        return want;
+    };
+    if (ReceivePiece(std::numeric_limits<int>::max(), take, kTextConnectionLost)) OnMemberComplete();
 }
 
 void CUpdateDlg::OnMemberComplete() {

@@ -12,6 +12,7 @@
 #include "updater/archive/ResFileMgr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ private:
     // Bytes beyond the reply just completed: the server and the updater no longer agree.
     bool HasSurplus() const;
 
+    // Receives what the socket holds of the piece under way until none is missing:
+    // `take(most)` moves at most that many bytes to where the piece goes and answers
+    // how many (0: none are queued, or the piece cannot be kept and the update has
+    // failed). True once the piece is whole; bytes behind it fail with surplusText.
+    bool ReceivePiece(int most, const std::function<int(int)>& take, const char* surplusText);
     void TakeInfoReply();
     void OnBramwoldInfo(const InfoReply& reply);
     void OnZarnInfo(const InfoReply& reply);

@@ -3,6 +3,7 @@
 // message a frame or none: the receive queue stays under its bound (the sender
 // is held back by TCP), and once the client catches up every message arrives in
 // order, before the lost connection when the server has closed.
+#include "LoopbackFixture.h"
 #include "NetTestUtil.h"
 
 #include "client/net/MySocket.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -73,23 +73,16 @@ void PrintTo(const FloodCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FloodTest : public ::testing::TestWithParam<FloodCase> {
+class FloodTest : public nettest::LoopbackFixture<::testing::TestWithParam<FloodCase>> {
 protected:
     void SetUp() override
     {
         nettest::ResetPlatform();
         ASSERT_TRUE(server.Start());
-        owner = std::make_unique<nettest::OwnerWnd>();
-        socket = std::make_unique<CMySocket>(owner.get(), INVALID_SOCKET);
-        ASSERT_TRUE(nettest::ConnectLoopback(*socket, server.Port()));
+        ASSERT_TRUE(ConnectToPeer());
         ASSERT_TRUE(server.WaitForClient(2000));
     }
-    void TearDown() override
-    {
-        socket.reset();
-        owner.reset();
-        server.Stop();
-    }
+    void TearDown() override { Disconnect(); }
 
     // One pass of the message loop over what is queued now (bounded, for a
     // client that would otherwise read without end), noting the queue's peak.
@@ -143,9 +136,6 @@ protected:
         }
     }
 
-    gameproto::LoopbackServer server;
-    std::unique_ptr<nettest::OwnerWnd> owner;
-    std::unique_ptr<CMySocket> socket;
     size_t peak = 0;
     size_t delivered = 0;
 };

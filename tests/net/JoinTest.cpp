@@ -2,6 +2,7 @@
 // through the account screens, the entry steps of the login layer and the
 // dispatcher, one message a frame, over the sample archive. What the client
 // sends in each frame is what the server has received before the next one.
+#include "LoopbackFixture.h"
 #include "NetTestUtil.h"
 
 #include "client/net/MySocket.h"
@@ -33,7 +34,7 @@ namespace {
 
 const std::string kBin = BRAMWOLD_BIN_DIR;
 
-class JoinFrames : public ::testing::Test {
+class JoinFrames : public nettest::LoopbackFixture<> {
 protected:
     static void SetUpTestSuite() { s_sample = childproc::MakeSampleFolder(kBin, "bramwold-join"); }
     static void TearDownTestSuite()
@@ -61,9 +62,7 @@ protected:
         game.AddAccount("tester", "test1234");
         game.AddDefaultCharacters();
         game.Attach();
-        owner = std::make_unique<nettest::OwnerWnd>();
-        socket = std::make_unique<CMySocket>(owner.get(), INVALID_SOCKET);
-        ASSERT_TRUE(nettest::ConnectLoopback(*socket, server.Port()));
+        ASSERT_TRUE(ConnectToPeer());
         g_pSocket = socket.get();
         view = std::make_unique<CDunmarkView>();
         view->m_pBgLayer = std::make_unique<CBgLayer>(nullptr);
@@ -81,9 +80,7 @@ protected:
             view.reset();
         }
         g_pWorldMgr = nullptr;
-        socket.reset();
-        owner.reset();
-        server.Stop();
+        Disconnect();
         folder.Leave();
     }
 
@@ -137,10 +134,7 @@ protected:
 
     static std::string s_sample;
     testarchive::Folder folder;
-    gameproto::LoopbackServer server;
     gameproto::TestGame game{server};
-    std::unique_ptr<nettest::OwnerWnd> owner;
-    std::unique_ptr<CMySocket> socket;
     std::unique_ptr<CDunmarkView> view;
     std::unique_ptr<CWorldMgr> mgr;
 };

@@ -1,6 +1,8 @@
 // The test game's ranking pages (sub-codes 0-3, 101 for what is not ranked), its
 // quality trainer (byte 1 read as the price column, the experience re-checked) and
 // its blacksmith (ownership, durability, money and material re-checked).
+#include "InProcessGame.h"
+
 #include "tools/protocol/CharRecord.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -98,25 +99,15 @@ TEST(QualityCostTest, SampleTableRowsAndColumns)
     EXPECT_EQ(gp::QualityColumnFor(7, 0), 0u);
 }
 
-class NpcGame : public ::testing::Test {
+class NpcGame : public nettest::InProcessGame<> {
 protected:
     void SetUp() override
     {
-        game.SetSink([this](int client, const Bytes& m) { got[client].push_back(m); });
         game.SetMonsters(0, true);
         game.AddAccount("tester", "test1234");
         game.AddCharacter("tester", 1, "Aldric", 0, true);
-        game.OnClient(1, true);
-        game.OnRequest(1, gp::Writer().U8(120).Text("tester", 12).Text("test1234", 10).Take());
-        game.OnRequest(1, gp::Writer().U8(2).U16(0x0601).Text("Aldric", 12).Take());
-        game.OnRequest(1, gp::Writer().U8(3).U8(1).U16(250).U16(250).Take());
+        EnterWorld(1, "tester", "test1234", "Aldric");
         got.clear();
-    }
-    std::vector<Bytes> Take(int client)
-    {
-        std::vector<Bytes> all = std::move(got[client]);
-        got[client].clear();
-        return all;
     }
     void Patch32(size_t at, int32_t v)
     {
@@ -135,9 +126,6 @@ protected:
     }
     Bytes Record() { return game.RecordOf("Aldric"); }
 
-    gp::LoopbackServer server;
-    TestGame game{server, gp::kVersion, false};
-    std::map<int, std::vector<Bytes>> got;
 };
 
 TEST_F(NpcGame, RankingIsAnswered)

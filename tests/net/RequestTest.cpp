@@ -1,5 +1,6 @@
 // The client's requests byte for byte, as the tables of the protocol lay them
 // out, and the server address setting.
+#include "LoopbackFixture.h"
 #include "NetTestUtil.h"
 
 #include "client/net/AccountRequests.h"
@@ -73,15 +74,13 @@ TEST(AccountRequests, ASmallBufferGetsNothing)
 }
 
 // The object layer's session senders, as a loopback peer receives them.
-class SessionSenders : public ::testing::Test {
+class SessionSenders : public nettest::LoopbackFixture<> {
 protected:
     void SetUp() override
     {
         nettest::ResetPlatform();
         ASSERT_TRUE(server.Start());
-        owner = std::make_unique<nettest::OwnerWnd>();
-        socket = std::make_unique<CMySocket>(owner.get(), INVALID_SOCKET);
-        ASSERT_TRUE(nettest::ConnectLoopback(*socket, server.Port()));
+        ASSERT_TRUE(ConnectToPeer());
         g_pSocket = socket.get();
         obj = std::make_unique<CObjLayer>(nullptr, nullptr);
     }
@@ -89,9 +88,7 @@ protected:
     {
         g_pSocket = nullptr;
         obj.reset();
-        socket.reset();
-        owner.reset();
-        server.Stop();
+        Disconnect();
     }
     std::vector<Bytes> Sent(size_t count)
     {
@@ -99,9 +96,6 @@ protected:
         return server.Requests(0);
     }
 
-    gameproto::LoopbackServer server;
-    std::unique_ptr<nettest::OwnerWnd> owner;
-    std::unique_ptr<CMySocket> socket;
     std::unique_ptr<CObjLayer> obj;
 };
 

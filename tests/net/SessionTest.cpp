@@ -1,6 +1,7 @@
 // The object layer's session handlers and the own-field sender: map entry,
 // the characters that come into view, are placed and go, the record fields each
 // way; the messages come through the dispatcher as the server frames them.
+#include "LoopbackFixture.h"
 #include "NetTestUtil.h"
 
 #include "client/net/MySocket.h"
@@ -32,14 +33,7 @@ constexpr int kSlugType = 111;
 
 Bytes Appear(unsigned id, unsigned x, unsigned y, unsigned def, unsigned rank = 3, unsigned colour = 9)
 {
-    gameproto::CharInView c;
-    c.id = id;
-    c.x = x;
-    c.y = y;
-    c.definition = def;
-    c.rankByte = rank;
-    c.colour = colour;
-    return gameproto::CharAppear(c);
+    return gameproto::CharAppear({id, x, y, def, rank, colour});
 }
 Bytes Placed(int id, int def, int x, int y, unsigned rank = 4)
 {
@@ -47,7 +41,7 @@ Bytes Placed(int id, int def, int x, int y, unsigned rank = 4)
         .U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y)).Take();
 }
 
-class SessionHandlers : public ::testing::Test {
+class SessionHandlers : public nettest::LoopbackFixture<> {
 protected:
     void SetUp() override
     {
@@ -57,9 +51,7 @@ protected:
                         {"reinhardt.obr", writers::MakeCharObr("reinhardt", "4", 4, writers::Rgb565(230, 210, 60))},
                         {"slug.obr", writers::MakeCharObr("slug", "slug", kSlugType, writers::Rgb565(150, 230, 40))}});
         ASSERT_TRUE(server.Start());
-        owner = std::make_unique<nettest::OwnerWnd>();
-        socket = std::make_unique<CMySocket>(owner.get(), INVALID_SOCKET);
-        ASSERT_TRUE(nettest::ConnectLoopback(*socket, server.Port()));
+        ASSERT_TRUE(ConnectToPeer());
         g_pSocket = socket.get();
         bg = std::make_unique<CBgLayer>(nullptr);
         bg->SetMapBounds(0, 0, 512, 512);
@@ -79,9 +71,7 @@ protected:
         g_pSocket = nullptr;
         obj.reset();
         bg.reset();
-        socket.reset();
-        owner.reset();
-        server.Stop();
+        Disconnect();
         folder.Leave();
     }
     // Queues the server's message and runs one frame's dispatch.
@@ -97,9 +87,6 @@ protected:
     }
 
     testarchive::Folder folder;
-    gameproto::LoopbackServer server;
-    std::unique_ptr<nettest::OwnerWnd> owner;
-    std::unique_ptr<CMySocket> socket;
     std::unique_ptr<CBgLayer> bg;
     std::unique_ptr<CObjLayer> obj;
 };

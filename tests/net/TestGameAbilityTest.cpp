@@ -3,6 +3,8 @@
 // after the hit frame with every fourth strike a miss, kills, the monster's answer
 // with ability 30, the self and targeted answers with their heals and refusals,
 // and the end messages of command 32.
+#include "InProcessGame.h"
+
 #include "tools/protocol/AbilityMessages.h"
 #include "tools/protocol/CharRecord.h"
 #include "tools/protocol/GameProtocol.h"
@@ -13,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,10 @@ namespace rec = gameproto::rec;
 // The first monster, "still", two cells from the start (250, 250) at (244, 252).
 constexpr unsigned kSlug = 4000;
 
-class AbilityGame : public ::testing::Test {
+class AbilityGame : public nettest::InProcessGame<> {
 protected:
     void SetUp() override
     {
-        game.SetSink([this](int client, const Bytes& m) { got[client].push_back(m); });
         game.SetLog([this](const std::string& line) { log.push_back(line); });
         game.SetMonsters(1, true);
         game.SetAbilityKit({});
@@ -46,32 +46,12 @@ protected:
     unsigned Enter(int client, const char* account, const char* password, const char* name, unsigned slot,
                    unsigned x = 246, unsigned y = 252)
     {
-        game.OnClient(client, true);
-        game.OnRequest(client, gp::Writer().U8(120).Text(account, 12).Text(password, 10).Take());
-        game.OnRequest(client, gp::Writer().U8(2).U16(0x0600 + slot).Text(name, 12).Take());
-        unsigned id = 0;
-        for (const Bytes& m : got[client])
-            if (m[0] == 2)
-                id = gp::Reader(m).U16(1);
-        game.OnRequest(client, gp::Writer().U8(3).U8(1).U16(x).U16(y).Take());
+        unsigned id = EnterWorld(client, account, password, name, slot, x, y);
         Take(client);
         return id;
     }
-    std::vector<Bytes> Take(int client)
-    {
-        std::vector<Bytes> all = std::move(got[client]);
-        got[client].clear();
-        return all;
-    }
     // The battle commands (30) of that kind among the messages.
-    static std::vector<Bytes> Kind(const std::vector<Bytes>& all, unsigned kind)
-    {
-        std::vector<Bytes> some;
-        for (const Bytes& m : all)
-            if (m.size() > 1 && m[0] == 30 && m[1] == kind)
-                some.push_back(m);
-        return some;
-    }
+    static std::vector<Bytes> Kind(const std::vector<Bytes>& all, unsigned kind) { return Of(all, 30, static_cast<int>(kind)); }
     void OnTarget(int client, unsigned ability, unsigned own, unsigned target)
     {
         game.OnRequest(client, gp::Writer().U8(30).U8(ability).U16(0).U8(0).U8(1).U16(own).U16(target).Take());
@@ -91,23 +71,10 @@ protected:
     static gp::AbilityResultBody Strike(unsigned ability, unsigned target, unsigned caster, int hp, int damage,
                                         int32_t exp, int32_t next, bool killed, int skill)
     {
-        gp::AbilityResultBody r;
-        r.ability = ability;
-        r.target = target;
-        r.caster = caster;
-        r.hp = hp;
-        r.damage = damage;
-        r.experience = exp;
-        r.next = next;
-        r.killed = killed;
-        r.skill = skill;
-        return r;
+        return {ability, target, caster, hp, damage, exp, next, killed, skill};
     }
     Bytes Record(const char* name) { return game.RecordOf(name); }
 
-    gp::LoopbackServer server;  // never started: the sink takes what is sent
-    TestGame game{server, gp::kVersion, false};
-    std::map<int, std::vector<Bytes>> got;
     std::vector<std::string> log;
 };
 

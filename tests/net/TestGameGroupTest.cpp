@@ -2,6 +2,8 @@
 // joins with the entries' class code and level, the changes told to every member,
 // the status and name answers, challenges relayed and accepts recorded, and the
 // block's option fields kept.
+#include "InProcessGame.h"
+
 #include "tools/protocol/CharRecord.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
@@ -10,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,47 +21,20 @@ using gameproto::Bytes;
 using gameproto::TestGame;
 namespace gp = gameproto;
 
-class GroupGame : public ::testing::Test {
+class GroupGame : public nettest::InProcessGame<> {
 protected:
     void SetUp() override
     {
-        game.SetSink([this](int client, const Bytes& m) { got[client].push_back(m); });
         const char* accounts[3] = {"tester", "second", "third"};
         const char* names[3] = {"Aldric", "Bob", "Cid"};
         const unsigned classes[3] = {0, 5, 2};
         for (int i = 0; i < 3; ++i) {
             game.AddAccount(accounts[i], "pw");
             game.AddCharacter(accounts[i], 1, names[i], classes[i], true);
-            ids[i] = Enter(i + 1, accounts[i], names[i]);
+            ids[i] = EnterWorld(i + 1, accounts[i], "pw", names[i]);
         }
         for (int c = 1; c <= 3; ++c)
             Take(c);
-    }
-    unsigned Enter(int client, const char* account, const char* name)
-    {
-        game.OnClient(client, true);
-        game.OnRequest(client, gp::Writer().U8(120).Text(account, 12).Text("pw", 10).Take());
-        game.OnRequest(client, gp::Writer().U8(2).U16(0x0601).Text(name, 12).Take());
-        unsigned id = 0;
-        for (const Bytes& m : got[client])
-            if (m[0] == 2)
-                id = gp::Reader(m).U16(1);
-        game.OnRequest(client, gp::Writer().U8(3).U8(1).U16(250).U16(250).Take());
-        return id;
-    }
-    std::vector<Bytes> Take(int client)
-    {
-        std::vector<Bytes> all = std::move(got[client]);
-        got[client].clear();
-        return all;
-    }
-    static std::vector<Bytes> Of(const std::vector<Bytes>& all, unsigned command)
-    {
-        std::vector<Bytes> some;
-        for (const Bytes& m : all)
-            if (m[0] == command)
-                some.push_back(m);
-        return some;
     }
     void Invite(int client, int other)
     {
@@ -90,9 +64,6 @@ protected:
     }
     unsigned Id(int client) const { return ids[client - 1]; }
 
-    gp::LoopbackServer server;
-    TestGame game{server, gp::kVersion, false};
-    std::map<int, std::vector<Bytes>> got;
     unsigned ids[3] = {};
 };
 

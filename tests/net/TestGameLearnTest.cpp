@@ -2,6 +2,8 @@
 // record allow is answered and changes the server's record; one that fails a
 // re-check (class, level, the required item in its slot, the required skill, the
 // kind's half, a skill already known, one never trained) gets no answer.
+#include "InProcessGame.h"
+
 #include "tools/protocol/CharRecord.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,11 +31,10 @@ struct LearnCase {
 };
 void PrintTo(const LearnCase& c, std::ostream* os) { *os << c.what; }
 
-class LearnGame : public ::testing::TestWithParam<LearnCase> {
+class LearnGame : public nettest::InProcessGame<::testing::TestWithParam<LearnCase>> {
 protected:
     void SetUp() override
     {
-        game.SetSink([this](int client, const Bytes& m) { got[client].push_back(m); });
         game.AddAccount("tester", "test1234");
         game.AddAccount("second", "pw");
         game.AddCharacter("tester", 1, "Aldric", 0, true);
@@ -42,13 +42,7 @@ protected:
     }
     void Enter(int client, const char* account, const char* password, const char* name)
     {
-        game.OnClient(client, true);
-        game.OnRequest(client, gp::Writer().U8(120).Text(account, 12).Text(password, 10).Take());
-        game.OnRequest(client, gp::Writer().U8(2).U16(0x0601).Text(name, 12).Take());
-        for (const Bytes& m : got[client])
-            if (m[0] == 2)
-                own = gp::Reader(m).U16(1);
-        game.OnRequest(client, gp::Writer().U8(3).U8(1).U16(250).U16(250).Take());
+        own = EnterWorld(client, account, password, name);
         got[client].clear();
     }
     void Learn(unsigned skill, unsigned itemSlot, unsigned entry)
@@ -56,9 +50,6 @@ protected:
         game.OnRequest(1, gp::Writer().U8(18).U16(own).U8(skill).U8(itemSlot).U8(entry).Take());
     }
 
-    gp::LoopbackServer server;
-    gp::TestGame game{server, gp::kVersion, false};
-    std::map<int, std::vector<Bytes>> got;
     unsigned own = 0;
 };
 

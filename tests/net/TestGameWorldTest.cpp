@@ -2,6 +2,8 @@
 // ground items, the mark, monsters that wander, fight back, die and come back,
 // the battle, items and money, the server-owned record, the bot, chat by kind
 // and the chat commands.
+#include "InProcessGame.h"
+
 #include "tools/protocol/CharRecord.h"
 #include "tools/protocol/GameProtocol.h"
 #include "tools/protocol/LoopbackServer.h"
@@ -23,11 +25,10 @@ namespace rec = gameproto::rec;
 
 constexpr unsigned kMarkX = 250 + TestGame::kMarkDx, kMarkY = 250 + TestGame::kMarkDy;
 
-class WorldGame : public ::testing::Test {
+class WorldGame : public nettest::InProcessGame<> {
 protected:
     void SetUp() override
     {
-        game.SetSink([this](int client, const Bytes& m) { got[client].push_back(m); });
         game.AddAccount("tester", "test1234");
         game.AddAccount("second", "pw");
         game.AddAccount("third", "pw");
@@ -40,29 +41,7 @@ protected:
     unsigned Enter(int client, const char* account, const char* password, const char* name, unsigned x = 250,
                    unsigned y = 250)
     {
-        game.OnClient(client, true);
-        game.OnRequest(client, gp::Writer().U8(120).Text(account, 12).Text(password, 10).Take());
-        game.OnRequest(client, gp::Writer().U8(2).U16(0x0601).Text(name, 12).Take());
-        unsigned id = 0;
-        for (const Bytes& m : got[client])
-            if (m[0] == 2)
-                id = gp::Reader(m).U16(1);
-        game.OnRequest(client, gp::Writer().U8(3).U8(1).U16(x).U16(y).Take());
-        return id;
-    }
-    std::vector<Bytes> Take(int client)
-    {
-        std::vector<Bytes> all = std::move(got[client]);
-        got[client].clear();
-        return all;
-    }
-    static std::vector<Bytes> Of(const std::vector<Bytes>& all, unsigned command, int sub = -1)
-    {
-        std::vector<Bytes> some;
-        for (const Bytes& m : all)
-            if (m[0] == command && (sub < 0 || (m.size() > 1 && m[1] == sub)))
-                some.push_back(m);
-        return some;
+        return EnterWorld(client, account, password, name, 1, x, y);
     }
     void Step(int client, unsigned x, unsigned y) { game.OnRequest(client, gp::Writer().U8(10).U16(x).U16(y).U8(0).Take()); }
     void Attack(int client, unsigned own, unsigned target, unsigned subKind, unsigned battle = 0)
@@ -83,9 +62,6 @@ protected:
         return found;
     }
 
-    gp::LoopbackServer server;  // never started: the sink takes what is sent
-    TestGame game{server, gp::kVersion, false};
-    std::map<int, std::vector<Bytes>> got;
 };
 
 TEST_F(WorldGame, EntryRefreshesTheWindowWithItsItemsAndTheMark)

@@ -59,6 +59,12 @@ protected:
         }
         return true;
     }
+    // Connects the socket to the peer and waits until the connection stands.
+    void ConnectTo(TestPeer& server, CMySocket& socket) {
+        ASSERT_GT(socket.ConnectAndSelect("127.0.0.1", server.Port()), 1);
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return socket.HasConnected(); }));
+    }
     bool Has(int code) const {
         for (auto& n : m_Owner.notices)
             if (n.code == code) return true;
@@ -100,9 +106,7 @@ TEST_F(SocketTest, RequestsQueuedBeforeTheConnectionLeaveInOrder) {
 TEST_F(SocketTest, ReceiveAskingForMoreThanQueuedTakesWhatIsThere) {
     TestPeer server;
     CMySocket socket(&m_Owner);
-    ASSERT_GT(socket.ConnectAndSelect("127.0.0.1", server.Port()), 1);
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(PumpUntil([&] { return socket.HasConnected(); }));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(server, socket));
     ASSERT_TRUE(server.Send("12345"));
     ASSERT_TRUE(PumpUntil([&] { return Has(kSockNotifyReceived); }));
     char buf[8] = {};
@@ -119,9 +123,7 @@ TEST_F(SocketTest, ReceiveAskingForMoreThanQueuedTakesWhatIsThere) {
 TEST_F(SocketTest, PeerCloseAfterDataDeliversTheDataFirst) {
     TestPeer server;
     CMySocket socket(&m_Owner);
-    ASSERT_GT(socket.ConnectAndSelect("127.0.0.1", server.Port()), 1);
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(PumpUntil([&] { return socket.HasConnected(); }));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(server, socket));
     ASSERT_TRUE(server.Send("last"));
     server.ShutdownWrite();
     ASSERT_TRUE(PumpUntil([&] { return Has(kSockNotifyClosed); }));

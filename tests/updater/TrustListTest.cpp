@@ -9,11 +9,16 @@ namespace {
 // SHA-256 of "abc".
 constexpr const char* kAbcHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
-TEST(Sha256Test, KnownVector) {
+// The digest of a file that holds "abc".
+void DigestOfAbcFile(Sha256Digest& digest) {
     updater_test::TempDir dir;
     updater_test::WriteFile(dir / "f", "abc");
-    Sha256Digest digest{};
     ASSERT_TRUE(Sha256OfFile(dir / "f", digest));
+}
+
+TEST(Sha256Test, KnownVector) {
+    Sha256Digest digest{};
+    ASSERT_NO_FATAL_FAILURE(DigestOfAbcFile(digest));
     CTrustList list;
     ASSERT_TRUE(list.Parse(std::string(kAbcHex) + "  f\n"));
     EXPECT_TRUE(list.Allows("f", digest));
@@ -25,10 +30,8 @@ TEST(Sha256Test, MissingFileIsNoDigest) {
 }
 
 TEST(TrustListTest, NameAndSumMustBothMatch) {
-    updater_test::TempDir dir;
-    updater_test::WriteFile(dir / "f", "abc");
     Sha256Digest digest{};
-    ASSERT_TRUE(Sha256OfFile(dir / "f", digest));
+    ASSERT_NO_FATAL_FAILURE(DigestOfAbcFile(digest));
     CTrustList list;
     ASSERT_TRUE(list.Parse(std::string("# sums of the programs\n") + kAbcHex + " *Zarn.exe\r\n"));
     EXPECT_EQ(list.GetCount(), 1u);

@@ -333,12 +333,37 @@ int main(int argc, char** argv)
     std::vector<unsigned> hotkeys, refusedAbilities;
     long monsterHp = TestGame::kMonsterHp;
     long kitEsp = -1;
-    long money = 0, level = 0;
-    bool setMoney = false;
+    long money = -1, level = 0;  // -1: the records keep their money
+    // The options of one number within bounds, and what their error asks for.
+    struct NumberOption {
+        const char* name;
+        long lo, hi;
+        long* out;
+        const char* wants;
+    };
+    const NumberOption kNumberOptions[] = {
+        {"--seed", 0, 0x7FFFFFFF, &seed, "a number"},
+        {"--monster-damage", 0, 60000, &monsterDamage, "a number"},
+        {"--enter-delay", 0, 60000, &enterDelay, "a number"},
+        {"--esp", 0, 32767, &kitEsp, "a number (0-32767)"},
+        {"--money", 0, 0x7FFFFFFF, &money, "a number"},
+        {"--level", 1, 501, &level, "a number (1-501)"},
+        {"--monster-hp", 1, 32767, &monsterHp, "a number (1-32767)"},
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--port") {
+        const NumberOption* number = nullptr;
+        for (const NumberOption& o : kNumberOptions)
+            if (a == o.name)
+                number = &o;
+        if (number) {
+            const char* v = next();
+            if (!v || !ParseNumber(v, number->lo, number->hi, number->out)) {
+                std::fprintf(stderr, "gameserver: %s wants %s\n", number->name, number->wants);
+                return 2;
+            }
+        } else if (a == "--port") {
             const char* v = next();
             port = v ? std::atoi(v) : -1;
         } else if (a == "--version") {
@@ -414,44 +439,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             start = true;
-        } else if (a == "--seed" || a == "--monster-damage" || a == "--enter-delay") {
-            const char* v = next();
-            long* out = a == "--seed" ? &seed : a == "--monster-damage" ? &monsterDamage : &enterDelay;
-            if (!v || !ParseNumber(v, 0, a == "--seed" ? 0x7FFFFFFF : 60000, out)) {
-                std::fprintf(stderr, "gameserver: %s wants a number\n", a.c_str());
-                return 2;
-            }
         } else if (a == "--hotkeys" || a == "--refuse-ability") {
             const char* v = next();
             std::vector<unsigned>* out = a == "--hotkeys" ? &hotkeys : &refusedAbilities;
             if (!v || !ParseNumberList(v, 0, 255, out) || (a == "--hotkeys" && out->size() != 5)) {
                 std::fprintf(stderr, "gameserver: %s wants %s\n", a.c_str(),
                              a == "--hotkeys" ? "five ability numbers A,B,C,D,E" : "ability numbers A,B...");
-                return 2;
-            }
-        } else if (a == "--esp") {
-            const char* v = next();
-            if (!v || !ParseNumber(v, 0, 32767, &kitEsp)) {
-                std::fprintf(stderr, "gameserver: --esp wants a number (0-32767)\n");
-                return 2;
-            }
-        } else if (a == "--money") {
-            const char* v = next();
-            if (!v || !ParseNumber(v, 0, 0x7FFFFFFF, &money)) {
-                std::fprintf(stderr, "gameserver: --money wants a number\n");
-                return 2;
-            }
-            setMoney = true;
-        } else if (a == "--level") {
-            const char* v = next();
-            if (!v || !ParseNumber(v, 1, 501, &level)) {
-                std::fprintf(stderr, "gameserver: --level wants a number (1-501)\n");
-                return 2;
-            }
-        } else if (a == "--monster-hp") {
-            const char* v = next();
-            if (!v || !ParseNumber(v, 1, 32767, &monsterHp)) {
-                std::fprintf(stderr, "gameserver: --monster-hp wants a number (1-32767)\n");
                 return 2;
             }
         } else if (a == "--monsters") {
@@ -536,7 +529,7 @@ int main(int argc, char** argv)
                          c.account.c_str());
             return 2;
         }
-    if (setMoney)
+    if (money >= 0)
         game.SetMoney(static_cast<int32_t>(money));
     if (level > 0)
         game.SetLevel(static_cast<int>(level));
