@@ -17,23 +17,8 @@ constexpr SBuildingData Commerce(int type, float maxDurability, float buildTime,
                                  float perSecond, float maxOutput, float staffNeeded, EOutputFeeds feeds,
                                  float viewDistance, const SModifiers& bonus)
 {
-    return {type,
-            maxDurability,
-            buildTime,
-            costForce,
-            upkeepPower,
-            0.4f,
-            0.4f,
-            0.2f,
-            perSecond,
-            maxOutput,
-            staffNeeded,
-            feeds,
-            viewDistance,
-            0,
-            0,
-            {bonus.m[0], bonus.m[1], bonus.m[2], bonus.m[3], bonus.m[4], bonus.m[5], bonus.m[6], bonus.m[7]},
-            nullptr};
+    return StaffedRow(type, maxDurability, buildTime, costForce, upkeepPower, perSecond, maxOutput, staffNeeded, feeds,
+                      viewDistance, 0, &bonus.m);
 }
 
 constexpr EOutputFeeds kMoney = EOutputFeeds::Money, kNothing = EOutputFeeds::None;

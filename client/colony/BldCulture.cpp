@@ -6,8 +6,8 @@ constexpr SBuildingData Special(int type, float maxDurability, float buildTime, 
                                 float staffNeeded, float viewDistance, const char* helpText)
 {
     // Nothing they make feeds a sum: the output stays 0.
-    return {type, maxDurability, buildTime, costForce, upkeepPower, 0.4f, 0.4f, 0.2f, 1, 0, staffNeeded,
-            EOutputFeeds::None, viewDistance, 0, 0, {}, helpText};
+    return StaffedRow(type, maxDurability, buildTime, costForce, upkeepPower, 1, 0, staffNeeded, EOutputFeeds::None,
+                      viewDistance, 0, nullptr, helpText);
 }
 
 // type, durability, build time, Force, power, staff, view distance, help text.

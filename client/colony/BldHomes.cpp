@@ -17,14 +17,6 @@ constexpr SBuildingData Home(int type, float maxDurability, float buildTime, flo
             viewDistance, 0, maxResidents, {0.1f, 0.1f, factory, -0.05f, 0, 0, 0, 0}, nullptr};
 }
 
-constexpr SBuildingData Service(int type, float maxDurability, float buildTime, float costForce, float upkeepPower,
-                                float perSecond, float maxOutput, float staffNeeded, EOutputFeeds feeds,
-                                float viewDistance)
-{
-    return {type, maxDurability, buildTime, costForce, upkeepPower, 0.4f, 0.4f, 0.2f, perSecond, maxOutput,
-            staffNeeded, feeds, viewDistance, 0, 0, {}, nullptr};
-}
-
 // type, durability, build time, Force, power, view distance, residents, factory modifier.
 constexpr SBuildingData kHomes[3] = {
     Home(1, 20, 14400000, 5, 0, 0, 500, -0.1f),
@@ -37,14 +29,14 @@ constexpr EOutputFeeds kFood = EOutputFeeds::Food, kWater = EOutputFeeds::Water,
 
 // type, durability, build time, Force, power, output per second, max output, staff, feeds, view distance.
 constexpr SBuildingData kServices[8] = {
-    Service(4, 20, 14400000, 7, 0, 1000, 1000, 50, kFood, 1000),
-    Service(5, 60, 28800000, 25, 30, 3000, 3000, 100, kFood, 1000),
-    Service(6, 20, 14400000, 7, 0, 1000, 1000, 10, kWater, 400),
-    Service(7, 40, 28800000, 80, 40, 3000, 3000, 50, kWater, 1000),
-    Service(8, 30, 14400000, 10, 10, 100, 100, 500, kEducation, 1000),
-    Service(9, 60, 28800000, 40, 60, 200, 200, 1000, kEducation, 1000),
-    Service(10, 50, 43200000, 60, 60, 300, 300, 2000, kEducation, 0),
-    Service(11, 60, 43200000, 80, 70, 1000, 0, 60, EOutputFeeds::None, 0),
+    StaffedRow(4, 20, 14400000, 7, 0, 1000, 1000, 50, kFood, 1000),
+    StaffedRow(5, 60, 28800000, 25, 30, 3000, 3000, 100, kFood, 1000),
+    StaffedRow(6, 20, 14400000, 7, 0, 1000, 1000, 10, kWater, 400),
+    StaffedRow(7, 40, 28800000, 80, 40, 3000, 3000, 50, kWater, 1000),
+    StaffedRow(8, 30, 14400000, 10, 10, 100, 100, 500, kEducation, 1000),
+    StaffedRow(9, 60, 28800000, 40, 60, 200, 200, 1000, kEducation, 1000),
+    StaffedRow(10, 50, 43200000, 60, 60, 300, 300, 2000, kEducation, 0),
+    StaffedRow(11, 60, 43200000, 80, 70, 1000, 0, 60, EOutputFeeds::None, 0),
 };
 
 SColonyResourceGroup g_GlassRes;

@@ -6,9 +6,8 @@ constexpr SBuildingData Military(int type, float maxDurability, float buildTime,
                                  float perSecond, float maxOutput, float staffNeeded, bool security, int coverage,
                                  float viewDistance)
 {
-    return {type, maxDurability, buildTime, costForce, upkeepPower, 0.4f, 0.4f, 0.2f, perSecond, maxOutput,
-            staffNeeded, security ? EOutputFeeds::Security : EOutputFeeds::None, viewDistance, coverage, 0, {},
-            nullptr};
+    return StaffedRow(type, maxDurability, buildTime, costForce, upkeepPower, perSecond, maxOutput, staffNeeded,
+                      security ? EOutputFeeds::Security : EOutputFeeds::None, viewDistance, coverage);
 }
 
 // type, durability, build time, Force, power, output per second, max output, staff, security, coverage, view.

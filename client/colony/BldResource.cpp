@@ -6,30 +6,22 @@
 
 namespace {
 
-constexpr SBuildingData Resource(int type, float maxDurability, float buildTime, float costForce, float upkeepPower,
-                                 float perSecond, float maxOutput, float staffNeeded, EOutputFeeds feeds,
-                                 float viewDistance)
-{
-    return {type, maxDurability, buildTime, costForce, upkeepPower, 0.4f, 0.4f, 0.2f, perSecond, maxOutput,
-            staffNeeded, feeds, viewDistance, 0, 0, {}, nullptr};
-}
-
 constexpr EOutputFeeds kLetom = EOutputFeeds::Letom, kGas = EOutputFeeds::Gas, kLidium = EOutputFeeds::Lidium,
                        kPower = EOutputFeeds::Power;
 
 // type, durability, build time, Force, power, output per second, max output, staff, feeds, view distance.
 constexpr SBuildingData kResource[11] = {
-    Resource(27, 30, 14400000, 6, 0, 20, 20, 100, kLetom, 1000),
-    Resource(28, 40, 28800000, 15, 40, 30, 30, 200, kLetom, 1000),
-    Resource(29, 50, 28800000, 35, 60, 600, 600, 300, kLetom, 1500),
-    Resource(30, 30, 14400000, 6, 0, 20, 20, 100, kGas, 1200),
-    Resource(31, 40, 28800000, 15, 40, 30, 30, 200, kGas, 1200),
-    Resource(32, 50, 28800000, 35, 60, 600, 600, 300, kGas, 1200),
-    Resource(33, 30, 14400000, 6, 0, 20, 20, 100, kLidium, 1000),
-    Resource(34, 40, 28800000, 15, 40, 30, 30, 200, kLidium, 1000),
-    Resource(35, 50, 28800000, 35, 60, 600, 600, 300, kLidium, 1500),
-    Resource(36, 30, 14400000, 9, 0, 100, 100, 100, kPower, 1200),
-    Resource(37, 40, 28800000, 20, 0, 500, 500, 200, kPower, 1200),
+    StaffedRow(27, 30, 14400000, 6, 0, 20, 20, 100, kLetom, 1000),
+    StaffedRow(28, 40, 28800000, 15, 40, 30, 30, 200, kLetom, 1000),
+    StaffedRow(29, 50, 28800000, 35, 60, 600, 600, 300, kLetom, 1500),
+    StaffedRow(30, 30, 14400000, 6, 0, 20, 20, 100, kGas, 1200),
+    StaffedRow(31, 40, 28800000, 15, 40, 30, 30, 200, kGas, 1200),
+    StaffedRow(32, 50, 28800000, 35, 60, 600, 600, 300, kGas, 1200),
+    StaffedRow(33, 30, 14400000, 6, 0, 20, 20, 100, kLidium, 1000),
+    StaffedRow(34, 40, 28800000, 15, 40, 30, 30, 200, kLidium, 1000),
+    StaffedRow(35, 50, 28800000, 35, 60, 600, 600, 300, kLidium, 1500),
+    StaffedRow(36, 30, 14400000, 9, 0, 100, 100, 100, kPower, 1200),
+    StaffedRow(37, 40, 28800000, 20, 0, 500, 500, 200, kPower, 1200),
 };
 
 SColonyResourceGroup g_FireRes;

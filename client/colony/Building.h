@@ -33,6 +33,21 @@ struct SBuildingData {
     const char* helpText;  // UTF-8, or none
 };
 
+// The row of a class that works with staff: durability and staff weigh 0.4 each
+// in its efficiency, opinion 0.2; it has no residents.
+constexpr SBuildingData StaffedRow(int type, float maxDurability, float buildTime, float costForce, float upkeepPower,
+                                   float perSecond, float maxOutput, float staffNeeded, EOutputFeeds feeds,
+                                   float viewDistance, int coverage = 0, const float (*modifiers)[8] = nullptr,
+                                   const char* helpText = nullptr)
+{
+    SBuildingData row = {type, maxDurability, buildTime, costForce, upkeepPower, 0.4f, 0.4f, 0.2f, perSecond,
+                         maxOutput, staffNeeded, feeds, viewDistance, coverage, 0, {}, helpText};
+    if (modifiers)
+        for (int k = 0; k < 8; ++k)
+            row.modifiers[k] = (*modifiers)[k];
+    return row;
+}
+
 class CBuilding : public CColonyObject {
 public:
     CBuilding(int x, int y, float outputRate, float maxOutput, float staffNeeded);

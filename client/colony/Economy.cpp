@@ -9,6 +9,28 @@
 
 CKingdomPolicy g_KingdomPolicy;
 
+namespace {
+// 0.8, raised by `up` for each unit `value` stands above `expected`, lowered by `down` for each below.
+float AroundExpected(float value, float expected, float up, float down)
+{
+    float f = 0.8f;
+    if (expected < value)
+        f += (value - expected) * up;
+    if (expected > value)
+        f -= (expected - value) * down;
+    return f;
+}
+
+// 1, lowered by `rate` for each unit `have` falls short of `need`.
+float LessTheShortfall(float have, float need, float rate)
+{
+    float f = 1;
+    if (have < need)
+        f -= (need - have) * rate;
+    return f;
+}
+}  // namespace
+
 CKingdomPolicy::CKingdomPolicy()
 {
     std::memset(rateModifier, 0, sizeof(rateModifier));
@@ -133,58 +155,23 @@ void CKingdomPolicy::UpdateTaxFactor()
     }
 }
 
-void CKingdomPolicy::UpdateWageFactor()
-{
-    float& f = factor[kFactorWage];
-    f = 0.8f;
-    if (expectedWage < wage)
-        f += (wage - expectedWage) * 0.005f;
-    if (expectedWage > wage)
-        f -= (expectedWage - wage) * 0.01f;
-}
+void CKingdomPolicy::UpdateWageFactor() { factor[kFactorWage] = AroundExpected(wage, expectedWage, 0.005f, 0.01f); }
 
-void CKingdomPolicy::UpdateJobsFactor()
-{
-    float& f = factor[kFactorJobs];
-    f = 1;
-    if (jobs < population)
-        f -= (population - jobs) * 0.0001f;
-}
+void CKingdomPolicy::UpdateJobsFactor() { factor[kFactorJobs] = LessTheShortfall(jobs, population, 0.0001f); }
 
 void CKingdomPolicy::UpdateSecurityFactor()
 {
-    float& f = factor[kFactorSecurity];
-    f = 1;
-    if (security < populationHundredth)
-        f -= (populationHundredth - security) * 0.0001f;
+    factor[kFactorSecurity] = LessTheShortfall(security, populationHundredth, 0.0001f);
 }
 
 void CKingdomPolicy::UpdateEducationFactor()
 {
-    float& f = factor[kFactorEducation];
-    float q = population * 0.01f;
-    f = 0.8f;
-    if (q < education)
-        f += (education - q) * 0.0001f;
-    if (q > education)
-        f -= (q - education) * 0.0001f;
+    factor[kFactorEducation] = AroundExpected(education, population * 0.01f, 0.0001f, 0.0001f);
 }
 
-void CKingdomPolicy::UpdateFoodFactor()
-{
-    float& f = factor[kFactorFood];
-    f = 1;
-    if (population > food)
-        f -= (population - food) * 0.00005f;
-}
+void CKingdomPolicy::UpdateFoodFactor() { factor[kFactorFood] = LessTheShortfall(food, population, 0.00005f); }
 
-void CKingdomPolicy::UpdateWaterFactor()
-{
-    float& f = factor[kFactorWater];
-    f = 1;
-    if (population > water)
-        f -= (population - water) * 0.00005f;
-}
+void CKingdomPolicy::UpdateWaterFactor() { factor[kFactorWater] = LessTheShortfall(water, population, 0.00005f); }
 
 void CKingdomPolicy::UpdateOpinion()
 {

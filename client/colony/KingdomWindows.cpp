@@ -58,32 +58,15 @@ constexpr int kSlideSteps = 8;
 // ---- Main menu --------------------------------------------------------------------------
 
 CKingdomMainMenu::CKingdomMainMenu(int x, int y0, const float targetY[kItems], std::unique_ptr<CKingdomWindow> sub[6])
-    : m_nX(x), m_nY0(y0)
+    : CSubWindowMenu(sub), m_nX(x), m_nY0(y0)
 {
     for (int i = 0; i < kItems; ++i) {
         m_apButtons[i] = std::make_unique<CKingdomImgButton>(x, y0, uifiles::kMainMenu[i], nullptr, nullptr, 0, 0);
         m_afTarget[i] = targetY[i];
     }
-    for (int i = 0; i < 6; ++i)
-        m_apSub[i] = std::move(sub[i]);
 }
 
 CKingdomMainMenu::~CKingdomMainMenu() = default;
-
-CKingdomWindow* CKingdomMainMenu::GetSubWindow(int item) const
-{
-    return item >= 1 && item <= 6 ? m_apSub[item - 1].get() : nullptr;
-}
-
-void CKingdomMainMenu::Reset()
-{
-    m_nChosen = 0;
-    m_nHovered = kItems;
-    m_pCurrent = nullptr;
-    for (auto& sub : m_apSub)
-        if (sub)
-            sub->Reset();
-}
 
 void CKingdomMainMenu::StartOpening()
 {
@@ -255,7 +238,24 @@ void CBuildPanel::Draw()
             list->Draw();
 }
 
-// ---- Minimap mode list ------------------------------------------------------------------
+// ---- Menu rows, minimap mode list -------------------------------------------------------
+
+int CKingdomWindow::TrackRows(int x, int y, int rows, int* hovered, int* chosen)
+{
+    *hovered = rows;
+    int clicked = -1;
+    for (int i = 0; i < rows; ++i) {
+        if (!HitTest(x, y + 30 * i, 56, 30))
+            continue;
+        *hovered = i;
+        if (IsLeftClickPending()) {
+            *chosen = i + 1;
+            ConsumeClick(true);
+            clicked = i;
+        }
+    }
+    return clicked;
+}
 
 CMinimapModeList::CMinimapModeList(int x, int y, CMinimapControl* minimap) : m_nX(x), m_nY(y), m_pMinimap(minimap)
 {
@@ -278,17 +278,8 @@ void CMinimapModeList::SetMinimapMode(int mode)
 
 int CMinimapModeList::Process()
 {
-    m_nHovered = m_nRows;
-    for (int i = 0; i < m_nRows; ++i) {
-        // The rows take clicks 56 pixels wide and highlight 76.
-        if (!HitTest(m_nX, m_nY + 30 * i, 56, 30))
-            continue;
-        m_nHovered = i;
-        if (IsLeftClickPending()) {
-            m_nChosen = i + 1;
-            ConsumeClick(true);
-        }
-    }
+    // The rows take clicks 56 pixels wide and highlight 76.
+    TrackRows(m_nX, m_nY, m_nRows, &m_nHovered, &m_nChosen);
     if (m_nChosen >= 1 && m_nChosen <= 4) {
         SetMinimapMode(m_nChosen - 1);
         if (m_pMinimap)
@@ -311,45 +302,19 @@ void CMinimapModeList::Draw()
 
 // ---- Side menu --------------------------------------------------------------------------
 
-CKingdomSideMenu::CKingdomSideMenu(int x, int y, std::unique_ptr<CKingdomWindow> sub[kItems]) : m_nX(x), m_nY(y)
+CKingdomSideMenu::CKingdomSideMenu(int x, int y, std::unique_ptr<CKingdomWindow> sub[kItems])
+    : CSubWindowMenu(sub), m_nX(x), m_nY(y)
 {
     const char* labels[kItems] = {"경제", "개발", "정책", "여론", "사업"};
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < kItems; ++i)
         CopyText(m_aszLabels[i], sizeof m_aszLabels[i], K(labels[i]));
-        m_apSub[i] = std::move(sub[i]);
-    }
-}
-
-CKingdomWindow* CKingdomSideMenu::GetSubWindow(int item) const
-{
-    return item >= 1 && item <= kItems ? m_apSub[item - 1].get() : nullptr;
-}
-
-void CKingdomSideMenu::Reset()
-{
-    m_nChosen = 0;
-    m_nHovered = kItems;
-    m_pCurrent = nullptr;
-    for (auto& sub : m_apSub)
-        if (sub)
-            sub->Reset();
 }
 
 int CKingdomSideMenu::Process()
 {
-    m_nHovered = kItems;
-    for (int i = 0; i < kItems; ++i) {
-        if (!HitTest(m_nX, m_nY + 30 * i, 56, 30))
-            continue;
-        m_nHovered = i;
-        if (IsLeftClickPending()) {
-            m_nChosen = i + 1;
-            ConsumeClick(true);
-            if (i == kItems - 1)
-                if (auto* projects = dynamic_cast<CProjectSelectWin*>(m_apSub[i].get()))
-                    projects->LoadSlots();
-        }
-    }
+    if (TrackRows(m_nX, m_nY, kItems, &m_nHovered, &m_nChosen) == kItems - 1)
+        if (auto* projects = dynamic_cast<CProjectSelectWin*>(m_apSub[kItems - 1].get()))
+            projects->LoadSlots();
     m_pCurrent = GetSubWindow(m_nChosen);
     int result = m_pCurrent ? m_pCurrent->Process() : kPanelIdle;
     if (result == kPanelClosed) {

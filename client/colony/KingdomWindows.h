@@ -7,6 +7,7 @@
 #include "client/colony/Panel.h"
 
 #include <memory>
+#include <utility>
 
 class CKingdom;
 class CKingdomCamera;
@@ -28,36 +29,70 @@ int TruncToInt(float value);
 class CKingdomWindow : public CKingdomPanel {
 public:
     virtual void Reset() {}
+
+protected:
+    // A column of `rows` menu rows at (x, y), 30 pixels apart, that take clicks
+    // 56 x 30: the row under the mouse goes in *hovered (`rows` for none); a
+    // pending left click on a row is taken and chooses it (*chosen is its number
+    // from 1). Answers the row clicked, or -1.
+    int TrackRows(int x, int y, int rows, int* hovered, int* chosen);
 };
 
-class CKingdomMainMenu : public CKingdomWindow {
+// A menu of `Items` items whose items 1 to `Subs` open a sub-window each (any
+// may be null); kItems stands for no item hovered.
+template <int Items, int Subs>
+class CSubWindowMenu : public CKingdomWindow {
 public:
-    static constexpr int kItems = 7;
+    static constexpr int kItems = Items;
+
+    void Reset() override
+    {
+        m_nChosen = 0;
+        m_nHovered = kItems;
+        m_pCurrent = nullptr;
+        for (auto& sub : m_apSub)
+            if (sub)
+                sub->Reset();
+    }
+    int GetChosen() const { return m_nChosen; }
+    CKingdomWindow* GetSubWindow(int item) const
+    {
+        return item >= 1 && item <= Subs ? m_apSub[item - 1].get() : nullptr;
+    }
+
+protected:
+    explicit CSubWindowMenu(std::unique_ptr<CKingdomWindow> sub[Subs])
+    {
+        for (int i = 0; i < Subs; ++i)
+            m_apSub[i] = std::move(sub[i]);
+    }
+
+    std::unique_ptr<CKingdomWindow> m_apSub[Subs];
+    CKingdomWindow* m_pCurrent = nullptr;
+    int m_nChosen = 0;
+    int m_nHovered = kItems;
+};
+
+class CKingdomMainMenu : public CSubWindowMenu<7, 6> {
+public:
     // Items 1-6 open sub-windows (each may be null).
     CKingdomMainMenu(int x, int y0, const float targetY[kItems], std::unique_ptr<CKingdomWindow> sub[6]);
     ~CKingdomMainMenu() override;
 
     int Process() override;
     void Draw() override;
-    void Reset() override;
     void StartOpening();
     void StartClosing();
 
-    int GetChosen() const { return m_nChosen; }
     int GetHovered() const { return m_nHovered; }
     int GetSlideState() const { return m_nSlide; }
     CKingdomImgButton& GetButton(int i) const { return *m_apButtons[i]; }
-    CKingdomWindow* GetSubWindow(int item) const;
     CKingdomWindow* GetCurrent() const { return m_pCurrent; }
 
 private:
     std::unique_ptr<CKingdomImgButton> m_apButtons[kItems];
     int m_nX, m_nY0;
     float m_afTarget[kItems];
-    std::unique_ptr<CKingdomWindow> m_apSub[6];
-    CKingdomWindow* m_pCurrent = nullptr;
-    int m_nChosen = 0;
-    int m_nHovered = kItems;
     int m_nSlide = 0, m_nStep = 0;
     DWORD m_dwTime = 0;
 };
@@ -128,23 +163,16 @@ private:
     int m_nHovered = 4, m_nChosen = 0;
 };
 
-class CKingdomSideMenu : public CKingdomWindow {
+class CKingdomSideMenu : public CSubWindowMenu<5, 5> {
 public:
-    static constexpr int kItems = 5;
     // Item 5 is the project window: it loads the kingdom's slots when chosen.
     CKingdomSideMenu(int x, int y, std::unique_ptr<CKingdomWindow> sub[kItems]);
     int Process() override;
     void Draw() override;
-    void Reset() override;
-    int GetChosen() const { return m_nChosen; }
-    CKingdomWindow* GetSubWindow(int item) const;
 
 private:
     int m_nX, m_nY;
     char m_aszLabels[kItems][64] = {};
-    std::unique_ptr<CKingdomWindow> m_apSub[kItems];
-    CKingdomWindow* m_pCurrent = nullptr;
-    int m_nChosen = 0, m_nHovered = kItems;
 };
 
 // The empty windows: a background, a title, a close pair.

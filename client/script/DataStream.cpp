@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-int CDataStream::GetWordHighFirst()
+int CDataStream::GetWord()
 {
     int high = GetByte();
     int low = GetByte();
@@ -14,7 +14,7 @@ int CDataStream::GetWordHighFirst()
     return (high << 8) | low;
 }
 
-void CDataStream::GetBytesOneByOne(void* buffer, int count)
+void CDataStream::GetBytes(void* buffer, int count)
 {
     auto* p = static_cast<uint8_t*>(buffer);
     for (int i = 0; i < count; ++i)
@@ -62,10 +62,6 @@ int CFileStream::GetByte()
     return c == EOF ? -1 : c;
 }
 
-int CFileStream::GetWord() { return GetWordHighFirst(); }
-
-void CFileStream::GetBytes(void* buffer, int count) { GetBytesOneByOne(buffer, count); }
-
 // ---- Archive member ----------------------------------------------------------------------------
 
 CResStream::CResStream(const char* memberName) : m_hEntry(memberName ? FindResEntry(memberName) : -1) {}
@@ -93,10 +89,6 @@ int CResStream::GetByte()
     unsigned char byte = 0;
     return ResRead(&byte, 1, 1, m_hEntry) == 1 ? byte : -1;
 }
-
-int CResStream::GetWord() { return GetWordHighFirst(); }
-
-void CResStream::GetBytes(void* buffer, int count) { GetBytesOneByOne(buffer, count); }
 
 // ---- Memory ------------------------------------------------------------------------------------
 
@@ -157,5 +149,3 @@ int CMemStream::GetWord()
     m_nPos += 2;
     return value;
 }
-
-void CMemStream::GetBytes(void* buffer, int count) { GetBytesOneByOne(buffer, count); }

@@ -16,9 +16,11 @@ public:
     virtual void PutBytes(const void* bytes, int count) = 0;
     // 0 to 255, or -1 at the end.
     virtual int GetByte() = 0;
-    // 0 to 65535, or -1 when the end comes before the second byte.
-    virtual int GetWord() = 0;
-    virtual void GetBytes(void* buffer, int count) = 0;
+    // 0 to 65535, or -1 when the end comes before the second byte: two byte
+    // reads, high byte first, unless the stream stores words otherwise.
+    virtual int GetWord();
+    // Count byte reads; past the end the bytes are 0xFF.
+    virtual void GetBytes(void* buffer, int count);
     virtual int IsOpen() { return 1; }
     // The bytes from the position to the end when the stream reads from memory
     // (null otherwise), for a reader that takes many small values without a call
@@ -34,11 +36,6 @@ public:
     int HasWriteFailed() const { return m_bWriteFailed; }
 
 protected:
-    // Two byte reads, high byte first; -1 when the end comes before the second.
-    int GetWordHighFirst();
-    // Count byte reads; past the end the bytes are 0xFF.
-    void GetBytesOneByOne(void* buffer, int count);
-
     int m_bWriteFailed = 0;
 };
 
@@ -83,8 +80,6 @@ public:
     void PutWord(int value) override;
     void PutBytes(const void* bytes, int count) override;
     int GetByte() override;
-    int GetWord() override;
-    void GetBytes(void* buffer, int count) override;
     int IsOpen() override { return m_pFile != nullptr; }
 
 private:
@@ -103,8 +98,6 @@ public:
     void PutWord(int value) override;
     void PutBytes(const void* bytes, int count) override;
     int GetByte() override;
-    int GetWord() override;
-    void GetBytes(void* buffer, int count) override;
     int IsOpen() override { return m_hEntry != -1; }
 
 private:
@@ -123,7 +116,6 @@ public:
     void PutBytes(const void* bytes, int count) override;
     int GetByte() override;
     int GetWord() override;
-    void GetBytes(void* buffer, int count) override;
     const uint8_t* GetReadWindow(size_t* available) override
     {
         *available = m_nSize - m_nPos;

@@ -76,8 +76,6 @@ CScriptNode* CControlNode::Begin(CScriptExecState& state) { return GetChild(0)->
 
 CScriptNode* CProcNode::Begin(CScriptExecState& state) { return GetChild(5)->Begin(state); }
 
-CScriptNode* CProcNode::Step(CScriptExecState& state) { return m_pParent; }
-
 CScriptNode* CDeclNode::Step(CScriptExecState& state)
 {
     auto* type = static_cast<CTypeNode*>(GetChild(0));
@@ -259,30 +257,31 @@ int CParenNode::EvalInt(CScriptExecState& state) { return GetChild(1)->EvalInt(s
 const CStrBuf* CParenNode::EvalString(CScriptExecState& state) { return GetChild(1)->EvalString(state); }
 int CParenNode::GetType(CScriptExecState& state) { return GetChild(1)->GetType(state); }
 
-int CLogicNode::EvalInt(CScriptExecState& state)
+int CChainNode::EvalInt(CScriptExecState& state)
 {
     if (m_nChildCount == 1)
         return GetChild(0)->EvalInt(state);
     int left = GetChild(0)->EvalInt(state);
     int right = GetChild(2)->EvalInt(state);
+    return Combine(left, right);
+}
+
+const CStrBuf* CChainNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
+
+int CChainNode::GetType(CScriptExecState& state)
+{
+    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
+}
+
+int CLogicNode::Combine(int left, int right) const
+{
     if (OperatorChar() == '&')
         return left != 0 && right != 0;
     return left != 0 || right != 0;
 }
 
-const CStrBuf* CLogicNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
-
-int CLogicNode::GetType(CScriptExecState& state)
+int CCompareNode::Combine(int left, int right) const
 {
-    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
-}
-
-int CCompareNode::EvalInt(CScriptExecState& state)
-{
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalInt(state);
-    int left = GetChild(0)->EvalInt(state);
-    int right = GetChild(2)->EvalInt(state);
     const char* op = OperatorText();
     if (std::strcmp(op, "==") == 0)
         return left == right;
@@ -299,19 +298,8 @@ int CCompareNode::EvalInt(CScriptExecState& state)
     return 0;
 }
 
-const CStrBuf* CCompareNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
-
-int CCompareNode::GetType(CScriptExecState& state)
+int CAddNode::Combine(int left, int right) const
 {
-    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
-}
-
-int CAddNode::EvalInt(CScriptExecState& state)
-{
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalInt(state);
-    int left = GetChild(0)->EvalInt(state);
-    int right = GetChild(2)->EvalInt(state);
     return OperatorChar() == '+' ? Add32(left, right) : Sub32(left, right);
 }
 
@@ -334,20 +322,9 @@ int CAddNode::GetType(CScriptExecState& state)
     return OperatorChar() == '+' ? GetChild(0)->GetType(state) : kTypeInt;
 }
 
-int CMulNode::EvalInt(CScriptExecState& state)
+int CMulNode::Combine(int left, int right) const
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalInt(state);
-    int left = GetChild(0)->EvalInt(state);
-    int right = GetChild(2)->EvalInt(state);
     return OperatorChar() == '*' ? Mul32(left, right) : Div32(left, right);
-}
-
-const CStrBuf* CMulNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
-
-int CMulNode::GetType(CScriptExecState& state)
-{
-    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
 }
 
 char CUnaryNode::PrefixChar() const

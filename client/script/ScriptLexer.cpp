@@ -112,32 +112,26 @@ void CScriptLexer::ReadHex()
 void CScriptLexer::ReadNumber(const char* prefix, bool (*isDigit)(int))
 {
     m_sText.assign(prefix);
-    int c = ReadChar();
-    while (isDigit(c)) {
-        m_sText.push_back(static_cast<char>(c));
-        c = ReadChar();
-    }
+    int c = AppendWhile(ReadChar(), isDigit);
     if (c == '.') {
         m_sText.push_back('.');
-        c = ReadChar();
-        while (isDigit(c)) {
-            m_sText.push_back(static_cast<char>(c));
-            c = ReadChar();
-        }
+        c = AppendWhile(ReadChar(), isDigit);
     }
     PushBack(c);
     m_TokenText.Assign(m_sText.c_str());
 }
 
+int CScriptLexer::AppendWhile(int c, bool (*passes)(int))
+{
+    for (; passes(c); c = ReadChar())
+        m_sText.push_back(static_cast<char>(c));
+    return c;
+}
+
 void CScriptLexer::ReadIdentifier()
 {
     m_sText.clear();
-    int c = ReadChar();
-    while (!EndsIdentifier(c)) {
-        m_sText.push_back(static_cast<char>(c));
-        c = ReadChar();
-    }
-    PushBack(c);
+    PushBack(AppendWhile(ReadChar(), [](int c) { return !EndsIdentifier(c); }));
     m_TokenText.Assign(m_sText.c_str());
 }
 

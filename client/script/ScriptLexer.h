@@ -90,6 +90,8 @@ private:
     void ReadDecimal();
     void ReadHex();
     void ReadNumber(const char* prefix, bool (*isDigit)(int));
+    // Appends `c` and the characters read after it while they pass; answers the first that does not.
+    int AppendWhile(int c, bool (*passes)(int));
     void ReadIdentifier();
     void ReadString();
     // False when the input ended before the first character.

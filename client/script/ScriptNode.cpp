@@ -298,6 +298,14 @@ bool CCompositeNode::TryText(CTokenSource& source, const char* text)
     return Try<CTokenNode>(source, text);
 }
 
+bool CCompositeNode::TryOneOf(CTokenSource& source, ScriptWords words)
+{
+    for (const char* word : words)
+        if (TryText(source, word))
+            return true;
+    return false;
+}
+
 bool CCompositeNode::TryKind(CTokenSource& source, int kind)
 {
     if (const CScriptToken* next = source.Peek(); next && next->GetKind() != kind)
@@ -355,7 +363,7 @@ CParamListNode::CParamListNode(CTokenSource& source) : CCompositeNode(kNodeParam
 
 CTypeNode::CTypeNode(CTokenSource& source) : CCompositeNode(kNodeType)
 {
-    m_bOk = TryText(source, "int") || TryText(source, "string");
+    m_bOk = TryOneOf(source, kWords);
 }
 
 template <typename T>
@@ -381,32 +389,22 @@ CDeclNode::CDeclNode(CTokenSource& source) : CCompositeNode(kNodeDecl)
     m_bOk = Try<CTypeNode>(source) && TryKind(source, kTokIdent);
 }
 
-COperatorNode::COperatorNode(CTokenSource& source, uint8_t kind, std::initializer_list<const char*> operators)
-    : CCompositeNode(kind)
-{
-    for (const char* op : operators)
-        if (TryText(source, op)) {
-            m_bOk = 1;
-            return;
-        }
-}
-
-CLogicNode::CLogicNode(CTokenSource& source) : CCompositeNode(kNodeLogic)
+CLogicNode::CLogicNode(CTokenSource& source) : CChainNode(kNodeLogic)
 {
     m_bOk = Try<CCompareNode>(source) && (!Try<CLogicOpNode>(source) || Try<CLogicNode>(source));
 }
 
-CCompareNode::CCompareNode(CTokenSource& source) : CCompositeNode(kNodeCompare)
+CCompareNode::CCompareNode(CTokenSource& source) : CChainNode(kNodeCompare)
 {
     m_bOk = Try<CAddNode>(source) && (!Try<CCompareOpNode>(source) || Try<CCompareNode>(source));
 }
 
-CAddNode::CAddNode(CTokenSource& source) : CCompositeNode(kNodeAdd)
+CAddNode::CAddNode(CTokenSource& source) : CChainNode(kNodeAdd)
 {
     m_bOk = Try<CMulNode>(source) && (!Try<CAddOpNode>(source) || Try<CAddNode>(source));
 }
 
-CMulNode::CMulNode(CTokenSource& source) : CCompositeNode(kNodeMul)
+CMulNode::CMulNode(CTokenSource& source) : CChainNode(kNodeMul)
 {
     m_bOk = Try<CUnaryNode>(source) && (!Try<CMulOpNode>(source) || Try<CMulNode>(source));
 }
@@ -418,11 +416,11 @@ CUnaryNode::CUnaryNode(CTokenSource& source) : CCompositeNode(kNodeUnary)
         return;
     }
     // After a prefix operator the operand must follow.
-    for (const char* prefix : {"-", "!", "%"})
-        if (TryText(source, prefix)) {
-            m_bOk = Try<CUnaryNode>(source);
-            return;
-        }
+    static constexpr const char* kPrefixes[] = {"-", "!", "%"};
+    if (TryOneOf(source, kPrefixes)) {
+        m_bOk = Try<CUnaryNode>(source);
+        return;
+    }
     m_bOk = TryKind(source, kTokString);
 }
 
@@ -466,7 +464,7 @@ CControlNode::CControlNode(CTokenSource& source) : CCompositeNode(kNodeControl)
 
 CJumpNode::CJumpNode(CTokenSource& source) : CCompositeNode(kNodeJump)
 {
-    m_bOk = TryText(source, "return") || TryText(source, "break") || TryText(source, "continue");
+    m_bOk = TryOneOf(source, kWords);
 }
 
 CWhileNode::CWhileNode(CTokenSource& source) : CCompositeNode(kNodeWhile)

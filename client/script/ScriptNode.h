@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,19 @@ enum ScriptNodeKind : uint8_t {
 // Value types of expressions and variables.
 constexpr int kTypeInt = 1;
 constexpr int kTypeString = 2;
+
+// The texts a construct may open with, or one of which it takes.
+using ScriptWords = std::span<const char* const>;
+
+// Whether the token's text is one of the words.
+inline bool TextIsOneOf(const CScriptToken& next, ScriptWords words)
+{
+    const char* t = next.GetText();
+    for (const char* word : words)
+        if (SameText(t, word))
+            return true;
+    return false;
+}
 
 // Nodes and tokens are many and small, made and freed by the hundred thousand
 // per script: they come from one pool of size classes instead of the heap.
@@ -156,6 +170,7 @@ public:
     virtual uint16_t GetNumber() const { return 0; }
     virtual const char* GetText() const { return nullptr; }
     virtual CScriptNode* GetChild(int index) const { return nullptr; }
+    // Unless a node says otherwise, it is entered as itself and, stepped, gives way to its parent.
     virtual CScriptNode* Begin(CScriptExecState& state) { return this; }
     virtual CScriptNode* Step(CScriptExecState& state) { return m_pParent; }
     virtual int EvalInt(CScriptExecState& state) { return 0; }
@@ -307,6 +322,8 @@ protected:
     template <typename T, typename... Args>
     bool Try(CTokenSource& source, Args&&... args);
     bool TryText(CTokenSource& source, const char* text);
+    // The first of the words that is the next token's text.
+    bool TryOneOf(CTokenSource& source, ScriptWords words);
     bool TryKind(CTokenSource& source, int kind);
     // Takes the newest child out again and gives back its tokens.
     void Untry(CTokenSource& source);
@@ -378,16 +395,11 @@ private:
 
 class CProcNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "proc");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "proc"); }
     explicit CProcNode(CTokenSource& source);
     explicit CProcNode(CScriptReader& reader) : CCompositeNode(kNodeProc) {}
     void Write(CScriptCompiler& compiler) override;
     CScriptNode* Begin(CScriptExecState& state) override;
-    CScriptNode* Step(CScriptExecState& state) override;
 };
 
 class CParamListNode : public CCompositeNode {
@@ -400,11 +412,8 @@ public:
 
 class CTypeNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "int") || SameText(t, "string");
-    }
+    static constexpr const char* kWords[] = {"int", "string"};
+    static bool CanStart(const CScriptToken& next) { return TextIsOneOf(next, kWords); }
     explicit CTypeNode(CTokenSource& source);
     CTypeNode(CScriptReader& reader, int letter);
     void Write(CScriptCompiler& compiler) override;
@@ -420,7 +429,6 @@ public:
     explicit CStatementNode(CTokenSource& source);
     explicit CStatementNode(CScriptReader& reader) : CCompositeNode(kNodeStatement) {}
     CScriptNode* Begin(CScriptExecState& state) override;
-    CScriptNode* Step(CScriptExecState& state) override { return m_pParent; }
 
 private:
     // An alternative followed by ";": both or neither.
@@ -434,101 +442,79 @@ public:
     explicit CDeclNode(CTokenSource& source);
     explicit CDeclNode(CScriptReader& reader) : CCompositeNode(kNodeDecl) {}
     void Write(CScriptCompiler& compiler) override;
-    CScriptNode* Begin(CScriptExecState& state) override { return this; }
     CScriptNode* Step(CScriptExecState& state) override;
 };
 
-// The operator chains share one shape: left [operator right].
-class CLogicNode : public CCompositeNode {
+// The operator chains share one shape: left [operator right]. A chain of one
+// operand is that operand; a longer one is a number its operator makes of both.
+class CChainNode : public CCompositeNode {
+public:
+    int EvalInt(CScriptExecState& state) override;
+    const CStrBuf* EvalString(CScriptExecState& state) override;
+    int GetType(CScriptExecState& state) override;
+
+protected:
+    explicit CChainNode(uint8_t kind) : CCompositeNode(kind) {}
+    // The value of `left operator right`, the operands evaluated left first.
+    virtual int Combine(int left, int right) const = 0;
+};
+
+class CLogicNode : public CChainNode {
 public:
     explicit CLogicNode(CTokenSource& source);
-    explicit CLogicNode(CScriptReader& reader) : CCompositeNode(kNodeLogic) {}
-    int EvalInt(CScriptExecState& state) override;
-    const CStrBuf* EvalString(CScriptExecState& state) override;
-    int GetType(CScriptExecState& state) override;
+    explicit CLogicNode(CScriptReader& reader) : CChainNode(kNodeLogic) {}
+
+private:
+    int Combine(int left, int right) const override;
 };
 
-// The four operator nodes: one leaf, the operator.
+// The four operator nodes: one leaf, the operator, one of the node's own.
+template <uint8_t Kind, const auto& Operators>
 class COperatorNode : public CCompositeNode {
-protected:
-    COperatorNode(CTokenSource& source, uint8_t kind, std::initializer_list<const char*> operators);
-    COperatorNode(CScriptReader& reader, uint8_t kind) : CCompositeNode(kind) {}
-};
-
-class CLogicOpNode : public COperatorNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "&&") || SameText(t, "||");
-    }
-    explicit CLogicOpNode(CTokenSource& source) : COperatorNode(source, kNodeLogicOp, {"&&", "||"}) {}
-    explicit CLogicOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeLogicOp) {}
+    static bool CanStart(const CScriptToken& next) { return TextIsOneOf(next, Operators); }
+    explicit COperatorNode(CTokenSource& source) : CCompositeNode(Kind) { m_bOk = TryOneOf(source, Operators); }
+    explicit COperatorNode(CScriptReader& reader) : CCompositeNode(Kind) {}
 };
 
-class CCompareNode : public CCompositeNode {
+inline constexpr const char* kLogicOperators[] = {"&&", "||"};
+inline constexpr const char* kCompareOperators[] = {">", ">=", "==", "<=", "<", "!="};
+inline constexpr const char* kAddOperators[] = {"+", "-"};
+inline constexpr const char* kMulOperators[] = {"*", "/"};
+using CLogicOpNode = COperatorNode<kNodeLogicOp, kLogicOperators>;
+using CCompareOpNode = COperatorNode<kNodeCompareOp, kCompareOperators>;
+using CAddOpNode = COperatorNode<kNodeAddOp, kAddOperators>;
+using CMulOpNode = COperatorNode<kNodeMulOp, kMulOperators>;
+
+class CCompareNode : public CChainNode {
 public:
     explicit CCompareNode(CTokenSource& source);
-    explicit CCompareNode(CScriptReader& reader) : CCompositeNode(kNodeCompare) {}
-    int EvalInt(CScriptExecState& state) override;
-    const CStrBuf* EvalString(CScriptExecState& state) override;
-    int GetType(CScriptExecState& state) override;
+    explicit CCompareNode(CScriptReader& reader) : CChainNode(kNodeCompare) {}
+
+private:
+    int Combine(int left, int right) const override;
 };
 
-class CCompareOpNode : public COperatorNode {
-public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, ">") || SameText(t, ">=") || SameText(t, "==") || SameText(t, "<=") || SameText(t, "<") || SameText(t, "!=");
-    }
-    explicit CCompareOpNode(CTokenSource& source)
-        : COperatorNode(source, kNodeCompareOp, {">", ">=", "==", "<=", "<", "!="})
-    {
-    }
-    explicit CCompareOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeCompareOp) {}
-};
-
-class CAddNode : public CCompositeNode {
+// "+" also joins texts.
+class CAddNode : public CChainNode {
 public:
     explicit CAddNode(CTokenSource& source);
-    explicit CAddNode(CScriptReader& reader) : CCompositeNode(kNodeAdd) {}
-    int EvalInt(CScriptExecState& state) override;
+    explicit CAddNode(CScriptReader& reader) : CChainNode(kNodeAdd) {}
     const CStrBuf* EvalString(CScriptExecState& state) override;
     int GetType(CScriptExecState& state) override;
+
+private:
+    int Combine(int left, int right) const override;
 };
 
-class CAddOpNode : public COperatorNode {
-public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "+") || SameText(t, "-");
-    }
-    explicit CAddOpNode(CTokenSource& source) : COperatorNode(source, kNodeAddOp, {"+", "-"}) {}
-    explicit CAddOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeAddOp) {}
-};
-
-class CMulNode : public CCompositeNode {
+class CMulNode : public CChainNode {
 public:
     explicit CMulNode(CTokenSource& source);
-    explicit CMulNode(CScriptReader& reader) : CCompositeNode(kNodeMul) {}
-    int EvalInt(CScriptExecState& state) override;
-    const CStrBuf* EvalString(CScriptExecState& state) override;
-    int GetType(CScriptExecState& state) override;
-};
+    explicit CMulNode(CScriptReader& reader) : CChainNode(kNodeMul) {}
 
-class CMulOpNode : public COperatorNode {
-public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "*") || SameText(t, "/");
-    }
-    explicit CMulOpNode(CTokenSource& source) : COperatorNode(source, kNodeMulOp, {"*", "/"}) {}
-    explicit CMulOpNode(CScriptReader& reader) : COperatorNode(reader, kNodeMulOp) {}
+private:
+    int Combine(int left, int right) const override;
 };
-
 class CUnaryNode : public CCompositeNode {
 public:
     explicit CUnaryNode(CTokenSource& source);
@@ -543,11 +529,7 @@ private:
 
 class CParenNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "(");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "("); }
     explicit CParenNode(CTokenSource& source);
     explicit CParenNode(CScriptReader& reader) : CCompositeNode(kNodeParen) {}
     int EvalInt(CScriptExecState& state) override;
@@ -557,11 +539,7 @@ public:
 
 class CCallNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "call");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "call"); }
     explicit CCallNode(CTokenSource& source);
     explicit CCallNode(CScriptReader& reader);
     ~CCallNode() override;
@@ -582,31 +560,14 @@ public:
     void BindArgs(CScriptExecState& state, CVariableTable& table) override;
 };
 
-class CControlNode : public CCompositeNode {
-public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "while") || SameText(t, "if") || SameText(t, "return") || SameText(t, "break") || SameText(t, "continue");
-    }
-    explicit CControlNode(CTokenSource& source);
-    explicit CControlNode(CScriptReader& reader) : CCompositeNode(kNodeControl) {}
-    CScriptNode* Begin(CScriptExecState& state) override;
-    CScriptNode* Step(CScriptExecState& state) override { return m_pParent; }
-};
-
 class CJumpNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "return") || SameText(t, "break") || SameText(t, "continue");
-    }
+    static constexpr const char* kWords[] = {"return", "break", "continue"};
+    static bool CanStart(const CScriptToken& next) { return TextIsOneOf(next, kWords); }
     explicit CJumpNode(CTokenSource& source);
     CJumpNode(CScriptReader& reader, int letter);
     void Write(CScriptCompiler& compiler) override;
     CScriptNode* Begin(CScriptExecState& state) override;
-    CScriptNode* Step(CScriptExecState& state) override { return m_pParent; }
     int GetLetter() const { return m_nLetter; }
 
 private:
@@ -615,28 +576,29 @@ private:
 
 class CWhileNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "while");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "while"); }
     explicit CWhileNode(CTokenSource& source);
     explicit CWhileNode(CScriptReader& reader) : CCompositeNode(kNodeWhile) {}
-    CScriptNode* Begin(CScriptExecState& state) override { return this; }
     CScriptNode* Step(CScriptExecState& state) override;
 };
 
 class CIfNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "if");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "if"); }
     explicit CIfNode(CTokenSource& source);
     explicit CIfNode(CScriptReader& reader) : CCompositeNode(kNodeIf) {}
     CScriptNode* Begin(CScriptExecState& state) override;
-    CScriptNode* Step(CScriptExecState& state) override { return m_pParent; }
+};
+
+class CControlNode : public CCompositeNode {
+public:
+    static bool CanStart(const CScriptToken& next)
+    {
+        return CWhileNode::CanStart(next) || CIfNode::CanStart(next) || CJumpNode::CanStart(next);
+    }
+    explicit CControlNode(CTokenSource& source);
+    explicit CControlNode(CScriptReader& reader) : CCompositeNode(kNodeControl) {}
+    CScriptNode* Begin(CScriptExecState& state) override;
 };
 
 class CAssignNode : public CCompositeNode {
@@ -644,17 +606,12 @@ public:
     static bool CanStart(const CScriptToken& next) { return next.GetKind() == kTokIdent; }
     explicit CAssignNode(CTokenSource& source);
     explicit CAssignNode(CScriptReader& reader) : CCompositeNode(kNodeAssign) {}
-    CScriptNode* Begin(CScriptExecState& state) override { return this; }
     CScriptNode* Step(CScriptExecState& state) override;
 };
 
 class CBlockNode : public CCompositeNode {
 public:
-    static bool CanStart(const CScriptToken& next)
-    {
-        const char* t = next.GetText();
-        return SameText(t, "{");
-    }
+    static bool CanStart(const CScriptToken& next) { return SameText(next.GetText(), "{"); }
     explicit CBlockNode(CTokenSource& source);
     explicit CBlockNode(CScriptReader& reader) : CCompositeNode(kNodeBlock) {}
     CScriptNode* Begin(CScriptExecState& state) override;

@@ -21,6 +21,7 @@
 #include "platform/Seed.h"
 #include "tools/mksample/ColonySample.h"
 #include "tools/protocol/LoopbackServer.h"
+#include "tests/colony/TargetFrame.h"
 #include "tests/net/NetTestUtil.h"
 
 #include <chrono>
@@ -227,11 +228,7 @@ protected:
         if (m_kingdom->IsPreviewing())
             m_kingdom->DrawBuildInfo();
         d->EndScene();
-        int pitch = 0;
-        const uint16_t* p = platform::ddraw::SurfacePixels(d->GetRenderTarget(), &pitch, nullptr, nullptr);
-        Frame f(800 * 600);
-        for (int y = 0; y < 600; ++y)
-            std::copy(p + y * (pitch / 2), p + y * (pitch / 2) + 800, f.begin() + y * 800);
+        Frame f = TargetFrame(*d);
         if (!shot.empty())
             platform::WritePng565((m_shots / shot).string(), f.data(), 800, 600, 1600);
         return f;

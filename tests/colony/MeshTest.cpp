@@ -336,16 +336,23 @@ protected:
             t->GetSurface()->GetSurfaceDesc(&desc);
         return desc;
     }
+    // The handle of a texture loaded from a 24-bit picture of w x h.
+    int LoadPicture(int w, int h)
+    {
+        files.Put("\\t\\a.bmp", Bmp24(w, h));
+        int handle = 0;
+        EXPECT_TRUE(LoadKingdomTexture(&handle, "\\t\\a.bmp"));
+        return handle;
+    }
 };
 
 TEST_F(ColonyTextureTest, APictureOf100By60MakesA128By64Surface)
 {
-    files.Put("\\t\\a.bmp", Bmp24(100, 60));
-    int handle = 0;
-    ASSERT_TRUE(LoadKingdomTexture(&handle, "\\t\\a.bmp"));
+    const int handle = LoadPicture(100, 60);
     DDSURFACEDESC2 desc = SurfaceOf(handle);
     EXPECT_EQ(desc.dwWidth, 128u);
     EXPECT_EQ(desc.dwHeight, 64u);
+    ASSERT_NE(display->GetTexture(handle), nullptr);
     EXPECT_EQ(display->GetTexture(handle)->GetImageWidth(), 100);
 }
 
@@ -446,10 +453,7 @@ protected:
 
 TEST_F(SquareOnlyTextureTest, APictureOf100By60MakesA128By128Surface)
 {
-    files.Put("\\t\\a.bmp", Bmp24(100, 60));
-    int handle = 0;
-    ASSERT_TRUE(LoadKingdomTexture(&handle, "\\t\\a.bmp"));
-    DDSURFACEDESC2 desc = SurfaceOf(handle);
+    DDSURFACEDESC2 desc = SurfaceOf(LoadPicture(100, 60));
     EXPECT_EQ(desc.dwWidth, 128u);
     EXPECT_EQ(desc.dwHeight, 128u);
 }

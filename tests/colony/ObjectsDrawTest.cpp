@@ -13,6 +13,7 @@
 #include "platform/DDraw.h"
 #include "platform/Headless.h"
 #include "tests/colony/ColonyDataFixture.h"
+#include "tests/colony/TargetFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,7 @@ protected:
         d->BeginScene();
         draw();
         d->EndScene();
-        int pitch = 0;
-        const uint16_t* p = platform::ddraw::SurfacePixels(d->GetRenderTarget(), &pitch, nullptr, nullptr);
-        Frame f(800 * 600);
-        for (int y = 0; y < 600; ++y)
-            std::copy(p + y * (pitch / 2), p + y * (pitch / 2) + 800, f.begin() + y * 800);
-        return f;
+        return TargetFrame(*d);
     }
 
     // Pixels other than the cleared background in a 9 x 9 square around the

@@ -18,6 +18,7 @@
 namespace {
 
 using scripttest::Bytes;
+using scripttest::TextPixels;
 
 // Sources written here in UTF-8 become CP949, as the game keeps its text.
 Bytes Compile(const std::string& source)
@@ -28,19 +29,6 @@ Bytes Compile(const std::string& source)
 }
 
 std::string Main(const std::string& body) { return "proc main() {\n" + body + "\n} ;"; }
-
-// 5-6-5 of the text colour (159, 186, 197).
-constexpr uint16_t kTextPixel = (159 >> 3) << 11 | (186 >> 2) << 5 | (197 >> 3);
-
-int TextPixels()
-{
-    const std::vector<uint16_t>& picture = platform::LastPresentedPicture();
-    int count = 0;
-    for (int y = 140; y < 180; ++y)
-        for (int x = 90; x < 400; ++x)
-            count += picture[size_t(y) * 800 + size_t(x)] == kTextPixel;
-    return count;
-}
 
 class BuiltIns : public scripttest::GameFixture {
 protected:

@@ -33,8 +33,6 @@
 
 namespace {
 
-// 5-6-5 of the script text colour (159, 186, 197).
-constexpr uint16_t kTextPixel = (159 >> 3) << 11 | (186 >> 2) << 5 | (197 >> 3);
 constexpr int kScanF9 = 67;
 // The HUD's system button (command 191, the main option window): HUD at y 502, button at 754, 55.
 constexpr int kSysButtonX = 754 + 10;
@@ -54,15 +52,6 @@ protected:
         for (int i = 0; i < CScriptRunner::kContexts; ++i)
             running += g_ScriptRunner.GetContext(i).IsRunning();
         return running;
-    }
-    static int TextPixels()
-    {
-        const std::vector<uint16_t>& picture = platform::LastPresentedPicture();
-        int count = 0;
-        for (int y = 140; y < 180; ++y)
-            for (int x = 90; x < 400; ++x)
-                count += picture[size_t(y) * 800 + size_t(x)] == kTextPixel;
-        return count;
     }
     void Shot(const char* name) { EXPECT_TRUE(ShotOf(name).Valid()) << name; }
     // F9 held for one frame: it posts the chat switch (193), which opens the chat main window.
@@ -130,7 +119,7 @@ TEST_F(ScriptInGame, TextNoticeLockAndBankWindowThroughTheInterfacesFrame)
     for (int frame = 0; frame < 16; ++frame) {
         atPlace = 0;
         Frame();
-        shown.push_back(TextPixels() > 20);
+        shown.push_back(scripttest::TextPixels() > 20);
         EXPECT_EQ(shown.back(), atPlace) << "frame " << frame;
         if (frame == 6)
             Shot("script-ingame-text.png");

@@ -6,6 +6,7 @@
 #include "client/script/DataStream.h"
 #include "client/script/ScriptCompiler.h"
 #include "client/script/ScriptRunner.h"
+#include "platform/Headless.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -124,5 +125,19 @@ struct ScriptRun {
     CScriptRunner runner;
     int frames = 0;
 };
+
+// 5-6-5 of the script text colour (159, 186, 197).
+constexpr uint16_t kTextPixel = (159 >> 3) << 11 | (186 >> 2) << 5 | (197 >> 3);
+
+// The pixels of that colour around a shown text's place (100, 150) in the last picture presented.
+inline int TextPixels()
+{
+    const std::vector<uint16_t>& picture = platform::LastPresentedPicture();
+    int count = 0;
+    for (int y = 140; y < 180; ++y)
+        for (int x = 90; x < 400; ++x)
+            count += picture[size_t(y) * 800 + size_t(x)] == kTextPixel;
+    return count;
+}
 
 }  // namespace scripttest

@@ -73,19 +73,7 @@ protected:
         m_root.FindChild(id)->SetState(kWndOpening);
         Frame();
     }
-    void Frame()
-    {
-        m_drawn.clear();
-        CDrawTarget* target = m_screen->GetDrawTarget();
-        for (int y = 0; y < 600; ++y)
-            std::memset(reinterpret_cast<BYTE*>(target->pPixels) + y * target->nPitch, 0, 1600);
-        m_root.Draw(target);
-    }
-    WORD Pixel(int x, int y)
-    {
-        CDrawTarget* t = m_screen->GetDrawTarget();
-        return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(t->pPixels) + y * t->nPitch)[x];
-    }
+    void Frame() { DrawFrame(m_root); }
     // Preview c's pixel as drawn (blended) on the black screen, drawn alone in a corner.
     WORD PreviewPixel(int c)
     {

@@ -27,19 +27,7 @@ protected:
         m_title->SetState(1);
         m_login->SetState(1);
     }
-    void Frame()
-    {
-        m_drawn.clear();
-        CDrawTarget* target = m_screen->GetDrawTarget();
-        for (int y = 0; y < 600; ++y)
-            std::memset(reinterpret_cast<BYTE*>(target->pPixels) + y * target->nPitch, 0, 1600);
-        m_root.Draw(target);
-    }
-    WORD Pixel(int x, int y)
-    {
-        CDrawTarget* t = m_screen->GetDrawTarget();
-        return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(t->pPixels) + y * t->nPitch)[x];
-    }
+    void Frame() { DrawFrame(m_root); }
 
     CWndContainer m_root;
     CEditWnd* m_title = nullptr;

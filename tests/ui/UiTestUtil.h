@@ -13,12 +13,14 @@
 #include "client/shell/FrameState.h"
 #include "client/text/TextLayer.h"
 #include "client/ui/CommandQueue.h"
+#include "client/ui/Container.h"
 #include "client/ui/Window.h"
 #include "client/world/ObjLayer.h"
 #include "tests/gfx/SpriteTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,20 @@ protected:
         m_text.reset();
         m_screen.reset();
         m_window.DestroyWindow();
+    }
+    // One frame of the windows under `root` on a black back buffer, the texts drawn recorded afresh.
+    void DrawFrame(CWndContainer& root)
+    {
+        m_drawn.clear();
+        CDrawTarget* target = m_screen->GetDrawTarget();
+        for (int y = 0; y < 600; ++y)
+            std::memset(reinterpret_cast<BYTE*>(target->pPixels) + y * target->nPitch, 0, 1600);
+        root.Draw(target);
+    }
+    WORD Pixel(int x, int y)
+    {
+        CDrawTarget* t = m_screen->GetDrawTarget();
+        return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(t->pPixels) + y * t->nPitch)[x];
     }
     // Texts drawn without their one-pixel shadow.
     std::vector<Drawn> Texts() const
