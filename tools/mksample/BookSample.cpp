@@ -13,7 +13,6 @@ namespace {
 using writers::Picture;
 using writers::Rgb565;
 
-constexpr uint16_t kLabel = Rgb565(240, 240, 230);
 constexpr uint16_t kWell = Rgb565(18, 20, 28);
 
 // Sized to their places: the book's tabs sit 35 pixels apart under the pages, the
@@ -37,8 +36,7 @@ constexpr ButtonArt kButtons[] = {
 // the learn button's and close button's places.
 Bytes TrainingWindow()
 {
-    Picture p = writers::WindowPicture(290, 376, GameUiWindowAccent("skilltrainwin.slr"));
-    writers::DrawLabel(p, "SKILL TRAINING", 8, 8, 1, kLabel);
+    Picture p = TitledWindowPicture("skilltrainwin.slr", 290, 376, "SKILL TRAINING");
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
             writers::FillRect(p, 54 + 42 * c, 107 + 42 * r, 86 + 42 * c, 139 + 42 * r, kWell);
@@ -65,10 +63,8 @@ constexpr PageArt kPages[] = {
 
 Bytes BookPicture(const PageArt& art)
 {
-    Picture p = writers::WindowPicture(art.width, art.height, GameUiWindowAccent(art.member));
+    Picture p = TitledWindowPicture(art.member, art.width, art.height, art.title);
     const std::string name = art.member;
-    if (art.title[0])
-        writers::DrawLabel(p, art.title, 8, 8, 1, kLabel);
     if (name == "ebookskill.slr")
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
@@ -142,7 +138,7 @@ const std::vector<std::pair<std::string, std::string>>& HelpTexts()
 void AddBookMembers(std::vector<SampleMember>& members)
 {
     for (const ButtonArt& b : kButtons)
-        Put(members, b.member, [b] { return LookButton(b.width, b.height, b.label, kLabel); });
+        Put(members, b.member, [b] { return LookButton(b.width, b.height, b.label, kWindowLabel); });
     Put(members, "skilltrainwin.slr", TrainingWindow);
     for (const PageArt& page : kPages)
         Put(members, page.member, [page] { return BookPicture(page); });

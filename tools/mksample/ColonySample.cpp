@@ -5,6 +5,7 @@
 #include "client/colony/ColonyFiles.h"
 #include "client/colony/ObjectFiles.h"
 #include "tools/writers/BmpWriter.h"
+#include "tools/writers/SampleWriters.h"
 #include "tools/writers/ValWriter.h"
 
 #include <algorithm>
@@ -26,27 +27,7 @@ using Bytes = std::vector<uint8_t>;
 // file's first stored row becomes texture row 0 (v = 0): the rows are stored
 // top row first, and the meshes put v = 0 at the top of their faces.
 
-struct Image {
-    int w, h;
-    std::vector<Rgb> px;
-    Image(int width, int height, Rgb fill = {}) : w(width), h(height), px(size_t(width) * height, fill) {}
-    Rgb& At(int x, int y) { return px[size_t(y) * w + x]; }
-    void Rect(int x0, int y0, int x1, int y1, Rgb c)
-    {
-        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
-                At(x, y) = c;
-    }
-    Bytes Bmp() const { return writers::Bmp24(w, h, px); }
-};
-
-uint32_t Hash(const std::string& s)
-{
-    uint32_t h = 2166136261u;
-    for (char c : s)
-        h = (h ^ uint8_t(c)) * 16777619u;
-    return h;
-}
+using Image = writers::RgbImage;
 
 Rgb Shade(Rgb c, float f)
 {
@@ -57,7 +38,7 @@ Rgb Shade(Rgb c, float f)
 // A per-name colour of moderate brightness.
 Rgb NameColour(const std::string& name, int base = 90, int spread = 110)
 {
-    uint32_t h = Hash(name);
+    uint32_t h = writers::Fnv1a(name);
     return {uint8_t(base + h % spread), uint8_t(base + (h >> 8) % spread), uint8_t(base + (h >> 16) % spread)};
 }
 
@@ -66,7 +47,7 @@ Image WallTexture(const std::string& name)
 {
     Image img(64, 64, NameColour(name));
     const Rgb frame = {230, 225, 210}, glass = {40, 70, 120}, line = Shade(img.px[0], 0.6f);
-    const int windows = 2 + int(Hash(name) % 3);
+    const int windows = 2 + int(writers::Fnv1a(name) % 3);
     const int span = 64 / windows;
     for (int i = 0; i < windows; ++i) {
         int x0 = i * span + span / 4, x1 = (i + 1) * span - span / 4;
@@ -195,25 +176,19 @@ Image TextureFor(const std::string& name)
     if (has("_forest2"))
         return Noise(64, 64, Shade(kGrass[season], 0.7f), 0.4f, 19 + season);
     if (has("_stone"))
-        return Noise(32, 32, {uint8_t(120 + 20 * (name.back() % 3)), 120, 115}, 0.4f, Hash(name));
+        return Noise(32, 32, {uint8_t(120 + 20 * (name.back() % 3)), 120, 115}, 0.4f, writers::Fnv1a(name));
     if (has("_lake1"))
         return Noise(64, 64, season == 3 ? Rgb{200, 205, 215} : Rgb{170, 150, 100}, 0.3f, 23 + season);
     if (has("_lake2"))
         return Noise(64, 64, season == 3 ? Rgb{150, 170, 200} : Rgb{30, 70, 140}, 0.2f, 29 + season);
     if (has("\\road\\")) {
         Image img(64, 64, {70, 70, 72});
-        img.Rect(0, 0, 64, 3, {200, 200, 190});
-        img.Rect(0, 61, 64, 64, {200, 200, 190});
-        img.Rect(0, 0, 3, 64, {200, 200, 190});
-        img.Rect(61, 0, 64, 64, {200, 200, 190});
+        img.Frame(3, {200, 200, 190}, {200, 200, 190});
         return img;
     }
     if (has("\\nature\\build")) {
         Image img(32, 32, {60, 50, 40});
-        img.Rect(0, 0, 32, 3, {230, 190, 40});
-        img.Rect(0, 29, 32, 32, {230, 190, 40});
-        img.Rect(0, 0, 3, 32, {230, 190, 40});
-        img.Rect(29, 0, 32, 32, {230, 190, 40});
+        img.Frame(3, {230, 190, 40}, {230, 190, 40});
         for (int i = 0; i < 32; ++i)
             img.Rect(i, i, i + 2, i + 2, {230, 190, 40});
         return img;
@@ -390,6 +365,15 @@ PartBuilder Plate(float x0, float y0, float x1, float y1, float z, float tile)
     return p;
 }
 
+// A box with texture 0 on its walls and top.
+PartBuilder TexturedBox(float x0, float y0, float x1, float y1, float z0, float z1)
+{
+    PartBuilder p;
+    p.texture = 0;
+    p.Box(x0, y0, x1, y1, z0, z1);
+    return p;
+}
+
 // A billboard in the x-z plane facing +y (the camera at angle 0), centred on x = 0.
 Bytes Billboard(float width, float height)
 {
@@ -512,12 +496,7 @@ std::vector<ColonyFile> ColonyFiles()
     for (int k = 0; k < 6; ++k)
         Add(files, kRoadFiles.meshes[k], Mesh({Plate(0, 0, pads[k][0] * 100.0f, pads[k][1] * 100.0f, 2, 400)}));
     AddGroup(files, kScaffoldFiles);
-    {
-        PartBuilder block;
-        block.texture = 0;
-        block.Box(5, 5, 95, 95, 0, 95);
-        Add(files, kScaffoldFiles.meshes[0], Mesh({block}));
-    }
+    Add(files, kScaffoldFiles.meshes[0], Mesh({TexturedBox(5, 5, 95, 95, 0, 95)}));
     AddGroup(files, kSmokeFiles);
     Add(files, kSmokeFiles.meshes[0], Billboard(220, 220));
     AddGroup(files, kCloudFiles);
@@ -525,19 +504,12 @@ std::vector<ColonyFile> ColonyFiles()
     AddGroup(files, kFireFiles);
     Add(files, kFireFiles.meshes[0], Billboard(140, 200));
     AddGroup(files, kGlassFiles);
-    {
-        PartBuilder glass;
-        glass.texture = 0;
-        glass.Box(30, 30, 570, 570, 300, 540);
-        Add(files, kGlassFiles.meshes[0], Mesh({glass}));
-    }
+    Add(files, kGlassFiles.meshes[0], Mesh({TexturedBox(30, 30, 570, 570, 300, 540)}));
     // The geyser: a pool with a rim, in two variants (the second a higher spout).
     AddGroup(files, kGeyserFiles);
     {
         PartBuilder pool = Plate(0, 0, 600, 400, 2, 200);
-        PartBuilder spout;
-        spout.texture = 0;
-        spout.Box(260, 160, 340, 240, 0, 60);
+        const PartBuilder spout = TexturedBox(260, 160, 340, 240, 0, 60);
         std::vector<ValPart> parts = {pool.Part(2), spout.Part(2)};
         for (ValVertex& v : parts[1].vertices[1])
             if (v.z > 1)

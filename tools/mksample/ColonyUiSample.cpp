@@ -11,25 +11,7 @@ namespace {
 using writers::Rgb;
 using Bytes = std::vector<uint8_t>;
 
-struct Picture {
-    int w, h;
-    std::vector<Rgb> px;
-    Picture(int width, int height, Rgb fill) : w(width), h(height), px(size_t(width) * height, fill) {}
-    void Rect(int x0, int y0, int x1, int y1, Rgb c)
-    {
-        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
-                px[size_t(y) * w + x] = c;
-    }
-    // A raised frame one pixel wide.
-    void Frame(Rgb light, Rgb dark)
-    {
-        Rect(0, 0, w, 1, light);
-        Rect(0, 0, 1, h, light);
-        Rect(0, h - 1, w, h, dark);
-        Rect(w - 1, 0, w, h, dark);
-    }
-};
+using Picture = writers::RgbImage;
 
 Rgb Lighter(Rgb c, int d)
 {
@@ -43,13 +25,13 @@ Bytes Button(int w, int h, Rgb face, int dots, bool highlighted)
 {
     Rgb base = highlighted ? Lighter(face, 60) : face;
     Picture p(w, h, base);
-    p.Frame(Lighter(base, 70), Lighter(base, -70));
+    p.Frame(1, Lighter(base, 70), Lighter(base, -70));
     const int size = std::max(2, h / 6);
     const int total = dots * size + (dots - 1) * size;
     int x = (w - total) / 2;
     for (int i = 0; i < dots; ++i, x += 2 * size)
         p.Rect(x, (h - size) / 2, x + size, (h + size) / 2, {250, 250, 250});
-    return writers::Bmp24(w, h, p.px);
+    return p.Bmp();
 }
 
 // An 8-bit mask: grey 255 where the picture shows, 0 (transparent) elsewhere;
@@ -99,7 +81,7 @@ void AddColonyUiFiles(std::map<std::string, std::vector<uint8_t>>& files)
         p.Rect(0, 0, w, 2, Lighter(bar, 40));
         const std::string image = "\\menu\\top" + std::to_string(i + 1) + ".bmp";
         const std::string mask = "\\menu\\top" + std::to_string(i + 1) + "m.bmp";
-        files.emplace(image, writers::Bmp24(w, h, p.px));
+        files.emplace(image, p.Bmp());
         files.emplace(mask, Mask(w, h, [](int, int y) { return y < 34; }));
     }
 
@@ -126,7 +108,7 @@ void AddColonyUiFiles(std::map<std::string, std::vector<uint8_t>>& files)
     {
         const int w = 230, h = 150;
         Picture p(w, h, {150, 130, 90});
-        Put(files, "\\menu\\resource.bmp", writers::Bmp24(w, h, p.px));
+        Put(files, "\\menu\\resource.bmp", p.Bmp());
         Put(files, "\\menu\\resource_mask.bmp",
             Mask(w, h, [w, h](int x, int y) { return x < 3 || y < 3 || x >= w - 3 || y >= h - 3; }));
     }
@@ -158,8 +140,8 @@ void AddColonyUiFiles(std::map<std::string, std::vector<uint8_t>>& files)
     Put(files, uifiles::kSetupOk, Button(60, 24, {50, 160, 60}, 1, false));
     {
         Picture p(uifiles::kSetupLabelW, uifiles::kSetupLabelH, {80, 80, 96});
-        p.Frame({200, 200, 210}, {30, 30, 40});
-        Put(files, uifiles::kSetupLabel, writers::Bmp24(p.w, p.h, p.px));
+        p.Frame(1, {200, 200, 210}, {30, 30, 40});
+        Put(files, uifiles::kSetupLabel, p.Bmp());
     }
 }
 

@@ -1,22 +1,14 @@
 #include "tools/mksample/EffectSample.h"
 
+#include "tools/mksample/MemberLists.h"
 #include "tools/writers/SampleWriters.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace sample {
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 // A frame of the look: the shape grows with the frame, so the steps show.
 writers::Picture LookFrame(const EffectSetLook& look, int i)
@@ -118,18 +110,12 @@ Bytes MakeEffectSet(const EffectSetLook& look)
 
 void AddEffectMembers(std::vector<SampleMember>& members)
 {
-    std::set<std::string> seen;
-    for (const SampleMember& m : members)
-        seen.insert(Lower(m.name));
-    auto add = [&](const std::string& name, std::function<Bytes()> make) {
-        if (seen.insert(Lower(name)).second)
-            members.push_back({name, std::move(make)});
-    };
+    NewMembers added(members);
     for (const EffectSetLook& look : EffectSetLooks())
-        add(look.name, [look] { return MakeEffectSet(look); });
-    add("gumgi.e2f", [] { return E2fSet("gumgi", 8, 10, writers::Rgb565(200, 220, 255), false); });
-    add("kaegum.e2f", [] { return E2fSet("kaegum", 8, 10, writers::Rgb565(255, 200, 120), false); });
-    add("burrowhole.e2f", [] { return E2fSet("burrowhole", 1, 20, writers::Rgb565(90, 60, 30), true); });
+        added.Add(look.name, [look] { return MakeEffectSet(look); });
+    added.Add("gumgi.e2f", [] { return E2fSet("gumgi", 8, 10, writers::Rgb565(200, 220, 255), false); });
+    added.Add("kaegum.e2f", [] { return E2fSet("kaegum", 8, 10, writers::Rgb565(255, 200, 120), false); });
+    added.Add("burrowhole.e2f", [] { return E2fSet("burrowhole", 1, 20, writers::Rgb565(90, 60, 30), true); });
 }
 
 }  // namespace sample

@@ -17,7 +17,6 @@ using writers::Rgb565;
 constexpr uint16_t kPanel = Rgb565(40, 44, 60);
 constexpr uint16_t kPanelEdge = Rgb565(90, 96, 120);
 constexpr uint16_t kSlotFill = Rgb565(20, 22, 30);
-constexpr uint16_t kLabel = Rgb565(240, 240, 230);
 
 // The placeholders' windows, at the sizes their open positions leave on the screen.
 const std::vector<GameUiArt>& PlaceholderArts()
@@ -71,14 +70,14 @@ Picture FacePicture(int classCode)
                 p.At(x, y) = Rgb565(236, 200, 160);
         }
     // The class number, so that no two frames are alike even in grey.
-    writers::DrawLabel(p, std::to_string(classCode), 2, 2, 1, kLabel);
+    writers::DrawLabel(p, std::to_string(classCode), 2, 2, 1, kWindowLabel);
     return p;
 }
 
 Picture LabelPicture(const char* text)
 {
     Picture p(6 * int(std::strlen(text)) + 2, 11, kPanel);
-    writers::DrawLabel(p, text, 1, 2, 1, kLabel);
+    writers::DrawLabel(p, text, 1, 2, 1, kWindowLabel);
     return p;
 }
 
@@ -98,11 +97,9 @@ Picture BarPicture(int width, int height, int r, int g, int b, bool vertical)
 
 Bytes TitledWindow(const GameUiArt& art)
 {
-    Picture p = writers::WindowPicture(art.width, art.height, GameUiWindowAccent(art.member));
-    std::string title = art.member;
-    title = title.substr(0, title.find('.'));
-    writers::DrawLabel(p, title, 8, 8, 1, kLabel);
-    return writers::OneFrameSlr(p);
+    const std::string member = art.member;
+    return writers::OneFrameSlr(
+        TitledWindowPicture(art.member, art.width, art.height, member.substr(0, member.find('.'))));
 }
 
 Bytes HelpPicture()
@@ -115,7 +112,7 @@ Bytes HelpPicture()
                            "1-4: QUICK ITEMS   5-9: SKILLS", "F1: THIS PICTURE"};
     int y = 160;
     for (const char* line : lines) {
-        writers::DrawLabel(p, line, 80, y, 2, kLabel);
+        writers::DrawLabel(p, line, 80, y, 2, kWindowLabel);
         y += 40;
     }
     return writers::OneFrameSlr(p);
@@ -146,10 +143,15 @@ uint16_t ButtonLookColour(int look)
 
 uint16_t GameUiWindowAccent(const char* member)
 {
-    uint32_t h = 2166136261u;
-    for (const char* c = member; *c; ++c)
-        h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+    const uint32_t h = writers::Fnv1a(member);
     return Rgb565(60 + int(h % 170), 60 + int((h >> 8) % 170), 60 + int((h >> 16) % 170));
+}
+
+Picture TitledWindowPicture(const char* member, int width, int height, const std::string& title)
+{
+    Picture p = writers::WindowPicture(width, height, GameUiWindowAccent(member));
+    writers::DrawLabel(p, title, 8, 8, 1, kWindowLabel);
+    return p;
 }
 
 const std::vector<GameUiArt>& GameUiWindowArts()

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "tools/mksample/SampleMembers.h"
+#include "tools/writers/SampleWriters.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sample {
@@ -34,6 +36,13 @@ uint16_t ButtonLookColour(int look);
 Bytes LookButton(int width, int height, const char* label = "", uint16_t labelColour = 0);
 // The fill of a window's panel (its title strip carries its accent).
 uint16_t GameUiWindowAccent(const char* member);
+// A window's picture in the member's accent with the title in its strip.
+writers::Picture TitledWindowPicture(const char* member, int width, int height, const std::string& title);
+
+// The windows' labels, and the sunken wells of their cells with the wells' edges.
+constexpr uint16_t kWindowLabel = writers::Rgb565(240, 240, 230);
+constexpr uint16_t kWindowWell = writers::Rgb565(22, 24, 34);
+constexpr uint16_t kWindowWellEdge = writers::Rgb565(120, 126, 150);
 
 // The HUD's bars: 117 pixels wide, growing brighter to the right so a cut shows.
 constexpr int kHudBarWidth = 117, kHudBarHeight = 10;

@@ -1,6 +1,7 @@
 #include "tools/mksample/InventorySample.h"
 
 #include "tools/mksample/GameUiSample.h"
+#include "tools/mksample/MemberLists.h"
 #include "tools/writers/SampleWriters.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@ namespace {
 using writers::Picture;
 using writers::Rgb565;
 
-constexpr uint16_t kWell = Rgb565(22, 24, 34);
-constexpr uint16_t kEdge = Rgb565(120, 126, 150);
-constexpr uint16_t kLabel = Rgb565(240, 240, 230);
 constexpr uint16_t kBodyLine = Rgb565(200, 60, 160);
 // The equipment wells' size; the window places them (left, top) from its corner.
 constexpr int kSlotW = 40, kSlotH = 44;
@@ -43,24 +41,24 @@ Bytes InventoryWindow(bool female)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) {
             const int x = 20 + 60 * c, y = std::max(0, -10 + 60 * r);
-            writers::FillRect(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kWell);
-            writers::Outline(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kEdge);
+            writers::FillRect(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kWindowWell);
+            writers::Outline(p, x + 2, y + 2, x + 58, -10 + 60 * r + 58, kWindowWellEdge);
         }
     for (const Place& s : kSlots) {
         const int* at = female ? s.female : s.male;
-        writers::Outline(p, at[0] - 1, at[1] - 1, at[0] + kSlotW + 1, at[1] + kSlotH + 1, kEdge);
+        writers::Outline(p, at[0] - 1, at[1] - 1, at[0] + kSlotW + 1, at[1] + kSlotH + 1, kWindowWellEdge);
     }
-    writers::FillRect(p, female ? 253 : 247, 30, female ? 260 : 265, 289, kWell);
-    writers::Outline(p, 80, 338, 180, 356, kEdge);
-    writers::Outline(p, 350, 338, 450, 356, kEdge);
-    writers::DrawLabel(p, female ? "WOMAN" : "MAN", 270, 8, 1, kLabel);
+    writers::FillRect(p, female ? 253 : 247, 30, female ? 260 : 265, 289, kWindowWell);
+    writers::Outline(p, 80, 338, 180, 356, kWindowWellEdge);
+    writers::Outline(p, 350, 338, 450, 356, kWindowWellEdge);
+    writers::DrawLabel(p, female ? "WOMAN" : "MAN", 270, 8, 1, kWindowLabel);
     return writers::OneFrameSlr(p);
 }
 
 Bytes SlotWell()
 {
-    Picture p(kSlotW, kSlotH, kWell);
-    writers::Outline(p, 0, 0, kSlotW, kSlotH, kEdge);
+    Picture p(kSlotW, kSlotH, kWindowWell);
+    writers::Outline(p, 0, 0, kSlotW, kSlotH, kWindowWellEdge);
     return writers::OneFrameSlr(p);
 }
 
@@ -88,11 +86,11 @@ void AddInventoryMembers(std::vector<SampleMember>& members)
     std::vector<SampleMember> own = {
         {"InventoryMan.slr", [] { return InventoryWindow(false); }},
         {"InventoryWoman.slr", [] { return InventoryWindow(true); }},
-        {"moneybutton.slr", [] { return LookButton(56, 24, "JUNO", kLabel); }},
-        {"pluswin.slr", [] { return LookButton(22, 20, "+", kLabel); }},
-        {"minuswin.slr", [] { return LookButton(22, 20, "-", kLabel); }},
-        {"okwin.slr", [] { return LookButton(28, 20, "OK", kLabel); }},
-        {"cancelwin.slr", [] { return LookButton(28, 20, "X", kLabel); }},
+        {"moneybutton.slr", [] { return LookButton(56, 24, "JUNO", kWindowLabel); }},
+        {"pluswin.slr", [] { return LookButton(22, 20, "+", kWindowLabel); }},
+        {"minuswin.slr", [] { return LookButton(22, 20, "-", kWindowLabel); }},
+        {"okwin.slr", [] { return LookButton(28, 20, "OK", kWindowLabel); }},
+        {"cancelwin.slr", [] { return LookButton(28, 20, "X", kWindowLabel); }},
     };
     for (const char* sex : {"man", "woman"}) {
         const std::string prefix = sex;
@@ -105,12 +103,7 @@ void AddInventoryMembers(std::vector<SampleMember>& members)
         own.push_back({prefix + "rhandnot.slr", HandMark});
         own.push_back({prefix + "lhandnot.slr", HandMark});
     }
-    for (const SampleMember& m : own) {
-        members.erase(std::remove_if(members.begin(), members.end(),
-                                     [&](const SampleMember& other) { return other.name == m.name; }),
-                      members.end());
-        members.push_back(m);
-    }
+    ReplaceMembers(members, own);
 }
 
 }  // namespace sample

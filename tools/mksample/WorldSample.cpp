@@ -1,24 +1,16 @@
 #include "tools/mksample/WorldSample.h"
 
 #include "client/world/WorldFiles.h"
+#include "tools/mksample/MemberLists.h"
 #include "tools/writers/MapWriter.h"
 #include "tools/writers/ObrWriters.h"
 #include "tools/writers/SampleWriters.h"
 
-#include <cctype>
-#include <set>
 #include <string>
 
 namespace sample {
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Stem(const std::string& fileName) { return fileName.substr(0, fileName.find('.')); }
 
@@ -89,26 +81,20 @@ std::vector<SampleCharDef> SampleCharDefsOf(const std::string& fileName)
 
 void AddWorldMembers(std::vector<SampleMember>& members)
 {
-    std::set<std::string> seen;
-    for (const SampleMember& m : members)
-        seen.insert(Lower(m.name));
-    auto add = [&](const std::string& name, std::function<Bytes()> make) {
-        if (seen.insert(Lower(name)).second)
-            members.push_back({name, std::move(make)});
-    };
+    NewMembers added(members);
     for (int row = 0; row < worldfiles::kTileSetRows; ++row)
         for (const std::string& name : worldfiles::TileSetRow(row))
-            add(name, [name] { return writers::MakeSampleTileSet(name); });
+            added.Add(name, [name] { return writers::MakeSampleTileSet(name); });
     for (int row = 0; row < worldfiles::kObjectFileRows; ++row)
         for (const std::string& name : worldfiles::ObjectFileRow(row)) {
             if (row == worldfiles::kCharacterRow)
-                add(name, [name] { return CharacterFile(name); });
+                added.Add(name, [name] { return CharacterFile(name); });
             else if (row == worldfiles::kShadowRow)
-                add(name, [name] { return writers::MakeShadowObr(Stem(name)); });
+                added.Add(name, [name] { return writers::MakeShadowObr(Stem(name)); });
             else
-                add(name, [name] { return BuildingFile(name); });
+                added.Add(name, [name] { return BuildingFile(name); });
         }
-    add(worldfiles::MapFileName(0), [] { return writers::MakeStageMap(writers::BuildingFootprintBytes); });
+    added.Add(worldfiles::MapFileName(0), [] { return writers::MakeStageMap(writers::BuildingFootprintBytes); });
 }
 
 }  // namespace sample

@@ -42,9 +42,7 @@ inline uint16_t SampleBodyColour(int type)
 // shade, so the houses tell apart in a picture.
 inline uint16_t SampleBuildingColour(const std::string& stem)
 {
-    uint32_t h = 2166136261u;
-    for (char c : stem)
-        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    const uint32_t h = writers::Fnv1a(stem);
     return writers::Rgb565(120 + int(h % 100), 70 + int((h >> 8) % 80), 40 + int((h >> 16) % 60));
 }
 

@@ -7,6 +7,7 @@
 // into place, so an interrupted run never leaves a half-written file.
 #include "tools/mksample/ColonySample.h"
 #include "tools/mksample/SampleMembers.h"
+#include "tools/writers/SampleWriters.h"
 #include "updater/archive/ResFileMgr.h"
 
 #include <cstdio>
@@ -18,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Stamp of a member as the sample patch data would list it: a hash of its bytes.
-uint32_t Fnv1a(const sample::Bytes& b)
-{
-    uint32_t h = 2166136261u;
-    for (uint8_t c : b) h = (h ^ c) * 16777619u;
-    return h;
-}
 
 bool Commit(const fs::path& temp, const fs::path& target)
 {
@@ -71,7 +64,7 @@ bool WritePatchFolder(const fs::path& patch, const fs::path& client)
     for (const sample::SampleMember& m : sample::SampleMembers()) {
         const sample::Bytes data = m.make();
         if (!WriteFileAtomically(patch / "members" / m.name, data)) return false;
-        manifest += "member " + m.name + " " + std::to_string(Fnv1a(data)) + " 0\n";
+        manifest += "member " + m.name + " " + std::to_string(writers::Fnv1a(data)) + " 0\n";
     }
     // The launcher the updater keeps current but never starts: a stand-in.
     const std::string launcher = "#!/bin/sh\necho 'Bramwold launcher (sample)'\n";
@@ -110,7 +103,7 @@ bool WriteArchive(const fs::path& dir)
             break;
         }
         const sample::Bytes data = m.make();
-        if (!mgr.AddEntry(data.data(), m.name.c_str(), int(data.size()), Fnv1a(data), 0)) {
+        if (!mgr.AddEntry(data.data(), m.name.c_str(), int(data.size()), writers::Fnv1a(data), 0)) {
             std::fprintf(stderr, "mksample: cannot add member %s\n", m.name.c_str());
             ok = false;
             break;

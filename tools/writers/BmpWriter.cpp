@@ -2,6 +2,8 @@
 
 #include "tools/writers/SampleWriters.h"
 
+#include <algorithm>
+
 namespace writers {
 
 Bytes BmpFile(int width, int height, int bits, int colorsUsed, const Bytes& palette, const Bytes& rows)
@@ -46,6 +48,26 @@ Bytes Bmp8(int width, int height, const std::vector<uint8_t>& indices, const std
         for (int x = 0; x < width; ++x)
             rows[size_t(y) * stride + x] = indices[size_t(y) * width + x];
     return BmpFile(width, height, 8, colorsUsed, table, rows);
+}
+
+RgbImage::RgbImage(int width, int height, Rgb fill)
+    : w(width), h(height), px(size_t(width) * size_t(height), fill)
+{
+}
+
+void RgbImage::Rect(int x0, int y0, int x1, int y1, Rgb c)
+{
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+            At(x, y) = c;
+}
+
+void RgbImage::Frame(int thickness, Rgb light, Rgb dark)
+{
+    Rect(0, 0, w, thickness, light);
+    Rect(0, 0, thickness, h, light);
+    Rect(0, h - thickness, w, h, dark);
+    Rect(w - thickness, 0, w, h, dark);
 }
 
 }  // namespace writers

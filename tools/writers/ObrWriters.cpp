@@ -325,16 +325,18 @@ std::vector<ItemSpec> SampleItems()
     set(97, 11, "이동 주문서", 1, 20);
     set(100, 12, "JUNO", 1, 0);
     set(201, 12, "수정", 1, 1000);
-    // The warrior's practice sword goes up to sword 67 with a nitrobone (material kind 1).
-    items[61].upgradeMaterial = 1;
-    items[61].upgradedId = 67;
-    items[61].upgradeJuno = 200;
-    items[61].upgradeExp = 300;
-    // The priest's practice staff goes up to staff 79 with a nitrobone and a crystal (material kind 3).
-    items[73].upgradeMaterial = 3;
-    items[73].upgradedId = 79;
-    items[73].upgradeJuno = 400;
-    items[73].upgradeExp = 500;
+    // The warrior's practice sword goes up to sword 67 with a nitrobone (material kind 1),
+    // the priest's practice staff up to staff 79 with a nitrobone and a crystal (material kind 3).
+    const struct {
+        int id, material, upgradedId, juno, exp;
+    } kUpgrades[] = {{61, 1, 67, 200, 300}, {73, 3, 79, 400, 500}};
+    for (const auto& u : kUpgrades) {
+        ItemSpec& s = items[size_t(u.id)];
+        s.upgradeMaterial = u.material;
+        s.upgradedId = u.upgradedId;
+        s.upgradeJuno = u.juno;
+        s.upgradeExp = u.exp;
+    }
     for (ItemSpec& s : items) s.iconFrame = 2 * std::min(s.type, 12);
     // Money has a coin for its icon and a pile of coins on the ground.
     items[kMoneyItem].iconFrame = kCoinFrame;

@@ -5,6 +5,14 @@
 
 namespace writers {
 
+uint32_t Fnv1a(const uint8_t* data, size_t size)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
 ByteWriter& ByteWriter::U8(uint32_t v)
 {
     m_b.push_back(uint8_t(v));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace writers {
@@ -50,6 +51,11 @@ constexpr uint16_t Rgb565(int r, int g, int b)
 }
 constexpr uint16_t kSlrKeyMagenta = 0xF81F;
 constexpr uint16_t kSlrKeyGreen = 0x07E0;
+
+// The 32-bit FNV-1a hash: the samples' colours by name and the members' stamps.
+uint32_t Fnv1a(const uint8_t* data, size_t size);
+inline uint32_t Fnv1a(std::string_view s) { return Fnv1a(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+inline uint32_t Fnv1a(const Bytes& b) { return Fnv1a(b.data(), b.size()); }
 
 // ---- Images -------------------------------------------------------------------------
 // One segment of a run-length row: transparent skip, then pixels; more is written
