@@ -112,19 +112,18 @@ float DsToGain(LONG volume) {
 class DsBuffer;
 std::set<DsBuffer*>& g_liveBuffers = *new std::set<DsBuffer*>;
 
-class DsBuffer final : public IDirectSoundBuffer, public IDirectSound3DBuffer {
+// A buffer and, when made with 3D control, its 3D face (Face3d, asked for by
+// iid): one count serves both faces. Both kinds keep a volume and report no
+// play position.
+template <class Face3d, const GUID& iid3d>
+class DsBufferBase : public IDirectSoundBuffer, public Face3d {
 public:
-    DsBuffer(std::shared_ptr<SampleData> data, bool has3d) : m_data(std::move(data)), m_has3d(has3d) {
-        m_serial = g_nextSerial++;
-        g_liveBuffers.insert(this);
-    }
-
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return DSERR_INVALIDPARAM;
         *out = nullptr;
-        if (iid == IID_IDirectSound3DBuffer && m_has3d) {
+        if (iid == iid3d && m_has3d) {
             ++m_refs;
-            *out = static_cast<IDirectSound3DBuffer*>(this);
+            *out = static_cast<Face3d*>(this);
             return S_OK;
         }
         return E_NOINTERFACE;
@@ -134,6 +133,37 @@ public:
         DWORD left = --m_refs;
         if (left == 0) delete this;
         return left;
+    }
+    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
+        if (play) *play = 0;
+        if (write) *write = 0;
+        return DS_OK;
+    }
+    HRESULT SetVolume(LONG volume) override {
+        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+        m_volume = volume;
+        return DS_OK;
+    }
+    HRESULT GetVolume(LONG* volume) override {
+        if (!volume) return DSERR_INVALIDPARAM;
+        *volume = m_volume;
+        return DS_OK;
+    }
+
+protected:
+    explicit DsBufferBase(bool has3d) : m_has3d(has3d) {}
+    bool m_has3d;
+    LONG m_volume = 0;
+
+private:
+    DWORD m_refs = 1;
+};
+
+class DsBuffer final : public DsBufferBase<IDirectSound3DBuffer, IID_IDirectSound3DBuffer> {
+public:
+    DsBuffer(std::shared_ptr<SampleData> data, bool has3d) : DsBufferBase(has3d), m_data(std::move(data)) {
+        m_serial = g_nextSerial++;
+        g_liveBuffers.insert(this);
     }
 
     HRESULT GetStatus(DWORD* status) override {
@@ -195,21 +225,10 @@ public:
         return DS_OK;
     }
     HRESULT SetCurrentPosition(DWORD) override { return DS_OK; }
-    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
-        if (play) *play = 0;
-        if (write) *write = 0;
-        return DS_OK;
-    }
     HRESULT SetVolume(LONG volume) override {
-        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-        m_volume = volume;
-        ApplyMix();
-        return DS_OK;
-    }
-    HRESULT GetVolume(LONG* volume) override {
-        if (!volume) return DSERR_INVALIDPARAM;
-        *volume = m_volume;
-        return DS_OK;
+        HRESULT hr = DsBufferBase::SetVolume(volume);
+        if (hr == DS_OK) ApplyMix();
+        return hr;
     }
     HRESULT SetPan(LONG pan) override {
         if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
@@ -315,11 +334,8 @@ private:
     }
 
     std::shared_ptr<SampleData> m_data;
-    bool m_has3d;
-    DWORD m_refs = 1;
     int m_serial = 0;
     std::string m_tag;
-    LONG m_volume = 0;
     LONG m_pan = 0;
     DWORD m_frequency = 0;
     DWORD m_mode = DS3DMODE_NORMAL;
@@ -335,25 +351,9 @@ void ApplyListenerToAll() {
 }
 
 // The primary buffer: the listener's home and the master volume.
-class DsPrimary final : public IDirectSoundBuffer, public IDirectSound3DListener {
+class DsPrimary final : public DsBufferBase<IDirectSound3DListener, IID_IDirectSound3DListener> {
 public:
-    explicit DsPrimary(bool has3d) : m_has3d(has3d) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return DSERR_INVALIDPARAM;
-        *out = nullptr;
-        if (iid == IID_IDirectSound3DListener && m_has3d) {
-            ++m_refs;
-            *out = static_cast<IDirectSound3DListener*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    DWORD AddRef() override { return ++m_refs; }
-    DWORD Release() override {
-        DWORD left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    explicit DsPrimary(bool has3d) : DsBufferBase(has3d) {}
     HRESULT GetStatus(DWORD* status) override {
         if (!status) return DSERR_INVALIDPARAM;
         *status = 0;
@@ -364,21 +364,6 @@ public:
     HRESULT Play(DWORD, DWORD, DWORD) override { return DS_OK; }
     HRESULT Stop() override { return DS_OK; }
     HRESULT SetCurrentPosition(DWORD) override { return DSERR_INVALIDPARAM; }
-    HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
-        if (play) *play = 0;
-        if (write) *write = 0;
-        return DS_OK;
-    }
-    HRESULT SetVolume(LONG volume) override {
-        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-        m_volume = volume;
-        return DS_OK;
-    }
-    HRESULT GetVolume(LONG* volume) override {
-        if (!volume) return DSERR_INVALIDPARAM;
-        *volume = m_volume;
-        return DS_OK;
-    }
     HRESULT SetPan(LONG) override { return DS_OK; }
     HRESULT GetPan(LONG* pan) override {
         if (pan) *pan = 0;
@@ -414,9 +399,6 @@ public:
 
 private:
     ~DsPrimary() = default;
-    bool m_has3d;
-    DWORD m_refs = 1;
-    LONG m_volume = 0;
 };
 
 bool ValidFormat(const WAVEFORMATEX* f) {
@@ -427,18 +409,8 @@ bool ValidFormat(const WAVEFORMATEX* f) {
     return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
 }
 
-class DsDevice final : public IDirectSound {
+class DsDevice final : public RefCounted<IDirectSound> {
 public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    DWORD AddRef() override { return ++m_refs; }
-    DWORD Release() override {
-        DWORD left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, IUnknown*) override {
         if (!desc || !out) return DSERR_INVALIDPARAM;
         *out = nullptr;
@@ -477,7 +449,6 @@ public:
 
 private:
     ~DsDevice() = default;
-    DWORD m_refs = 1;
 };
 
 }  // namespace

@@ -226,17 +226,23 @@ struct BrushObject final : GdiObject {
     BrushObject() : GdiObject(Kind::Brush) {}
 };
 
-std::unordered_set<GdiObject*>& LiveObjects()
+// Handles are the objects' addresses: one is good only while its object is live.
+template <class T>
+std::unordered_set<T*>& Live()
 {
-    static std::unordered_set<GdiObject*> live;
+    static std::unordered_set<T*> live;
     return live;
 }
 
-GdiObject* AsObject(HGDIOBJ h)
+template <class T, class Handle>
+T* AsLive(Handle h)
 {
-    auto* o = reinterpret_cast<GdiObject*>(h);
-    return o && LiveObjects().count(o) ? o : nullptr;
+    auto* o = reinterpret_cast<T*>(h);
+    return o && Live<T>().count(o) ? o : nullptr;
 }
+
+std::unordered_set<GdiObject*>& LiveObjects() { return Live<GdiObject>(); }
+GdiObject* AsObject(HGDIOBJ h) { return AsLive<GdiObject>(h); }
 
 FontObject* MakeFont(const LOGFONT& lf)
 {
@@ -312,17 +318,8 @@ struct DcObject {
     bool* painted = nullptr;  // a window's canvas: set once something is drawn on it
 };
 
-std::unordered_set<DcObject*>& LiveDcs()
-{
-    static std::unordered_set<DcObject*> live;
-    return live;
-}
-
-DcObject* AsDc(HDC dc)
-{
-    auto* d = reinterpret_cast<DcObject*>(dc);
-    return d && LiveDcs().count(d) ? d : nullptr;
-}
+std::unordered_set<DcObject*>& LiveDcs() { return Live<DcObject>(); }
+DcObject* AsDc(HDC dc) { return AsLive<DcObject>(dc); }
 
 void ResetDc(DcObject* d)
 {

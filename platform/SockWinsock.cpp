@@ -100,6 +100,20 @@ SockState* Find(SOCKET s)
     return &it->second;
 }
 
+// The state of an open socket; null, with the error set, before WSAStartup or
+// for a socket that is not open.
+SockState* Known(SOCKET s)
+{
+    return Started() ? Find(s) : nullptr;
+}
+
+// Sets the error a call fails with.
+int Fail(int error)
+{
+    posix::SetLastError(error);
+    return SOCKET_ERROR;
+}
+
 void Post(SOCKET s, const SockState& st, long event, int error)
 {
     if (st.hWnd)
@@ -377,10 +391,8 @@ int WSAStartup(WORD versionRequested, LPWSADATA data)
 
 int WSACleanup()
 {
-    if (g_nStartups <= 0) {
-        posix::SetLastError(WSANOTINITIALISED);
-        return SOCKET_ERROR;
-    }
+    if (g_nStartups <= 0)
+        return Fail(WSANOTINITIALISED);
     if (--g_nStartups == 0)
         platform::RemovePumpSource(&g_pump);
     return 0;
@@ -412,7 +424,7 @@ SOCKET socket(int af, int type, int protocol)
 
 int closesocket(SOCKET s)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
     g_sockets.erase(s);
     return posix::Close(Fd(s)) == 0 ? 0 : SOCKET_ERROR;
@@ -420,21 +432,15 @@ int closesocket(SOCKET s)
 
 int connect(SOCKET s, const sockaddr* name, int nameLength)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
-    if (!name || nameLength < static_cast<int>(sizeof(sockaddr_in))) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!name || nameLength < static_cast<int>(sizeof(sockaddr_in)))
+        return Fail(WSAEFAULT);
     sockaddr_in sa;
     std::memcpy(&sa, name, sizeof sa);
-    if (sa.sin_family != AF_INET) {
-        posix::SetLastError(WSAEAFNOSUPPORT);
-        return SOCKET_ERROR;
-    }
+    if (sa.sin_family != AF_INET)
+        return Fail(WSAEAFNOSUPPORT);
     if (posix::Connect(Fd(s), sa.sin_addr.s_addr, sa.sin_port) == 0) {
         // Completed at once: the pump still reports it as Winsock does.
         st->conn = ConnState::Connecting;
@@ -452,12 +458,10 @@ int connect(SOCKET s, const sockaddr* name, int nameLength)
 
 int bind(SOCKET s, const sockaddr* name, int nameLength)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!name || nameLength < static_cast<int>(sizeof(sockaddr_in))) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!name || nameLength < static_cast<int>(sizeof(sockaddr_in)))
+        return Fail(WSAEFAULT);
     sockaddr_in sa;
     std::memcpy(&sa, name, sizeof sa);
     return posix::Bind(Fd(s), sa.sin_addr.s_addr, sa.sin_port) == 0 ? 0 : SOCKET_ERROR;
@@ -465,9 +469,7 @@ int bind(SOCKET s, const sockaddr* name, int nameLength)
 
 int listen(SOCKET s, int backlog)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
     if (posix::Listen(Fd(s), backlog) != 0)
@@ -478,9 +480,7 @@ int listen(SOCKET s, int backlog)
 
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrLength)
 {
-    if (!Started())
-        return INVALID_SOCKET;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return INVALID_SOCKET;
     st->acceptArmed = true;
@@ -502,15 +502,11 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrLength)
 
 int send(SOCKET s, const char* buf, int len, int flags)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
-    if (!buf || len < 0) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!buf || len < 0)
+        return Fail(WSAEFAULT);
     if (st->conn != ConnState::Connected) {
         posix::SetLastError(st->conn == ConnState::Connecting ? WSAEWOULDBLOCK : WSAENOTCONN);
         if (st->conn == ConnState::Connecting)
@@ -530,25 +526,19 @@ int send(SOCKET s, const char* buf, int len, int flags)
 
 int recv(SOCKET s, char* buf, int len, int flags)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
-    if (!buf || len < 0) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!buf || len < 0)
+        return Fail(WSAEFAULT);
     if (flags & MSG_OOB)
         st->oobArmed = true;
     else
         st->readArmed = true;
     platform::NoteSourceChanged();
     st->dataKnown = false;
-    if (st->conn != ConnState::Connected) {
-        posix::SetLastError(WSAENOTCONN);
-        return SOCKET_ERROR;
-    }
+    if (st->conn != ConnState::Connected)
+        return Fail(WSAENOTCONN);
     long n;
     if (st->countsWaiting && !(flags & (MSG_PEEK | MSG_OOB))) {
         int waiting = -1;
@@ -562,12 +552,10 @@ int recv(SOCKET s, char* buf, int len, int flags)
 
 int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int toLength)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!buf || len < 0 || !to || toLength < static_cast<int>(sizeof(sockaddr_in))) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!buf || len < 0 || !to || toLength < static_cast<int>(sizeof(sockaddr_in)))
+        return Fail(WSAEFAULT);
     sockaddr_in sa;
     std::memcpy(&sa, to, sizeof sa);
     long n = posix::SendTo(Fd(s), buf, static_cast<size_t>(len), sa.sin_addr.s_addr, sa.sin_port);
@@ -576,12 +564,10 @@ int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, in
 
 int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromLength)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!buf || len < 0) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!buf || len < 0)
+        return Fail(WSAEFAULT);
     uint32_t a = 0;
     uint16_t p = 0;
     long n = posix::RecvFrom(Fd(s), buf, static_cast<size_t>(len), &a, &p);
@@ -594,9 +580,7 @@ int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromL
 
 int shutdown(SOCKET s, int how)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
     // Reading may end here with data still waiting: the pump looks for itself.
@@ -606,15 +590,11 @@ int shutdown(SOCKET s, int how)
 
 int ioctlsocket(SOCKET s, long cmd, unsigned long* argp)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
-    if (!argp) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!argp)
+        return Fail(WSAEFAULT);
     if (cmd == FIONBIO) {
         st->nonBlocking = false;
         if (posix::SetNonBlocking(Fd(s), *argp != 0) != 0)
@@ -629,18 +609,15 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* argp)
         *argp = static_cast<uint32_t>(n);
         return 0;
     }
-    posix::SetLastError(WSAEINVAL);
-    return SOCKET_ERROR;
+    return Fail(WSAEINVAL);
 }
 
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!optval || optlen < 1) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!optval || optlen < 1)
+        return Fail(WSAEFAULT);
     // Windows passes BOOL and int options as 4 bytes and the time-outs as a DWORD.
     int value = 0;
     if (optlen >= 4) {
@@ -655,12 +632,10 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
 
 int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!optval || !optlen || *optlen < 4) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!optval || !optlen || *optlen < 4)
+        return Fail(WSAEFAULT);
     int value = 0;
     if (posix::GetOption(Fd(s), level, optname, &value) != 0)
         return SOCKET_ERROR;
@@ -671,12 +646,10 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen)
 
 int getsockname(SOCKET s, sockaddr* name, int* nameLength)
 {
-    if (!Started() || !Find(s))
+    if (!Known(s))
         return SOCKET_ERROR;
-    if (!name || !nameLength || *nameLength < static_cast<int>(sizeof(sockaddr_in))) {
-        posix::SetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
+    if (!name || !nameLength || *nameLength < static_cast<int>(sizeof(sockaddr_in)))
+        return Fail(WSAEFAULT);
     uint32_t a = 0;
     uint16_t p = 0;
     if (posix::GetName(Fd(s), &a, &p) != 0)
@@ -761,15 +734,11 @@ hostent* gethostbyname(const char* name)
 
 int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT msg, long events)
 {
-    if (!Started())
-        return SOCKET_ERROR;
-    SockState* st = Find(s);
+    SockState* st = Known(s);
     if (!st)
         return SOCKET_ERROR;
-    if (events != 0 && !hWnd) {
-        posix::SetLastError(WSAEINVAL);
-        return SOCKET_ERROR;
-    }
+    if (events != 0 && !hWnd)
+        return Fail(WSAEINVAL);
     if (!st->nonBlocking) {
         if (posix::SetNonBlocking(Fd(s), true) != 0)
             return SOCKET_ERROR;
@@ -839,6 +808,5 @@ int WSACancelAsyncRequest(HANDLE asyncTaskHandle)
             return 0;
         }
     }
-    posix::SetLastError(WSAEINVAL);
-    return SOCKET_ERROR;
+    return Fail(WSAEINVAL);
 }

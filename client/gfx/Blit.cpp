@@ -11,6 +11,27 @@ CSinkState g_SinkState;
 
 void ResetSinkState() { g_SinkState = CSinkState{}; }
 
+namespace {
+
+// One direction of the clip: where the visible part starts on the target, how
+// long it is and how much of the sprite lies before it.
+void ClipAxis(int32_t pos, int32_t size, int32_t clip, int32_t& dest, int32_t& vis, int32_t& skip)
+{
+    if (pos < 0) {
+        dest = 0;
+        vis = size + pos;
+        skip = -pos;
+    } else {
+        dest = pos;
+        vis = size;
+        skip = 0;
+    }
+    if (dest + vis >= clip) vis = clip - dest;
+    if (dest + vis < 0) vis = 0;
+}
+
+}  // namespace
+
 void CBlitClip::Compute()
 {
     if (posX >= clipW) {
@@ -21,29 +42,8 @@ void CBlitClip::Compute()
         visH = 0;
         return;
     }
-    if (posX < 0) {
-        destX = 0;
-        visW = spriteW + posX;
-        skipX = -posX;
-    } else {
-        destX = posX;
-        visW = spriteW;
-        skipX = 0;
-    }
-    if (destX + visW >= clipW) visW = clipW - destX;
-    if (destX + visW < 0) visW = 0;
-
-    if (posY < 0) {
-        destY = 0;
-        visH = spriteH + posY;
-        skipY = -posY;
-    } else {
-        destY = posY;
-        visH = spriteH;
-        skipY = 0;
-    }
-    if (destY + visH >= clipH) visH = clipH - destY;
-    if (destY + visH < 0) visH = 0;
+    ClipAxis(posX, spriteW, clipW, destX, visW, skipX);
+    ClipAxis(posY, spriteH, clipH, destY, visH, skipY);
 }
 
 void SetBlitClipRect(int left, int top, int right, int bottom)

@@ -31,6 +31,18 @@ inline uint16_t Half(uint16_t s, uint16_t d)
 }
 inline uint16_t Darken(uint16_t d) { return uint16_t(((d >> 1) & kHalfMask) + kShadowBias); }
 
+// A run of n to 2n bytes: its first and its last n bytes, both read before
+// either is written.
+template <size_t n>
+inline void CopyEnds(BYTE* d, const BYTE* s, size_t bytes)
+{
+    BYTE head[n], tail[n];
+    std::memcpy(head, s, n);
+    std::memcpy(tail, s + bytes - n, n);
+    std::memcpy(d, head, n);
+    std::memcpy(d + bytes - n, tail, n);
+}
+
 // Copies a run with fixed-size moves: short runs are the common case, and a
 // library call per run costs more than the copy itself. The moves overlap
 // inside the run, never outside it.
@@ -48,23 +60,11 @@ inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
         std::memcpy(last, s + bytes - 32, 32);
         std::memcpy(d + bytes - 32, last, 32);
     } else if (bytes >= 16) {
-        BYTE head[16], tail[16];
-        std::memcpy(head, s, 16);
-        std::memcpy(tail, s + bytes - 16, 16);
-        std::memcpy(d, head, 16);
-        std::memcpy(d + bytes - 16, tail, 16);
+        CopyEnds<16>(d, s, bytes);
     } else if (bytes >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + bytes - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + bytes - 8, &b, 8);
+        CopyEnds<8>(d, s, bytes);
     } else if (bytes >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + bytes - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + bytes - 4, &b, 4);
+        CopyEnds<4>(d, s, bytes);
     } else if (bytes >= 2) {
         std::memcpy(d, s, 2);
     }

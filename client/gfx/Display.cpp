@@ -322,20 +322,12 @@ bool CDisplay::SetMaterial()
     IDirect3D3* d3d = m_pFramework ? m_pFramework->GetDirect3D() : nullptr;
     if (!device || !d3d)
         return false;
+    // A fresh material object, white.
     if (m_pMaterial) {
         m_pMaterial->Release();
         m_pMaterial = nullptr;
     }
-    if (FAILED(d3d->CreateMaterial(&m_pMaterial, nullptr))) {
-        m_pMaterial = nullptr;
-        return false;
-    }
-    D3DMATERIAL material;
-    InitMaterial(&material, 1.0f, 1.0f, 1.0f);
-    m_pMaterial->SetMaterial(&material);
-    D3DMATERIALHANDLE handle = 0;
-    m_pMaterial->GetHandle(device, &handle);
-    return SUCCEEDED(device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle));
+    return SetMaterial(1.0f, 1.0f, 1.0f);
 }
 
 bool CDisplay::SetMaterial(float r, float g, float b)

@@ -168,6 +168,16 @@ D3DModeInfo* FindMode(D3DDeviceInfo* device, int width, int height, int depth)
     return nullptr;
 }
 
+// Releases an interface the framework holds and forgets it: the count left,
+// 0 when none was held.
+template <class T>
+DWORD ReleaseHeld(T*& held)
+{
+    DWORD left = held ? held->Release() : 0;
+    held = nullptr;
+    return left;
+}
+
 }  // namespace
 
 HRESULT AcceptAnyDevice(DDCAPS*, D3DDEVICEDESC*) { return S_OK; }
@@ -640,36 +650,15 @@ bool CRenderFramework::DestroyObjects()
         m_pViewport = nullptr;
     }
     m_pLights = std::make_unique<CHandleTableOf<CLightHolder>>(10);
-    DWORD deviceRefs = 0, ddRefs = 0;
-    if (m_pDevice) {
-        deviceRefs = m_pDevice->Release();
-        m_pDevice = nullptr;
-    }
-    if (m_pBack) {
-        m_pBack->Release();
-        m_pBack = nullptr;
-    }
-    if (m_pRenderTarget) {
-        m_pRenderTarget->Release();
-        m_pRenderTarget = nullptr;
-    }
-    if (m_pZBuffer) {
-        m_pZBuffer->Release();
-        m_pZBuffer = nullptr;
-    }
-    if (m_pFront) {
-        m_pFront->Release();
-        m_pFront = nullptr;
-    }
-    if (m_pD3D) {
-        m_pD3D->Release();
-        m_pD3D = nullptr;
-    }
-    if (m_pDD) {
+    DWORD deviceRefs = ReleaseHeld(m_pDevice);
+    ReleaseHeld(m_pBack);
+    ReleaseHeld(m_pRenderTarget);
+    ReleaseHeld(m_pZBuffer);
+    ReleaseHeld(m_pFront);
+    ReleaseHeld(m_pD3D);
+    if (m_pDD)
         m_pDD->SetCooperativeLevel(m_hWnd, DDSCL_NORMAL);
-        ddRefs = m_pDD->Release();
-        m_pDD = nullptr;
-    }
+    DWORD ddRefs = ReleaseHeld(m_pDD);
     return deviceRefs == 0 && ddRefs == 0;
 }
 

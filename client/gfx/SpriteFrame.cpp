@@ -120,18 +120,18 @@ static bool ReadPoints(CSpriteStream& in, POINT* points)
     return true;
 }
 
-int CSlrFrame::ReadRectPoint(CSpriteStream& in)
+int CSpriteFrame::ReadRectPoint(CSpriteStream& in, RECT* rects, POINT* points)
 {
-    if (!ReadRects(in, m_aRects) || !ReadPoints(in, m_aPoints) || !in.I32(m_size.cx) || !in.I32(m_size.cy))
+    if (!ReadRects(in, rects) || !ReadPoints(in, points) || !in.I32(m_size.cx) || !in.I32(m_size.cy))
         return -1;
-    m_ptHotspot = m_aPoints[0];
+    m_ptHotspot = points[0];
     return ReadImage(in);
 }
 
 int CSlrFrame::Read(CSpriteStream& in)
 {
     try {
-        return ReadRectPoint(in);
+        return ReadRectPoint(in, m_aRects, m_aPoints);
     } catch (CException* e) {
         return FailRead(e, true);
     }
@@ -153,10 +153,7 @@ int CBuildingFrame::Read(CSpriteStream& in)
 int CShadowFrame::Read(CSpriteStream& in)
 {
     try {
-        if (!ReadRects(in, m_aRects) || !ReadPoints(in, m_aPoints) || !in.I32(m_size.cx) || !in.I32(m_size.cy))
-            return -1;
-        m_ptHotspot = m_aPoints[0];
-        return ReadImage(in);
+        return ReadRectPoint(in, m_aRects, m_aPoints);
     } catch (CException* e) {
         return FailRead(e, true);
     }

@@ -46,6 +46,9 @@ public:
 protected:
     // Reads length and image; the image must be a well-formed run-length image.
     int ReadImage(CSpriteStream& in);
+    // Reads four rectangles, four points, the size (the first point is the
+    // hotspot), then the image.
+    int ReadRectPoint(CSpriteStream& in, RECT* rects, POINT* points);
     // Result of a read that ended with an exception (reported unless quiet).
     int FailRead(CException* e, bool report);
 
@@ -68,9 +71,6 @@ public:
     POINT* GetPoint(int index) override;
     POINT m_aPoints[4]{};
     RECT m_aRects[4]{};
-
-protected:
-    int ReadRectPoint(CSpriteStream& in);
 };
 
 class CE2fFrame : public CSlrFrame {

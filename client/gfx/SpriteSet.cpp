@@ -37,16 +37,21 @@ bool CSpriteSet::ReadHead(CSpriteStream& in, size_t minFrameRecord)
     return true;
 }
 
+int CSpriteSet::FailRead(CException* e)
+{
+    m_apFrames.clear();
+    e->ReportError();
+    e->Delete();
+    return -1;
+}
+
 int CTileSet::Read(CSpriteStream& in)
 {
     try {
         if (!ReadHead(in, kTileRecordMin)) return -1;
         return ReadFrames<CTileFrame>(in, m_apFrames) ? 0 : -1;
     } catch (CException* e) {
-        m_apFrames.clear();
-        e->ReportError();
-        e->Delete();
-        return -1;
+        return FailRead(e);
     }
 }
 

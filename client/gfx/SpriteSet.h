@@ -40,6 +40,9 @@ protected:
     // Reads m_nCount frames of type T into m_apFrames; false at the first failure.
     template <class T>
     bool ReadFrames(CSpriteStream& in, std::vector<std::unique_ptr<CSpriteFrame>>& into);
+    // Result of a read that ended with an exception: the frames read go, the
+    // error is reported.
+    int FailRead(CException* e);
 
     int m_nCount = 0;
     std::vector<std::unique_ptr<CSpriteFrame>> m_apFrames;

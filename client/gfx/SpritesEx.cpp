@@ -61,8 +61,7 @@ int CAniSprite::Read(CSpriteStream& in)
         if (!ReadFrames<CSlrFrame>(in, m_apFrames)) return -1;
         return ReadAnimations(in, true) ? 0 : -1;
     } catch (CException* e) {
-        m_apFrames.clear();
-        return ReportAndFail(e);
+        return FailRead(e);
     }
 }
 
@@ -77,8 +76,7 @@ int CAniSprite::Load(const char* fileName)
         file.Close();
         return 0;
     } catch (CException* e) {
-        m_apFrames.clear();
-        return ReportAndFail(e);
+        return FailRead(e);
     }
 }
 
@@ -209,8 +207,7 @@ int CShadowSprite::Read(CSpriteStream& in)
         if (!ReadHead(in, kRectPointRecordMin)) return -1;
         return ReadFrames<CShadowFrame>(in, m_apFrames) ? 0 : -1;
     } catch (CException* e) {
-        m_apFrames.clear();
-        return ReportAndFail(e);
+        return FailRead(e);
     }
 }
 
@@ -224,8 +221,7 @@ int CShadowSprite::Load(const char* fileName)
         file.Close();
         return 0;
     } catch (CException* e) {
-        m_apFrames.clear();
-        return ReportAndFail(e);
+        return FailRead(e);
     }
 }
 

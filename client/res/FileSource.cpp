@@ -86,9 +86,27 @@ size_t ZFile::Read(const char* path, void* buffer, size_t n)
 
 bool ZFile::Write(const char* path, const void* buffer, size_t n) { return WriteFileReplacing(path, buffer, n); }
 
-ZFileSorvel::ZFileSorvel(HWND owner, const char* folder) : m_pFile(std::make_unique<ZFile>(owner))
+CFolderSource::CFolderSource(HWND owner, const char* folder) : m_pFile(std::make_unique<ZFile>(owner))
 {
     CopyText(m_szFolder, folder);
+}
+
+bool CFolderSource::Exists(const char* name)
+{
+    const char* path = PathOf(name);
+    return path && m_pFile->Exists(path);
+}
+
+size_t CFolderSource::GetSize(const char* name)
+{
+    const char* path = PathOf(name);
+    return path ? m_pFile->GetSize(path) : 0;
+}
+
+size_t CFolderSource::Read(const char* name, void* buffer, size_t n)
+{
+    const char* path = PathOf(name);
+    return path ? m_pFile->Read(path, buffer, n) : 0;
 }
 
 bool ZFileSorvel::MakeFilePath(const char* name)
@@ -114,18 +132,6 @@ bool ZFileSorvel::MakeFilePath(const char* name)
     return true;
 }
 
-bool ZFileSorvel::Exists(const char* name) { return MakeFilePath(name) && m_pFile->Exists(m_szPath); }
-size_t ZFileSorvel::GetSize(const char* name) { return MakeFilePath(name) ? m_pFile->GetSize(m_szPath) : 0; }
-size_t ZFileSorvel::Read(const char* name, void* buffer, size_t n)
-{
-    return MakeFilePath(name) ? m_pFile->Read(m_szPath, buffer, n) : 0;
-}
-
-ZFileFolder::ZFileFolder(HWND owner, const char* folder) : m_pFile(std::make_unique<ZFile>(owner))
-{
-    CopyText(m_szFolder, folder);
-}
-
 bool ZFileFolder::Join(const char* name, char (&path)[256]) const
 {
     size_t a = std::strlen(m_szFolder), b = name ? std::strlen(name) : 0;
@@ -135,22 +141,4 @@ bool ZFileFolder::Join(const char* name, char (&path)[256]) const
     std::memcpy(path + a, name ? name : "", b);
     path[a + b] = 0;
     return true;
-}
-
-bool ZFileFolder::Exists(const char* name)
-{
-    char path[256];
-    return Join(name, path) && m_pFile->Exists(path);
-}
-
-size_t ZFileFolder::GetSize(const char* name)
-{
-    char path[256];
-    return Join(name, path) ? m_pFile->GetSize(path) : 0;
-}
-
-size_t ZFileFolder::Read(const char* name, void* buffer, size_t n)
-{
-    char path[256];
-    return Join(name, path) ? m_pFile->Read(path, buffer, n) : 0;
 }

@@ -37,36 +37,49 @@ protected:
     ~CFileSource() = default;
 };
 
-// Keeps only the last part of a name: folder + "\name.ext".
-class ZFileSorvel final : public CFileSource {
+// A file source over one folder: each name becomes a path in it, or none, and
+// then the operation does nothing (false, or 0).
+class CFolderSource : public CFileSource {
 public:
-    ZFileSorvel(HWND owner, const char* folder);
-    bool Exists(const char* name) override;
-    size_t GetSize(const char* name) override;
-    size_t Read(const char* name, void* buffer, size_t n) override;
+    bool Exists(const char* name) final;
+    size_t GetSize(const char* name) final;
+    size_t Read(const char* name, void* buffer, size_t n) final;
+
+protected:
+    CFolderSource(HWND owner, const char* folder);
+    ~CFolderSource() = default;
+    // The path of the name, or null when none can be made.
+    virtual const char* PathOf(const char* name) = 0;
+
+    char m_szFolder[256] = {};
+
+private:
+    std::unique_ptr<ZFile> m_pFile;
+};
+
+// Keeps only the last part of a name: folder + "\name.ext".
+class ZFileSorvel final : public CFolderSource {
+public:
+    ZFileSorvel(HWND owner, const char* folder) : CFolderSource(owner, folder) {}
     // False (after the message box) for a name without a backslash or a path
     // longer than 255 characters; the operation then does nothing.
     bool MakeFilePath(const char* name);
     const char* GetPath() const { return m_szPath; }
 
 private:
-    char m_szFolder[256] = {};
-    std::unique_ptr<ZFile> m_pFile;
+    const char* PathOf(const char* name) override { return MakeFilePath(name) ? m_szPath : nullptr; }
     char m_szPath[256] = {};
 };
 
 // Appends the name unchanged: the name brings its own leading backslash.
-class ZFileFolder final : public CFileSource {
+class ZFileFolder final : public CFolderSource {
 public:
-    ZFileFolder(HWND owner, const char* folder);
-    bool Exists(const char* name) override;
-    size_t GetSize(const char* name) override;
-    size_t Read(const char* name, void* buffer, size_t n) override;
+    ZFileFolder(HWND owner, const char* folder) : CFolderSource(owner, folder) {}
 
 private:
+    const char* PathOf(const char* name) override { return Join(name, m_szPath) ? m_szPath : nullptr; }
     bool Join(const char* name, char (&path)[256]) const;
-    char m_szFolder[256] = {};
-    std::unique_ptr<ZFile> m_pFile;
+    char m_szPath[256] = {};
 };
 
 // The game's file source over the current directory (nothing reads it yet).

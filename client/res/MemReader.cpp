@@ -1,7 +1,6 @@
 #include "client/res/MemReader.h"
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -17,14 +16,6 @@ float LeFloat(const BYTE* p)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
-}
-
-bool ArrayBytes(size_t n, size_t* bytes)
-{
-    if (n > std::numeric_limits<size_t>::max() / 4)
-        return false;
-    *bytes = n * 4;
-    return true;
 }
 
 }  // namespace
@@ -90,8 +81,7 @@ long CMemReader::ReadStringAt(size_t offset, char* destination, size_t size) con
 
 long CMemReader::ReadIntsAt(size_t offset, int32_t* destination, size_t n) const
 {
-    size_t bytes;
-    if (!ArrayBytes(n, &bytes) || !Fits(offset, bytes) || (n && !destination))
+    if (!FitsValues(offset, n) || (n && !destination))
         return -1;
     for (size_t i = 0; i < n; ++i)
         destination[i] = Le32(m_pData + offset + i * 4);
@@ -102,8 +92,7 @@ long CMemReader::ReadIntAt(size_t offset, int32_t* value) const { return ReadInt
 
 long CMemReader::ReadFloatsAt(size_t offset, float* destination, size_t n) const
 {
-    size_t bytes;
-    if (!ArrayBytes(n, &bytes) || !Fits(offset, bytes) || (n && !destination))
+    if (!FitsValues(offset, n) || (n && !destination))
         return -1;
     for (size_t i = 0; i < n; ++i)
         destination[i] = LeFloat(m_pData + offset + i * 4);

@@ -5,6 +5,7 @@
 #include "platform/Windows.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class CMemReader {
 public:
@@ -33,6 +34,8 @@ public:
 
 private:
     bool Fits(size_t offset, size_t n) const { return offset <= m_nSize && n <= m_nSize - offset; }
+    // n four-byte values from the offset lie inside.
+    bool FitsValues(size_t offset, size_t n) const { return n <= SIZE_MAX / 4 && Fits(offset, n * 4); }
 
     const BYTE* m_pData;
     size_t m_nSize;

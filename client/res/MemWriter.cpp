@@ -79,18 +79,25 @@ size_t CMemWriter::WriteString(const char* text)
 
 size_t CMemWriter::WriteInt(int32_t value) { return WriteInts(&value, 1); }
 
-size_t CMemWriter::WriteInts(const int32_t* source, size_t n)
+bool CMemWriter::PutIntsAt(size_t offset, const int32_t* source, size_t n)
 {
     if (!m_bValid || n > std::numeric_limits<size_t>::max() / 4 || (n && !source))
-        return 0;
-    if (!Room(m_nLength, n * 4))
-        return 0;
+        return false;
+    if (!Room(offset, n * 4))
+        return false;
     for (size_t i = 0; i < n; ++i) {
         auto v = static_cast<uint32_t>(source[i]);
         BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                      static_cast<BYTE>(v >> 24)};
-        PutAt(m_nLength + i * 4, b, 4);
+        PutAt(offset + i * 4, b, 4);
     }
+    return true;
+}
+
+size_t CMemWriter::WriteInts(const int32_t* source, size_t n)
+{
+    if (!PutIntsAt(m_nLength, source, n))
+        return 0;
     m_nLength += n * 4;
     return m_nLength;
 }
@@ -130,17 +137,7 @@ size_t CMemWriter::WriteStringAt(size_t offset, const char* text)
 
 size_t CMemWriter::WriteIntsAt(size_t offset, const int32_t* source, size_t n)
 {
-    if (!m_bValid || n > std::numeric_limits<size_t>::max() / 4 || (n && !source))
-        return 0;
-    if (!Room(offset, n * 4))
-        return 0;
-    for (size_t i = 0; i < n; ++i) {
-        auto v = static_cast<uint32_t>(source[i]);
-        BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                     static_cast<BYTE>(v >> 24)};
-        PutAt(offset + i * 4, b, 4);
-    }
-    return m_nLength;
+    return PutIntsAt(offset, source, n) ? m_nLength : 0;
 }
 
 size_t CMemWriter::WriteIntAt(size_t offset, int32_t value) { return WriteIntsAt(offset, &value, 1); }

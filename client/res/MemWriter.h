@@ -42,6 +42,8 @@ public:
 private:
     bool Room(size_t offset, size_t n);
     size_t PutAt(size_t offset, const void* source, size_t n);
+    // The values little-endian from the offset on; false leaves the length alone.
+    bool PutIntsAt(size_t offset, const int32_t* source, size_t n);
 
     bool m_bValid = true;
     std::unique_ptr<BYTE[]> m_pBuffer;

@@ -4,6 +4,21 @@
 
 #include <cstring>
 
+namespace {
+
+// The request for the one value of a single-channel control.
+MIXERCONTROLDETAILS OneValue(DWORD controlId, MIXERCONTROLDETAILS_UNSIGNED* detail) {
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof details;
+    details.dwControlID = controlId;
+    details.cChannels = 1;
+    details.cbDetails = sizeof *detail;
+    details.paDetails = detail;
+    return details;
+}
+
+}  // namespace
+
 CMixer::~CMixer() { Close(); }
 
 int CMixer::Open() {
@@ -60,12 +75,7 @@ int CMixer::FindSynthVolume() {
 int CMixer::SetVolume(DWORD value) {
     if (!m_hMixer || m_strLineName.empty() || m_strControlName.empty()) return 0;
     MIXERCONTROLDETAILS_UNSIGNED detail = {value};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof details;
-    details.dwControlID = m_dwControlId;
-    details.cChannels = 1;
-    details.cbDetails = sizeof detail;
-    details.paDetails = &detail;
+    MIXERCONTROLDETAILS details = OneValue(m_dwControlId, &detail);
     return mixerSetControlDetails(m_hMixer, &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
            MMSYSERR_NOERROR;
 }
@@ -73,12 +83,7 @@ int CMixer::SetVolume(DWORD value) {
 int CMixer::GetVolume(DWORD* value) {
     if (!value || !m_hMixer || m_strLineName.empty() || m_strControlName.empty()) return 0;
     MIXERCONTROLDETAILS_UNSIGNED detail = {0};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof details;
-    details.dwControlID = m_dwControlId;
-    details.cChannels = 1;
-    details.cbDetails = sizeof detail;
-    details.paDetails = &detail;
+    MIXERCONTROLDETAILS details = OneValue(m_dwControlId, &detail);
     if (mixerGetControlDetails(m_hMixer, &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) !=
         MMSYSERR_NOERROR)
         return 0;

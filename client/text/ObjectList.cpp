@@ -123,17 +123,9 @@ void CNameTable::Index(const CNameEntry* entry)
 
 int CNameTable::Add(const char* text)
 {
-    if (FindId(text) != 0)
-        return 0;
     uint16_t id = static_cast<uint16_t>(m_wNextId + 1);
-    CNameEntry* entry = new (std::nothrow) CNameEntry(text, id);
-    if (!entry)
+    if (!AddWithId(text, id))
         return 0;
-    if (!m_List.Add(entry)) {
-        delete entry;
-        return 0;
-    }
-    Index(entry);
     m_wNextId = id;
     return 1;
 }

@@ -1,6 +1,7 @@
 // The 16-bit blitters: clipping against the clip rectangle, every pixel mode,
 // strip images with their keys, row widths and last rows, and the sinking blit.
 #include "client/gfx/Blit.h"
+#include "client/gfx/BlitImpl.h"
 #include "platform/Headless.h"
 #include "tests/gfx/SpriteTestUtil.h"
 
@@ -431,6 +432,23 @@ TEST_F(SinkTest, KeepsStepsAcrossTheTimerWrap)
     BltRleAnimated(0, 0, img.data(), canvas.Pixels(), Canvas::kPitch);
     Steps(img, 3);  // crosses 2^32 ms
     EXPECT_EQ(g_SinkState.nHiddenRows, 9);
+}
+
+// ---- Run copies --------------------------------------------------------------------------------
+
+TEST(BlitRunCopy, TakesEveryLengthExactlyAndNothingAround)
+{
+    // Every even length through the fixed-size moves' boundaries (2, 4, 8, 16, 32 and their sums).
+    Bytes source(160);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 1);
+    for (size_t bytes = 0; bytes <= 130; bytes += 2) {
+        Bytes target(bytes + 32, 0xEE);
+        blit::CopyRun(target.data() + 16, source.data(), bytes);
+        for (size_t i = 0; i < target.size(); ++i) {
+            const bool inside = i >= 16 && i < 16 + bytes;
+            ASSERT_EQ(target[i], inside ? source[i - 16] : 0xEE) << "length " << bytes << ", byte " << i;
+        }
+    }
 }
 
 // ---- Validation ---------------------------------------------------------------------------------

@@ -32,6 +32,20 @@ Machine OneDriver(std::vector<platform::ddraw::MachineMode> modes, std::vector<M
     return m;
 }
 
+// The default machine with a second driver: a copy of the first but for its
+// guid, description and devices.
+Machine WithSecondDriver(const char* description, std::vector<MachineDevice> devices)
+{
+    Machine m = platform::ddraw::DefaultMachine();
+    MachineDriver second = m.drivers[0];
+    second.hasGuid = true;
+    second.guid = kSecondGuid;
+    second.description = description;
+    second.devices = std::move(devices);
+    m.drivers.push_back(second);
+    return m;
+}
+
 const D3DDeviceInfo* FindDeviceInfo(const char* name)
 {
     for (auto& driver : g_DeviceEnum.Drivers())
@@ -91,14 +105,7 @@ TEST_F(DeviceSelectionTest, ModesOfDepthsTheDeviceCannotRenderAreSkipped)
 
 TEST_F(DeviceSelectionTest, SecondaryDriverWithOnlyAnEmulationDeviceIsNotListed)
 {
-    Machine m = platform::ddraw::DefaultMachine();
-    MachineDriver second = m.drivers[0];
-    second.hasGuid = true;
-    second.guid = kSecondGuid;
-    second.description = "Second";
-    second.devices = {Software()};
-    m.drivers.push_back(second);
-    platform::ddraw::SetMachine(m);
+    platform::ddraw::SetMachine(WithSecondDriver("Second", {Software()}));
     g_DeviceEnum.EnumerateDevices(AcceptAnyDevice);
     ASSERT_EQ(g_DeviceEnum.Drivers().size(), 1u);
     EXPECT_STREQ(g_DeviceEnum.Drivers()[0]->description, "Primary Display Driver");
@@ -106,15 +113,9 @@ TEST_F(DeviceSelectionTest, SecondaryDriverWithOnlyAnEmulationDeviceIsNotListed)
 
 TEST_F(DeviceSelectionTest, FullScreenOnlyAcceleratorOnASecondDriverIsChosen)
 {
-    Machine m = platform::ddraw::DefaultMachine();
-    MachineDriver second = m.drivers[0];
-    second.hasGuid = true;
-    second.guid = kSecondGuid;
-    second.description = "Accelerator";
+    Machine m = WithSecondDriver("Accelerator", {Hal(kOtherHal, "Accelerator HAL")});
     // No mode of the desktop's 32 bits: it can only run full screen.
-    second.modes = {{640, 480, 16}, {800, 600, 16}};
-    second.devices = {Hal(kOtherHal, "Accelerator HAL")};
-    m.drivers.push_back(second);
+    m.drivers[1].modes = {{640, 480, 16}, {800, 600, 16}};
     platform::ddraw::SetMachine(m);
     auto display = MakeDisplay();
     ASSERT_TRUE(display->IsReady());
@@ -307,6 +308,27 @@ TEST_F(DeviceSelectionTest, MinimisingStopsTheCursorHiding)
     EXPECT_FALSE(display->OnSetCursor());
     display->OnSize(SIZE_RESTORED);
     EXPECT_TRUE(display->OnSetCursor());
+}
+
+TEST_F(DeviceSelectionTest, PlainMaterialIsAFreshObjectAndAColourReusesIt)
+{
+    auto display = MakeDisplay();
+    ASSERT_TRUE(display->IsReady());
+    DWORD first = 0, second = 0, coloured = 0;
+    ASSERT_TRUE(display->SetMaterial());
+    ASSERT_TRUE(display->GetLightState(D3DLIGHTSTATE_MATERIAL, &first));
+    EXPECT_NE(first, 0u);
+    ASSERT_TRUE(display->SetMaterial());
+    ASSERT_TRUE(display->GetLightState(D3DLIGHTSTATE_MATERIAL, &second));
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(display->SetMaterial(0.5f, 0.25f, 1.0f));
+    ASSERT_TRUE(display->GetLightState(D3DLIGHTSTATE_MATERIAL, &coloured));
+    EXPECT_EQ(coloured, second);
+
+    // Without a framework there is nothing to set.
+    CDisplay none;
+    EXPECT_FALSE(none.SetMaterial());
+    EXPECT_FALSE(none.SetMaterial(1.0f, 1.0f, 1.0f));
 }
 
 TEST_F(DeviceSelectionTest, TextureHandleZeroClearsStageZero)

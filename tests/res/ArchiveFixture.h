@@ -27,33 +27,39 @@ inline void Put32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+inline void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// The text in a field of that many bytes, cut or padded with zeros.
+inline void PutText(Bytes& b, const std::string& s, size_t field) {
+    for (size_t i = 0; i < field; ++i) b.push_back(i < s.size() ? uint8_t(s[i]) : 0);
+}
+
 inline std::string Folded(const std::string& s) {
     std::string f = s;
     for (char& c : f) c = char(std::tolower((unsigned char)c));
     return f;
 }
 
-inline Bytes ArchiveOf(Members members) {
-    std::sort(members.begin(), members.end(),
-              [](const auto& a, const auto& b) { return Folded(a.first) < Folded(b.first); });
-    Bytes b(23, 0);
-    std::copy_n("Resource:)", 11, b.begin());
+// The archive with its members in the order given: their data in that order,
+// then their index records in that order.
+inline Bytes ArchiveInOrder(const Members& members) {
+    Bytes b;
+    PutText(b, "Resource:)", 11);
+    Put32(b, uint32_t(members.size()));
+    Put32(b, 0);
+    Put32(b, 0);
     std::vector<uint32_t> offsets;
     for (const auto& m : members) {
         offsets.push_back(uint32_t(b.size()));
         b.insert(b.end(), m.second.begin(), m.second.end());
     }
-    uint32_t index = uint32_t(b.size());
-    for (int i = 0; i < 4; ++i) {
-        b[11 + i] = uint8_t(members.size() >> (8 * i));
-        b[15 + i] = uint8_t(index >> (8 * i));
-    }
-    const char* magic = "Index:P";
-    b.insert(b.end(), magic, magic + 8);
+    Set32(b, 15, uint32_t(b.size()));
+    PutText(b, "Index:P", 8);
     for (size_t i = 0; i < members.size(); ++i) {
         b.push_back(1);
-        std::string name = members[i].first;
-        for (size_t k = 0; k < 31; ++k) b.push_back(k < name.size() ? uint8_t(name[k]) : 0);
+        PutText(b, members[i].first, 31);
         b.push_back(uint8_t(i));
         b.push_back(uint8_t(i >> 8));
         b.push_back(0);
@@ -67,6 +73,13 @@ inline Bytes ArchiveOf(Members members) {
     }
     b.push_back(0xFF);
     return b;
+}
+
+// The archive as the packer writes it: members sorted by name ignoring case.
+inline Bytes ArchiveOf(Members members) {
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return Folded(a.first) < Folded(b.first); });
+    return ArchiveInOrder(members);
 }
 
 // Each test runs in its own current folder with the archive reader reset.
@@ -89,12 +102,15 @@ public:
         std::string cmd = "rm -rf '" + m_dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    void Install(const Members& members) {
-        Bytes archive = ArchiveOf(members);
+    // Writes the archive file as given, leaving the reader as it is.
+    void Write(const Bytes& archive) {
         FILE* f = std::fopen("Bramwold.dat", "wb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), f), archive.size());
         std::fclose(f);
+    }
+    void Install(const Members& members) {
+        Write(ArchiveOf(members));
         ResetResArchiveForTest();
     }
     const std::string& Dir() const { return m_dir; }

@@ -2,6 +2,7 @@
 #include "client/res/ResFile.h"
 
 #include "platform/Headless.h"
+#include "tests/res/ArchiveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,58 +16,21 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testarchive::Bytes;
+using testarchive::Set32;
 
 struct Member {
     std::string name;
     std::string data;
 };
 
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void Set32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void PutText(Bytes& b, const std::string& s, size_t field)
-{
-    for (size_t i = 0; i < field; ++i) b.push_back(i < s.size() ? uint8_t(s[i]) : 0);
-}
-
 // An archive straight from the layout; members are given in index order and their
 // data is laid down in the same order. Record i starts at IndexRecord(bytes, i).
 Bytes ArchiveOf(const std::vector<Member>& members)
 {
-    Bytes b;
-    PutText(b, "Resource:)", 11);
-    Put32(b, uint32_t(members.size()));
-    Put32(b, 0);
-    Put32(b, 0);
-    std::vector<uint32_t> offsets;
-    for (const Member& m : members) {
-        offsets.push_back(uint32_t(b.size()));
-        b.insert(b.end(), m.data.begin(), m.data.end());
-    }
-    Set32(b, 15, uint32_t(b.size()));
-    PutText(b, "Index:P", 8);
-    for (size_t i = 0; i < members.size(); ++i) {
-        b.push_back(1);
-        PutText(b, members[i].name, 31);
-        b.push_back(uint8_t(i));
-        b.push_back(uint8_t(i >> 8));
-        b.push_back(0);
-        b.push_back(0);
-        Put32(b, offsets[i]);
-        Put32(b, uint32_t(members[i].data.size()));
-        Put32(b, uint32_t(members[i].data.size()));
-        Put32(b, 0);
-        Put32(b, 0);
-        Put32(b, 0);
-    }
-    b.push_back(0xFF);
-    return b;
+    testarchive::Members inOrder;
+    for (const Member& m : members) inOrder.emplace_back(m.name, Bytes(m.data.begin(), m.data.end()));
+    return testarchive::ArchiveInOrder(inOrder);
 }
 
 // The cause of the exception the named constructor throws, or -1 when it does not throw.
@@ -95,36 +59,17 @@ protected:
     {
         platform::SetHeadless(true);
         platform::ClearMessageBoxLog();
-        char tmpl[] = "/tmp/resfile-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_oldDir = cwd;
-        ASSERT_EQ(chdir(m_dir.c_str()), 0);
-        ResetResArchiveForTest();
+        ASSERT_NO_FATAL_FAILURE(m_folder.Enter());
     }
-    void TearDown() override
-    {
-        ResetResArchiveForTest();
-        ASSERT_EQ(chdir(m_oldDir.c_str()), 0);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    void Install(const Bytes& archive)
-    {
-        FILE* f = std::fopen("Bramwold.dat", "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), f), archive.size());
-        std::fclose(f);
-    }
+    void TearDown() override { m_folder.Leave(); }
+    void Install(const Bytes& archive) { m_folder.Write(archive); }
     static int Opened(const std::string& name)
     {
         CResFile f;
         return f.Open(name.c_str(), RES_MODE_READ) ? f.m_hFile : -1;
     }
 
-    std::string m_dir, m_oldDir;
+    testarchive::Folder m_folder;
 };
 
 const std::vector<Member> kMembers = {

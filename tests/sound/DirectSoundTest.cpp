@@ -89,6 +89,54 @@ TEST_F(DirectSoundTest, RefusesWhatDirectSoundRefuses) {
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(DirectSoundTest, ThreeDFacesComeOnlyWithThreeDControlAndShareTheCount) {
+    DSBUFFERDESC primaryDesc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, 0, nullptr};
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_EQ(m_ds->CreateSoundBuffer(&primaryDesc, &primary, nullptr), DS_OK);
+    IDirectSound3DListener* listener = nullptr;
+    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void**)&listener), S_OK);
+    ASSERT_NE(listener, nullptr);
+    void* other = &primaryDesc;
+    EXPECT_EQ(primary->QueryInterface(IID_IDirectSound3DBuffer, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, nullptr), DSERR_INVALIDPARAM);
+    EXPECT_EQ(primary->SetVolume(DSBVOLUME_MAX + 1), DSERR_INVALIDPARAM);
+    EXPECT_EQ(primary->SetVolume(-1200), DS_OK);
+    LONG volume = 0;
+    EXPECT_EQ(primary->GetVolume(&volume), DS_OK);
+    EXPECT_EQ(volume, -1200);
+    DWORD play = 7, write = 7;
+    EXPECT_EQ(primary->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 0u);
+    // The face holds a count of its own: the object lives until both are released.
+    EXPECT_EQ(primary->Release(), 1u);
+    EXPECT_EQ(listener->Release(), 0u);
+
+    DSBUFFERDESC flatDesc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    ASSERT_EQ(m_ds->CreateSoundBuffer(&flatDesc, &primary, nullptr), DS_OK);
+    other = &flatDesc;
+    EXPECT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(primary->Release(), 0u);
+
+    int live = platform::LiveSoundBuffers();
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_STATIC | DSBCAPS_CTRL3D, 4410, 0, &fmt};
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(m_ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+    IDirectSound3DBuffer* face = nullptr;
+    ASSERT_EQ(b->QueryInterface(IID_IDirectSound3DBuffer, (void**)&face), S_OK);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(b->QueryInterface(IID_IDirectSound3DListener, &other), E_NOINTERFACE);
+    EXPECT_EQ(face->AddRef(), 3u);
+    EXPECT_EQ(face->Release(), 2u);
+    EXPECT_EQ(b->Release(), 1u);
+    EXPECT_EQ(platform::LiveSoundBuffers(), live + 1);
+    EXPECT_EQ(face->Release(), 0u);
+    EXPECT_EQ(platform::LiveSoundBuffers(), live);
+}
+
 TEST(DirectSoundVolume, HundredthsOfADecibelBecomeLinearGain) {
     EXPECT_FLOAT_EQ(platform::DsVolumeToGain(0), 1.0f);
     EXPECT_FLOAT_EQ(platform::DsVolumeToGain(-10000), 0.0f);

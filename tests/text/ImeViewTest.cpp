@@ -75,6 +75,12 @@ protected:
     void Type(const std::string& keys) {
         for (char c : keys) Key(std::string(1, char(std::toupper((unsigned char)c))));
     }
+    // In Korean mode, the syllable 한 typed, then the key that asks for its Hanja.
+    void HanjaForHan() {
+        Key("Hangul");
+        Type("gks");
+        Key("Hanja");
+    }
     std::vector<std::string> Events() const { return m_view.events; }
 
     TestView m_view;
@@ -234,9 +240,7 @@ TEST_F(ImeViewTest, NotifyingTheInputMethodChoosesACandidate) {
 }
 
 TEST_F(ImeViewTest, EscapeClosesTheCandidatesAndKeepsTheSyllable) {
-    Key("Hangul");
-    Type("gks");
-    Key("Hanja");
+    HanjaForHan();
     ASSERT_NE(m_view.GetCandidateWindow(0), nullptr);
     Key("Escape");
     EXPECT_EQ(m_view.GetCandidateWindow(0), nullptr);
@@ -245,9 +249,7 @@ TEST_F(ImeViewTest, EscapeClosesTheCandidatesAndKeepsTheSyllable) {
 }
 
 TEST_F(ImeViewTest, ClosingTheInputMethodClosesItsCandidateWindows) {
-    Key("Hangul");
-    Type("gks");
-    Key("Hanja");
+    HanjaForHan();
     ASSERT_NE(m_view.GetCandidateWindow(0), nullptr);
     Key("Hangul");
     EXPECT_EQ(m_view.GetCandidateWindow(0), nullptr);
@@ -326,9 +328,7 @@ TEST(CandidatePages, AShortListShowsOnlyItsRows) {
 }
 
 TEST_F(ImeViewTest, ASecondListIsPlacedOneCellFurtherRight) {
-    Key("Hangul");
-    Type("gks");
-    Key("Hanja");
+    HanjaForHan();
     ASSERT_NE(m_view.GetCandidateList(0), nullptr);
     RECT first = m_view.CandidateRect(0, 0), second = m_view.CandidateRect(0, 1);
     EXPECT_EQ(second.left - first.left, m_view.GetCellWidth());
