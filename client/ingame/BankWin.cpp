@@ -154,17 +154,7 @@ void CBankWin::SetState(int state)
         g_InputFocus.SetFocus(this);
 }
 
-int CBankWin::OnLButtonDown(int x, int y)
-{
-    if (m_nState != kWndOpen)
-        return 0;
-    CEditWnd::OnLButtonDown(x, y);
-    if (m_nX + 24 < x && x < m_nX + 248 && m_nY + 166 < y && y < m_nY + 199) {
-        TakeClick();
-        return 1;
-    }
-    return PressFrame(x, y);
-}
+int CBankWin::OnLButtonDown(int x, int y) { return PressBandOrFrame(x, y, RECT{24, 166, 248, 199}); }
 
 int CBankWin::OnLButtonUp(int x, int y)
 {

@@ -156,6 +156,18 @@ int CDragDialog::OnLButtonDown(int x, int y)
     return PressFrame(x, y);
 }
 
+int CDragDialog::PressBandOrFrame(int x, int y, const RECT& band, int inBand)
+{
+    if (m_nState != kWndOpen)
+        return 0;
+    CEditWnd::OnLButtonDown(x, y);
+    if (m_nX + band.left < x && x < m_nX + band.right && m_nY + band.top < y && y < m_nY + band.bottom) {
+        TakeClick();
+        return inBand;
+    }
+    return PressFrame(x, y);
+}
+
 int CDragDialog::OnMouseMove(int x, int y)
 {
     if (m_nState == kWndClosed)

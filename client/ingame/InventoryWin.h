@@ -132,6 +132,9 @@ protected:
     // of the frame a drag starts (unless an item is being dragged out of an item
     // widget) and the click is taken: 1. Else the drag flag is cleared: 0.
     int PressFrame(int x, int y);
+    // As OnLButtonDown, but a press inside the band (offsets from the window's corner,
+    // its edges outside) is taken without moving the window and answers `inBand`.
+    int PressBandOrFrame(int x, int y, const RECT& band, int inBand = 1);
     // While this window's drag is on it follows the mouse; its closed place lies 800
     // pixels to the left. Then the children have the move; on the open frame the saved
     // position follows a drag: 1.

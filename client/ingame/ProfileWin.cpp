@@ -106,14 +106,8 @@ void CProfileWin::ShownText(char* out, int size)
 
 int CProfileWin::OnLButtonDown(int x, int y)
 {
-    if (m_nState != kWndOpen)
-        return 0;
-    CEditWnd::OnLButtonDown(x, y);
-    if (m_nX + 27 < x && x < m_nX + 253 && m_nY + 140 < y && y < m_nY + 156) {
-        TakeClick();
-        return 1;
-    }
-    return PressFrame(x, y);
+    // The band of its lower rows takes the press without moving the window.
+    return PressBandOrFrame(x, y, RECT{27, 140, 253, 156});
 }
 
 void CProfileWin::Draw(const CDrawTarget* target)

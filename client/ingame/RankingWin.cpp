@@ -57,13 +57,6 @@ void CRankingWin::Draw(const CDrawTarget* target)
 
 int CRankingWin::OnLButtonDown(int x, int y)
 {
-    if (m_nState != kWndOpen)
-        return 0;
-    CEditWnd::OnLButtonDown(x, y);
     // The lower rows' band takes the press without moving the window.
-    if (m_nX + 27 < x && x < m_nX + 253 && m_nY + 140 < y && y < m_nY + 156) {
-        TakeClick();
-        return 1;
-    }
-    return PressFrame(x, y);
+    return PressBandOrFrame(x, y, RECT{27, 140, 253, 156});
 }

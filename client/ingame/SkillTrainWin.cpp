@@ -148,14 +148,8 @@ void CSkillTrainWin::SetState(int state)
 
 int CSkillTrainWin::OnLButtonDown(int x, int y)
 {
-    if (m_nState != kWndOpen)
-        return 0;
-    CEditWnd::OnLButtonDown(x, y);
-    if (m_nX + 31 < x && x < m_nX + 251 && m_nY + 59 < y && y < m_nY + 357) {
-        TakeClick();
-        return 0;
-    }
-    return PressFrame(x, y);
+    // The list's band is taken (the character does not walk) but answers 0.
+    return PressBandOrFrame(x, y, RECT{31, 59, 251, 357}, 0);
 }
 
 int CSkillTrainWin::OnLButtonUp(int x, int y)

@@ -602,17 +602,26 @@ bool CGameUI::RunNpcCommand(int command)
             market->Refresh();
         m_nMarketCell = -1;
     };
-    auto openRepair = [this] {
-        OpenWindow(kWndSmithRepair);
-        listmodel::SetSmithTab(kWndSmithRepair);
+    auto remakeRepairList = [this] {
         listmodel::MakeRepairList();
         if (CWndBase* w = FindWindow(kWndSmithRepair))
             w->Refresh();
         m_nRepairCell = -1;
     };
+    auto openRepair = [this, remakeRepairList] {
+        OpenWindow(kWndSmithRepair);
+        listmodel::SetSmithTab(kWndSmithRepair);
+        remakeRepairList();
+    };
     auto closePane = [this] {
         if (int pane = CurrentSmithPane())
             SetWindowState(pane, kWndClosing);
+    };
+    // The work item back to the inventory, then the blacksmith's pane and frame close.
+    auto closeSmith = [this, closePane] {
+        ReturnWorkItem();
+        closePane();
+        SetWindowState(kWndSmithFrame, kWndClosing);
     };
     auto openTraining = [this](bool second) {
         OpenWindow(kWndSkillTrain);
@@ -668,9 +677,7 @@ bool CGameUI::RunNpcCommand(int command)
             return true;
         const int pane = CurrentSmithPane();
         if (pane != 0 && IsWindowOpen(pane)) {
-            ReturnWorkItem();
-            closePane();
-            SetWindowState(kWndSmithFrame, kWndClosing);
+            closeSmith();
         } else {
             closePane();
             openRepair();
@@ -678,11 +685,8 @@ bool CGameUI::RunNpcCommand(int command)
         return true;
     }
     case 352:
-        if (!IsDead()) {
-            ReturnWorkItem();
-            closePane();
-            SetWindowState(kWndSmithFrame, kWndClosing);
-        }
+        if (!IsDead())
+            closeSmith();
         return true;
     case 356:
         if (!IsDead()) {
@@ -705,10 +709,7 @@ bool CGameUI::RunNpcCommand(int command)
         listmodel::UpgradeWorkItem();
         return true;
     case 363:
-        listmodel::MakeRepairList();
-        if (CWndBase* w = FindWindow(kWndSmithRepair))
-            w->Refresh();
-        m_nRepairCell = -1;
+        remakeRepairList();
         return true;
     case 366:
         if (IsDead() || CloseWithSound(kWndSkillTrain))

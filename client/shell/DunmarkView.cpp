@@ -497,25 +497,28 @@ POINT CDunmarkView::MousePos(POINT pt) const
     return pt;
 }
 
+void CDunmarkView::MouseEventAt(int bit, POINT pt) const
+{
+    const POINT at = MousePos(pt);
+    SetMouseEvent(bit, at.x, at.y);
+}
+
 void CDunmarkView::OnMouseMove(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_MOVE, at.x, at.y);
+    MouseEventAt(MOUSE_MOVE, pt);
     CImeView::OnMouseMove(flags, pt);
 }
 
 void CDunmarkView::OnLButtonDown(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_LDOWN, at.x, at.y);
+    MouseEventAt(MOUSE_LDOWN, pt);
     SetMouseButton(MOUSE_BUTTON_LEFT, 1);
     CImeView::OnLButtonDown(flags, pt);
 }
 
 void CDunmarkView::OnLButtonUp(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_LUP, at.x, at.y);
+    MouseEventAt(MOUSE_LUP, pt);
     SetButtonUpFlag(1);
     SetMouseButton(MOUSE_BUTTON_LEFT, 0);
     CImeView::OnLButtonUp(flags, pt);
@@ -523,31 +526,27 @@ void CDunmarkView::OnLButtonUp(UINT flags, POINT pt)
 
 void CDunmarkView::OnLButtonDblClk(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_LDBLCLK, at.x, at.y);
+    MouseEventAt(MOUSE_LDBLCLK, pt);
     CImeView::OnLButtonDblClk(flags, pt);
 }
 
 void CDunmarkView::OnRButtonDown(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_RDOWN, at.x, at.y);
+    MouseEventAt(MOUSE_RDOWN, pt);
     SetMouseButton(MOUSE_BUTTON_RIGHT, 1);
     CImeView::OnRButtonDown(flags, pt);
 }
 
 void CDunmarkView::OnRButtonUp(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_RUP, at.x, at.y);
+    MouseEventAt(MOUSE_RUP, pt);
     SetMouseButton(MOUSE_BUTTON_RIGHT, 0);
     CImeView::OnRButtonUp(flags, pt);
 }
 
 void CDunmarkView::OnRButtonDblClk(UINT flags, POINT pt)
 {
-    POINT at = MousePos(pt);
-    SetMouseEvent(MOUSE_RDBLCLK, at.x, at.y);
+    MouseEventAt(MOUSE_RDBLCLK, pt);
     CImeView::OnRButtonDblClk(flags, pt);
 }
 

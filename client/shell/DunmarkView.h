@@ -136,6 +136,8 @@ protected:
 
 private:
     POINT MousePos(POINT pt) const;
+    // The mouse event at the message's point (the cursor's while full screen).
+    void MouseEventAt(int bit, POINT pt) const;
     bool RunInitGame();
     bool m_bGameBuilt = false;    // the first frame step has run the set-up
     bool m_bGameBroken = false;   // the set-up failed; the quit routine is under way

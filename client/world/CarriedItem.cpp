@@ -63,6 +63,13 @@ bool QuickSlotTakes(int slot, int id)
     return there == 0 || (there == id && CCharData::GetQuickCount(record, slot) < kQuickStackMax);
 }
 
+// Quick-bar entry {id, count or value} on the record.
+void SetQuickEntry(CCharRecord* record, int entry, int id, int count)
+{
+    CCharData::SetQuickId(record, entry, id);
+    CCharData::SetQuickCount(record, entry, count);
+}
+
 // {id, count} into the slot of a place on the own record (or the work slot).
 void PutBack(int place, int slot, int id, int count)
 {
@@ -73,10 +80,8 @@ void PutBack(int place, int slot, int id, int count)
             CCharData::SetStorageSlot(block, slot, id, count);
         break;
     case kPlaceQuick:
-        if (record && slot >= 0 && slot < kQuickEntries) {
-            CCharData::SetQuickId(record, slot, id);
-            CCharData::SetQuickCount(record, slot, count);
-        }
+        if (record && slot >= 0 && slot < kQuickEntries)
+            SetQuickEntry(record, slot, id, count);
         break;
     case kPlaceInventory:
         if (record && slot >= 0 && slot < kInventorySlotCount)
@@ -102,6 +107,16 @@ void DrawIcon(const BYTE* data, DWORD size, int x, int y, const CDrawTarget* tar
     sprite.WrapImage(data, size);
     sprite.DrawFrame(0, x - sprite.GetWidth() / 2, y - sprite.GetHeight() / 2, target, 0, 0, 0);
 }
+
+// The picked item's inventory slot is emptied (the rest shifts up), unless an item
+// arrived meanwhile; the arrival flag is used up either way.
+void LeaveInventorySlot(int slot)
+{
+    if (!g_pGameUI || !g_pGameUI->m_bItemArrived)
+        CCursorItem::RemoveFromInventory(slot);
+    if (g_pGameUI)
+        g_pGameUI->m_bItemArrived = 0;
+}
 }  // namespace
 
 // ---- Carried item --------------------------------------------------------------------------------
@@ -114,13 +129,7 @@ void CCursorItem::Pick(int id, int place, int slot, int count)
     m_nCount = count;
 }
 
-void CCursorItem::Clear()
-{
-    m_nItemId = 0;
-    m_nPlace = 0;
-    m_nSlot = 0;
-    m_nCount = 0;
-}
+void CCursorItem::Clear() { Pick(0, 0, 0, 0); }
 
 void CCursorItem::Reset()
 {
@@ -249,10 +258,7 @@ void CCursorItem::DropToQuickSlot(int slot)
         if (type == kTypeUsable)
             return SendMove(kMoveToQuick, slot);
         // Other items go onto the bar at once, without a request.
-        if (!g_pGameUI || !g_pGameUI->m_bItemArrived)
-            RemoveFromInventory(m_nSlot);
-        if (g_pGameUI)
-            g_pGameUI->m_bItemArrived = 0;
+        LeaveInventorySlot(m_nSlot);
         AddToQuickSlot(slot, m_nItemId, m_nCount);
         Clear();
         return;
@@ -327,12 +333,10 @@ void CCursorItem::AddToQuickSlot(int slot, int id, int)
     if (!record || id < 0 || slot < 0 || slot >= kQuickEntries)
         return;
     const int there = CCharData::GetQuickId(record, slot);
-    if (there == 0) {
-        CCharData::SetQuickId(record, slot, id);
-        CCharData::SetQuickCount(record, slot, 1);
-    } else if (there == id) {
+    if (there == 0)
+        SetQuickEntry(record, slot, id, 1);
+    else if (there == id)
         CCharData::SetQuickCount(record, slot, CCharData::GetQuickCount(record, slot) + 1);
-    }
 }
 
 void CCursorItem::TakeFromQuickSlot(int slot)
@@ -341,12 +345,10 @@ void CCursorItem::TakeFromQuickSlot(int slot)
     if (!record || slot < 0 || slot >= kQuickEntries)
         return;
     const int c = g_PendingMove.m_nCount;
-    if (c < 2) {
-        CCharData::SetQuickId(record, slot, 0);
-        CCharData::SetQuickCount(record, slot, 0);
-    } else {
+    if (c < 2)
+        SetQuickEntry(record, slot, 0, 0);
+    else
         CCharData::SetQuickCount(record, slot, c - 1);
-    }
 }
 
 void CCursorItem::UndoPendingMove()
@@ -392,10 +394,7 @@ void CCursorItem::CancelPick()
     if (g_pGameUI && g_pGameUI->IsWindowOpen(347))
         return;
     if (m_nPlace == kPlaceInventory) {
-        if (!g_pGameUI || !g_pGameUI->m_bItemArrived)
-            RemoveFromInventory(m_nSlot);
-        if (g_pGameUI)
-            g_pGameUI->m_bItemArrived = 0;
+        LeaveInventorySlot(m_nSlot);
     } else {
         SaveOwnRecord();
     }
@@ -436,12 +435,10 @@ void CCursorItem::DecQuickSlot(int entry, int keepRest)
     CCharRecord* record = OwnRecord();
     if (!record || entry < 0 || entry >= kQuickEntries)
         return;
-    if (keepRest) {
+    if (keepRest)
         CCharData::SetQuickCount(record, entry, CCharData::GetQuickCount(record, entry) - 1);
-    } else {
-        CCharData::SetQuickId(record, entry, 0);
-        CCharData::SetQuickCount(record, entry, 0);
-    }
+    else
+        SetQuickEntry(record, entry, 0, 0);
 }
 
 // ---- Dragged skill ---------------------------------------------------------------------------------
@@ -454,13 +451,7 @@ void CCursorSkill::Pick(int id, int place, int slot, int count)
     m_nCount = count;
 }
 
-void CCursorSkill::Clear()
-{
-    m_nSkillId = 0;
-    m_nPlace = 0;
-    m_nSlot = 0;
-    m_nCount = 0;
-}
+void CCursorSkill::Clear() { Pick(0, 0, 0, 0); }
 
 void CCursorSkill::Draw(int x, int y, const CDrawTarget* target) const
 {
@@ -480,8 +471,7 @@ void CCursorSkill::StoreHotKey(int entry, int id, int value)
     CCharRecord* record = OwnRecord();
     if (!record || entry < 0 || entry >= kQuickEntries)
         return;
-    CCharData::SetQuickId(record, entry, id);
-    CCharData::SetQuickCount(record, entry, value);
+    SetQuickEntry(record, entry, id, value);
 }
 
 void CCursorSkill::DropToHotKey(int entry)
@@ -493,8 +483,7 @@ void CCursorSkill::DropToHotKey(int entry)
     for (int key = kFirstHotKey; key <= kLastHotKey && record; ++key) {
         if (CCharData::GetQuickId(record, key) != m_nSkillId)
             continue;
-        CCharData::SetQuickId(record, key, 0);
-        CCharData::SetQuickCount(record, key, 0);
+        SetQuickEntry(record, key, 0, 0);
         SaveOwnRecord();
         if (layer)
             layer->SendCharField(kQuickSkillField, key);

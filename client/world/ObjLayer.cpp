@@ -85,6 +85,25 @@ bool NamesEqualNoCase(const char* a, const char* b, size_t n)
     return true;
 }
 
+// The first active element of a pool with this name (any case), or null (also for no name).
+template <class T>
+T* ActiveNamed(T* pool, int size, const char* name)
+{
+    if (!name)
+        return nullptr;
+    return FirstIn(pool, size,
+                   [name](const T& m) { return m.IsActive() && NamesEqualNoCase(m.GetName(), name, kObjNameSize); });
+}
+
+// Removes every active element of a pool but `keep`.
+template <class T, class Keep = T>
+void RemoveActive(T* pool, int size, const Keep* keep = nullptr)
+{
+    for (int i = 0; i < size; ++i)
+        if (pool[i].IsActive() && &pool[i] != keep)
+            pool[i].Remove();
+}
+
 // The name field of a record or object as a terminated text.
 void CopyField(char* out, size_t outSize, const void* field, size_t fieldSize)
 {
@@ -190,6 +209,18 @@ void CObjLayer::StopBattleMode()
         m_pBgLayer->SetBattleDraw(0);
 }
 
+void CObjLayer::ForgetPlacedObjects()
+{
+    for (int i = 0; i < kCharPoolSize; ++i)
+        m_pChars2[i].m_bActive = 0;
+    for (int i = 0; i < kMarkPoolSize; ++i)
+        m_pMarks[i].m_bActive = 0;
+    for (int i = 0; i < kMapObjPoolSize; ++i)
+        m_pMapObjs[i].m_bActive = 0;
+    m_nMarksInUse = 0;
+    m_nMapObjsInUse = 0;
+}
+
 void CObjLayer::ClearWorld()
 {
     // A clear sends nothing: the battle's leaving messages belong to LeaveBattle.
@@ -202,14 +233,7 @@ void CObjLayer::ClearWorld()
     m_pPointedMark = nullptr;
     SetMyChar(nullptr);
     std::memset(m_nDeathmatch, 0, sizeof m_nDeathmatch);
-    for (int i = 0; i < kCharPoolSize; ++i)
-        m_pChars2[i].m_bActive = 0;
-    for (int i = 0; i < kMarkPoolSize; ++i)
-        m_pMarks[i].m_bActive = 0;
-    for (int i = 0; i < kMapObjPoolSize; ++i)
-        m_pMapObjs[i].m_bActive = 0;
-    m_nMarksInUse = 0;
-    m_nMapObjsInUse = 0;
+    ForgetPlacedObjects();
     std::memset(m_abyMapBlock, 0, sizeof m_abyMapBlock);
     ClearMouseButtons();
     m_nBattleResult = 0;
@@ -334,9 +358,7 @@ void CObjLayer::RemoveAllChars()
     if (m_pMyChar)
         SetMyRecord(m_pMyChar->GetRecord()->aby);
     SetMyChar(nullptr);
-    for (int i = 0; i < kCharPoolSize; ++i)
-        if (m_pChars[i].IsActive())
-            m_pChars[i].Remove();
+    RemoveActive(m_pChars.get(), kCharPoolSize);
 }
 
 CCharObj* CObjLayer::FindCharByName(const char* name) const
@@ -348,12 +370,7 @@ CCharObj* CObjLayer::FindCharByName(const char* name) const
     });
 }
 
-void CObjLayer::RemoveAllCharsExcept(const CCharObj* keep)
-{
-    for (int i = 0; i < kCharPoolSize; ++i)
-        if (m_pChars[i].IsActive() && &m_pChars[i] != keep)
-            m_pChars[i].Remove();
-}
+void CObjLayer::RemoveAllCharsExcept(const CCharObj* keep) { RemoveActive(m_pChars.get(), kCharPoolSize, keep); }
 
 void CObjLayer::RemoveCharsNotListed(const uint16_t* ids, int count)
 {
@@ -380,9 +397,7 @@ CCharObj* CObjLayer::FindFreeSecondPoolChar(const char* name) const
 
 void CObjLayer::RemoveAllSecondPoolChars()
 {
-    for (int i = 0; i < kCharPoolSize; ++i)
-        if (m_pChars2[i].IsActive())
-            m_pChars2[i].Remove();
+    RemoveActive(m_pChars2.get(), kCharPoolSize);
 }
 
 int CObjLayer::FindPlayerStateByName(const char* name) const
@@ -432,10 +447,7 @@ CMarkObj* CObjLayer::FindMark(int number) const
 
 CMarkObj* CObjLayer::FindMarkByName(const char* name) const
 {
-    if (!name)
-        return nullptr;
-    return FirstIn(m_pMarks.get(), kMarkPoolSize,
-                   [name](const CMarkObj& m) { return m.IsActive() && NamesEqualNoCase(m.GetName(), name, kObjNameSize); });
+    return ActiveNamed(m_pMarks.get(), kMarkPoolSize, name);
 }
 
 void CObjLayer::RemoveAllMarks()
@@ -443,12 +455,7 @@ void CObjLayer::RemoveAllMarks()
     RemoveAllMarksExcept(nullptr);
 }
 
-void CObjLayer::RemoveAllMarksExcept(const CMarkObj* keep)
-{
-    for (int i = 0; i < kMarkPoolSize; ++i)
-        if (m_pMarks[i].IsActive() && &m_pMarks[i] != keep)
-            m_pMarks[i].Remove();
-}
+void CObjLayer::RemoveAllMarksExcept(const CMarkObj* keep) { RemoveActive(m_pMarks.get(), kMarkPoolSize, keep); }
 
 // ---- Map objects ----------------------------------------------------------------------------------
 
@@ -472,17 +479,12 @@ CMapObj* CObjLayer::AddMapObject(const char* name, int x, int y, const char* def
 
 CMapObj* CObjLayer::FindMapObjectByName(const char* name) const
 {
-    if (!name)
-        return nullptr;
-    return FirstIn(m_pMapObjs.get(), kMapObjPoolSize,
-                   [name](const CMapObj& m) { return m.IsActive() && NamesEqualNoCase(m.GetName(), name, kObjNameSize); });
+    return ActiveNamed(m_pMapObjs.get(), kMapObjPoolSize, name);
 }
 
 void CObjLayer::RemoveAllMapObjects()
 {
-    for (int i = 0; i < kMapObjPoolSize; ++i)
-        if (m_pMapObjs[i].IsActive())
-            m_pMapObjs[i].Remove();
+    RemoveActive(m_pMapObjs.get(), kMapObjPoolSize);
     m_pSeeThrough = nullptr;
     m_pPointedMapObj = nullptr;
 }
@@ -553,14 +555,7 @@ int CObjLayer::LoadMapObjects(CResFile& file, int clear)
             if (m_pChars2[i].IsActive())
                 m_pChars2[i].MarkGrid(0);
     }
-    for (int i = 0; i < kCharPoolSize; ++i)
-        m_pChars2[i].m_bActive = 0;
-    for (int i = 0; i < kMarkPoolSize; ++i)
-        m_pMarks[i].m_bActive = 0;
-    for (int i = 0; i < kMapObjPoolSize; ++i)
-        m_pMapObjs[i].m_bActive = 0;
-    m_nMarksInUse = 0;
-    m_nMapObjsInUse = 0;
+    ForgetPlacedObjects();
     m_pSeeThrough = nullptr;
     m_pPointedMapObj = nullptr;
     m_pPointedMark = nullptr;

@@ -590,6 +590,9 @@ public:
 private:
     // Battle mode off without the leaving steps (the world clear's part).
     void StopBattleMode();
+    // The second character pool, the marks and the map objects all inactive, without
+    // their removal steps, and none counted in use.
+    void ForgetPlacedObjects();
     // The steps LeaveBattle and ResetForMapChange share.
     void EndBattleView(bool leaving);
     // Remembers the request a move answer belongs to; 0 when another is still out.

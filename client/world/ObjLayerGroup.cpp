@@ -42,6 +42,14 @@ int FindEntry(const BYTE* table, int id)
     return -1;
 }
 
+// Empties the entry among 1-5 that holds the ID, if one does.
+void ClearEntryOf(BYTE* table, unsigned id)
+{
+    const int i = FindEntry(table, static_cast<int>(id));
+    if (i > 0)
+        std::memset(Entry(table, i), 0, kGroupEntrySize);
+}
+
 void ResetPanelButtons()
 {
     if (objmsg::IsWindowOpen(kGroupPanel) && g_pGameUI)
@@ -301,13 +309,10 @@ void CObjLayer::OnGroupLeft(const BYTE* body)
 {
     ResetPanelButtons();
     const unsigned id = GetU16(body);
-    if (IsOwn(id)) {
+    if (IsOwn(id))
         ResetGroupToSelf();
-    } else if (id != 0) {
-        const int i = FindEntry(m_abyGroupBlock, static_cast<int>(id));
-        if (i > 0)
-            std::memset(Entry(m_abyGroupBlock, i), 0, kGroupEntrySize);
-    }
+    else if (id != 0)
+        ClearEntryOf(m_abyGroupBlock, id);
     CopyGroupToMyChar();
     objmsg::Notice(kMsgMemberLeft);
 }
@@ -320,9 +325,7 @@ void CObjLayer::OnGroupExpelled(const BYTE* body)
         ResetGroupToSelf();
         objmsg::Notice(kMsgExpelled);
     } else if (id != 0) {
-        const int i = FindEntry(m_abyGroupBlock, static_cast<int>(id));
-        if (i > 0)
-            std::memset(Entry(m_abyGroupBlock, i), 0, kGroupEntrySize);
+        ClearEntryOf(m_abyGroupBlock, id);
     }
     CopyGroupToMyChar();
 }
@@ -370,6 +373,24 @@ void PutI32At(BYTE* p, int32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
 }
+
+// The five 16-byte records of a group status message: each with an ID finds its
+// status slot (a free one when it has none), which takes the ID; the fill writes the rest.
+template <class Fill>
+void ForEachStatusRecord(BYTE* slots, int count, int size, const BYTE* body, Fill fill)
+{
+    for (int rec = 0; rec < 5; ++rec) {
+        const BYTE* in = body + 16 * rec;
+        const unsigned id = GetU16(in);
+        if (id == 0)
+            continue;
+        BYTE* slot = StatusSlotFor(slots, count, size, id);
+        if (!slot)
+            continue;
+        PutU16(slot, id);
+        fill(slot, in);
+    }
+}
 }  // namespace
 
 void CObjLayer::OnGroupStatus(const BYTE* body)
@@ -385,36 +406,20 @@ void CObjLayer::OnGroupStatus(const BYTE* body)
             std::memset(slot, 0, kStatusSlotSize);
     }
     static constexpr int kFields[6] = {kRecHp, kRecEsp, kRecWisdom, kRecStrength, kRecSinew, kRecDexterity};
-    for (int rec = 0; rec < 5; ++rec) {
-        const BYTE* in = body + 16 * rec;
-        const unsigned id = GetU16(in);
-        if (id == 0)
-            continue;
-        BYTE* slot = StatusSlotFor(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, id);
-        if (!slot)
-            continue;
-        PutU16(slot, id);
+    ForEachStatusRecord(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, body, [](BYTE* slot, const BYTE* in) {
         for (int f = 0; f < 6; ++f)
             PutI32At(slot + 4 + kFields[f], static_cast<int32_t>(GetU16(in + 2 + 2 * f)));
-    }
+    });
 }
 
 void CObjLayer::OnGroupNames(const BYTE* body)
 {
-    for (int rec = 0; rec < 5; ++rec) {
-        const BYTE* in = body + 16 * rec;
-        const unsigned id = GetU16(in);
-        if (id == 0)
-            continue;
-        BYTE* slot = StatusSlotFor(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, id);
-        if (!slot)
-            continue;
-        PutU16(slot, id);
+    ForEachStatusRecord(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, body, [](BYTE* slot, const BYTE* in) {
         const objmsg::Name12 name(in + 4);
         std::memset(slot + 4 + kRecName, 0, 12);
         // The record's 12-byte field keeps a terminator.
         std::memcpy(slot + 4 + kRecName, name.text, std::min<size_t>(std::strlen(name.text), 11));
-    }
+    });
 }
 
 const BYTE* CObjLayer::FindGroupStatus(int objId) const

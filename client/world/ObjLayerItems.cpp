@@ -70,27 +70,51 @@ void ClearMove(CObjLayer&)
     g_PendingMove.ClearMove();
     g_PendingMove.SetDropCell(0, 0);
 }
+
+// An accepted drop or gift: the item leaves its inventory slot, the cursor lets it go
+// and the windows are refreshed.
+void ItemHandedOver(CObjLayer& layer, CCharObj* me)
+{
+    if (CCharRecord* rec = OwnRecord(me))
+        CCharData::SetInvenSlot(rec, g_PendingMove.GetFromSlot(), 0, 0);
+    g_LastCursorItem.ResetRankItem();
+    g_LastCursorItem.Reset();
+    ClearMove(layer);
+    objmsg::PushUiCommand(kUiRefresh);
+}
 }  // namespace
 
 // ---- Requests ----------------------------------------------------------------------------------------
 
-void CObjLayer::SendPickUp(int itemId, int count, int x, int y)
+namespace {
+// A ground item's request {command, 1, own id, item, count, slot, x, y}; what Send returned.
+int SendGroundItem(int command, int itemId, int count, int slot, int x, int y)
 {
     BYTE msg[13];
     CWireWriter w(msg, sizeof msg);
-    w.U8(41).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(itemId));
-    w.U16(static_cast<unsigned>(count)).U8(0).U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y));
-    objmsg::Send(w, msg);
+    w.U8(static_cast<unsigned>(command)).U8(1).U16(static_cast<unsigned>(g_nMyObjId));
+    w.U16(static_cast<unsigned>(itemId)).U16(static_cast<unsigned>(count)).U8(static_cast<unsigned>(slot));
+    w.U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y));
+    return objmsg::Send(w, msg);
 }
+
+// Ground money's request {17, code, own id, item, amount, x, y}; what Send returned.
+int SendGroundMoney(int code, int itemId, int amount, int x, int y)
+{
+    BYTE msg[12];
+    CWireWriter w(msg, sizeof msg);
+    w.U8(17).U8(static_cast<unsigned>(code)).U16(static_cast<unsigned>(g_nMyObjId));
+    w.U16(static_cast<unsigned>(itemId)).U16(static_cast<unsigned>(amount));
+    w.U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y));
+    return objmsg::Send(w, msg);
+}
+}  // namespace
+
+void CObjLayer::SendPickUp(int itemId, int count, int x, int y) { SendGroundItem(41, itemId, count, 0, x, y); }
 
 void CObjLayer::SendDrop(int itemId, int count, int slot, int x, int y)
 {
-    BYTE msg[13];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(42).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(itemId));
-    w.U16(static_cast<unsigned>(count)).U8(static_cast<unsigned>(slot)).U16(static_cast<unsigned>(x));
-    w.U16(static_cast<unsigned>(y));
-    if (objmsg::Send(w, msg))
+    if (SendGroundItem(42, itemId, count, slot, x, y))
         SetPending(42, 1);
 }
 
@@ -116,22 +140,11 @@ void CObjLayer::SendGiveMoney(int receiverId, int amount)
 
 void CObjLayer::SendDropMoney(int itemId, int amount, int x, int y)
 {
-    BYTE msg[12];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(17).U8(2).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(itemId));
-    w.U16(static_cast<unsigned>(amount)).U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y));
-    if (objmsg::Send(w, msg))
+    if (SendGroundMoney(2, itemId, amount, x, y))
         SetPending(17, 2);
 }
 
-void CObjLayer::SendPickUpMoney(int itemId, int amount, int x, int y)
-{
-    BYTE msg[12];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(17).U8(3).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(itemId));
-    w.U16(static_cast<unsigned>(amount)).U16(static_cast<unsigned>(x)).U16(static_cast<unsigned>(y));
-    objmsg::Send(w, msg);
-}
+void CObjLayer::SendPickUpMoney(int itemId, int amount, int x, int y) { SendGroundMoney(3, itemId, amount, x, y); }
 
 void CObjLayer::SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot)
 {
@@ -319,12 +332,7 @@ void CObjLayer::OnDropAnswer(int sub)
     if (sub == 1) {
         const int x = g_PendingMove.GetDropCellX(), y = g_PendingMove.GetDropCellY();
         SetGroundItem(x, y, g_PendingMove.GetItemId(), g_PendingMove.GetCount());
-        if (CCharRecord* rec = OwnRecord(m_pMyChar))
-            CCharData::SetInvenSlot(rec, g_PendingMove.GetFromSlot(), 0, 0);
-        g_LastCursorItem.ResetRankItem();
-        g_LastCursorItem.Reset();
-        ClearMove(*this);
-        objmsg::PushUiCommand(kUiRefresh);
+        ItemHandedOver(*this, m_pMyChar);
     } else {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
@@ -381,12 +389,7 @@ void CObjLayer::OnGiveAnswer(int sub)
         const char* particle =
             g_HangulConv.HasFinalConsonant(name) ? objectParticle.GetKorean() : otherParticle.GetKorean();
         objmsg::ShowLang(given, {TextArg(name), TextArg(particle)});
-        if (CCharRecord* rec = OwnRecord(m_pMyChar))
-            CCharData::SetInvenSlot(rec, g_PendingMove.GetFromSlot(), 0, 0);
-        g_LastCursorItem.ResetRankItem();
-        g_LastCursorItem.Reset();
-        ClearMove(*this);
-        objmsg::PushUiCommand(kUiRefresh);
+        ItemHandedOver(*this, m_pMyChar);
     } else {
         g_PendingMove.UndoPendingMove();
         ClearMove(*this);

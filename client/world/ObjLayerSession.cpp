@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -238,6 +239,17 @@ constexpr int kProfileDataSize = 88;
 
 void PutI16(CWireWriter& w, int v) { w.U16(static_cast<unsigned>(v)); }
 
+// A request of the command byte and up to three 16-bit values (more overflow: nothing goes).
+void SendShorts(int command, std::initializer_list<int> values)
+{
+    BYTE msg[1 + 2 * 3];
+    CWireWriter w(msg, std::min(sizeof msg, 1 + 2 * values.size()));
+    w.U8(static_cast<unsigned>(command));
+    for (int v : values)
+        PutI16(w, v);
+    SendRequest(w, msg);
+}
+
 // A command-150 record: head (command, flag, zone, kind, body length), then the body.
 void SendRecord150(int flag, int zone, int kind, const BYTE* body, int length)
 {
@@ -255,16 +267,7 @@ int CObjLayer::GetZoneNumber() const
                                 uint32_t(m_abyMapBlock[2]) << 16 | uint32_t(m_abyMapBlock[3]) << 24);
 }
 
-void CObjLayer::SendCommand36(int a, int b)
-{
-    BYTE msg[7];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(36);
-    PutI16(w, g_nMyObjId);
-    PutI16(w, a);
-    PutI16(w, b);
-    SendRequest(w, msg);
-}
+void CObjLayer::SendCommand36(int a, int b) { SendShorts(36, {g_nMyObjId, a, b}); }
 
 void CObjLayer::SendCommand36Zone(int a, int b)
 {
@@ -277,23 +280,9 @@ void CObjLayer::SendCommand36Zone(int a, int b)
     SendRequest(w, msg);
 }
 
-void CObjLayer::SendCommand64(int a)
-{
-    BYTE msg[3];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(64);
-    PutI16(w, a);
-    SendRequest(w, msg);
-}
+void CObjLayer::SendCommand64(int a) { SendShorts(64, {a}); }
 
-void CObjLayer::SendCommand65(int a)
-{
-    BYTE msg[3];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(65);
-    PutI16(w, a);
-    SendRequest(w, msg);
-}
+void CObjLayer::SendCommand65(int a) { SendShorts(65, {a}); }
 
 void CObjLayer::SendCommand66(const BYTE* fourteenBytes)
 {
@@ -310,11 +299,7 @@ void CObjLayer::SendCommand83(int playerId, const char* text)
     CCharObj* player = FindChar(playerId);
     if (!player || playerId >= kFirstNpcId || player == m_pMyChar)
         return;
-    BYTE msg[3];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(83);
-    PutI16(w, playerId);
-    SendRequest(w, msg);
+    SendShorts(83, {playerId});
     objmsg::Notice(71, {TextArg(text ? text : "")});
 }
 
@@ -330,16 +315,7 @@ void CObjLayer::SendCommand91(int a, int b, int c)
     SendRequest(w, msg);
 }
 
-void CObjLayer::SendCommand151(int a, int b)
-{
-    BYTE msg[7];
-    CWireWriter w(msg, sizeof msg);
-    w.U8(151);
-    PutI16(w, g_nMyObjId);
-    PutI16(w, a);
-    PutI16(w, b);
-    SendRequest(w, msg);
-}
+void CObjLayer::SendCommand151(int a, int b) { SendShorts(151, {g_nMyObjId, a, b}); }
 
 void CObjLayer::SendRecord150Kind1(int a)
 {

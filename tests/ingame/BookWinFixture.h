@@ -42,8 +42,7 @@ protected:
         Me().SetI32(kRecMoney, 100000);
         Me().SetI32(kRecExperience, 100000);
         m_ui->CreateWindows();
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
+        DrainCommands();
     }
     void AddMembers(testarchive::Members& m) override
     {

@@ -33,8 +33,7 @@ protected:
         m_win->Draw(m_canvas.Target());
         m_win->Draw(m_canvas.Target());
         ASSERT_EQ(m_win->GetState(), kWndOpen);
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
+        DrainCommands();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "client/ui/CommandQueue.h"
 #include "client/ui/Container.h"
 #include "client/world/CharData.h"
+#include "tests/ingame/WindowTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,7 @@ protected:
         m_main = m_ui->GetRoot().Add(std::make_unique<LineSink>(3));
         m_line = std::make_unique<CMessageLine>();
         g_pMessageLine = m_line.get();
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
+        windowtest::DrainCommands();
     }
     void TearDown() override
     {

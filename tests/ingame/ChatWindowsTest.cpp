@@ -5,7 +5,7 @@
 #include "client/ingame/ChatWindows.h"
 #include "client/ui/Button.h"
 #include "platform/Text.h"
-#include "tests/ui/UiTestUtil.h"
+#include "tests/ingame/ShownTextFixture.h"
 
 #include <cstring>
 #include <string>
@@ -13,19 +13,13 @@
 
 namespace {
 
-struct Shown {
-    std::string text;
-    int x, y;
-    COLORREF color;
-};
+using showntext::Shown;
 
-class ChatWindowsTest : public uitest::ToolkitTest {
+class ChatWindowsTest : public showntext::ShownTextTest {
 protected:
     void SetUp() override
     {
-        ToolkitTest::SetUp();
-        StartText();
-        platform::SetTextRecorder([this](const char* t, int x, int y, COLORREF c) { m_shown.push_back({t, x, y, c}); });
+        ShownTextTest::SetUp();
         m_ui = std::make_unique<CGameUI>(nullptr);
         g_pGameUI = m_ui.get();
         g_pGameRootWnd = &m_ui->GetRoot();
@@ -44,15 +38,7 @@ protected:
         g_pGameUI = nullptr;
         g_InputFocus.ClearFocus();
         m_ui.reset();
-        ToolkitTest::TearDown();
-    }
-    std::vector<Shown> Drawn() const
-    {
-        std::vector<Shown> out;
-        for (size_t i = 0; i < m_shown.size(); ++i)
-            if (!(i + 1 < m_shown.size() && m_shown[i].text == m_shown[i + 1].text && m_shown[i].x == m_shown[i + 1].x + 1))
-                out.push_back(m_shown[i]);
-        return out;
+        ShownTextTest::TearDown();
     }
     // One drawn frame of the chat window.
     std::vector<Shown> Frame()
@@ -61,7 +47,6 @@ protected:
         m_chat->Draw(nullptr);
         return Drawn();
     }
-    std::vector<Shown> m_shown;
     std::unique_ptr<CGameUI> m_ui;
     CChatWnd* m_chat = nullptr;
     CChatMainWnd* m_main = nullptr;

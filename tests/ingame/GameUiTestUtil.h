@@ -19,6 +19,7 @@
 #include "client/world/CharObj.h"
 #include "client/world/ObjLayer.h"
 #include "tests/gfx/SpriteTestUtil.h"
+#include "tests/ingame/WindowTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,7 @@
 
 namespace uitest {
 
-inline writers::Bytes Frames(int w, int h, std::vector<uint16_t> colours)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (uint16_t c : colours) frames.push_back(writers::SlrFrameOf(writers::Picture(w, h, c)));
-    return writers::WriteSlr(frames);
-}
+using windowtest::Frames;
 
 // Colours of the HUD's test pictures.
 constexpr uint16_t kHudColour = 0x0841;
@@ -81,11 +77,7 @@ inline void ResetFrameGlobals()
     ClearMouseButtons();
 }
 
-inline void DrainCommands()
-{
-    while (g_CommandQueue.PopCommand() != -1) {
-    }
-}
+using windowtest::DrainCommands;
 
 // The newest notice's text, or "" without one.
 inline std::string NewestNotice()

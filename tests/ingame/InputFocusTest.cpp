@@ -10,6 +10,7 @@
 #include "client/text/TextLayer.h"
 #include "client/ui/CommandQueue.h"
 #include "client/ui/EditWnd.h"
+#include "tests/ingame/WindowTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,7 @@ protected:
         g_pTextLayer = m_text.get();
         g_InputFocus.ClearFocus();
         g_InputFocus.SetDefaultFocus(nullptr);
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
+        windowtest::DrainCommands();
         platform::SetTextRecorder([this](const char* t, int x, int y, COLORREF c) { m_drawn.push_back({t, x, y, c}); });
     }
     void TearDown() override

@@ -320,8 +320,7 @@ TEST_F(InventoryWinTest, OnlyTheWindowPressedOnFollowsADrag)
 // (the money button at 309, 332 posts 365; the sprites are 30 x 20).
 TEST_F(InventoryWinTest, ButtonsOfAWindowOpenedByStateWork)
 {
-    while (g_CommandQueue.PopCommand() != -1) {
-    }
+    DrainCommands();
     m_canvas.Fill(0);
     m_win->Draw(m_canvas.Target());
     EXPECT_NE(m_canvas.At(509 + 15, 432 + 10), 0) << "the money button is drawn";

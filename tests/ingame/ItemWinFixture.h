@@ -16,6 +16,7 @@
 #include "client/world/ObjLayer.h"
 #include "platform/Headless.h"
 #include "platform/Text.h"
+#include "tests/ingame/WindowTestUtil.h"
 #include "tests/world/ObjDefsFixture.h"
 #include "tools/writers/SampleWriters.h"
 
@@ -36,12 +37,8 @@ inline std::vector<std::vector<BYTE>>& Sent()
 }
 inline void CatchRequest(const BYTE* data, int length) { Sent().emplace_back(data, data + length); }
 
-inline writers::Bytes Frames(int w, int h, std::vector<uint16_t> colours)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (uint16_t c : colours) frames.push_back(writers::SlrFrameOf(writers::Picture(w, h, c)));
-    return writers::WriteSlr(frames);
-}
+using windowtest::DrainCommands;
+using windowtest::Frames;
 
 constexpr int kOwnId = 0x0102;
 constexpr int kItems = 101;
@@ -60,14 +57,8 @@ protected:
     {
         OwnCharTest::SetUp();
         platform::SetHeadless(true);
-        std::vector<Item> items(kItems);
-        for (int id = 1; id < kItems; ++id) {
-            items[id].name = "item" + std::to_string(id);
-            items[id].desc = "desc" + std::to_string(id);
-            items[id].price = 10 * id;
-            items[id].maxDur = 100;
-            items[id].weight = 1;
-        }
+        std::vector<Item> items = NumberedItems();
+        for (int id = 1; id < kItems; ++id) items[id].desc = "desc" + std::to_string(id);
         items[kSword].type = 6;
         items[kSword].weight = 5;
         items[kSword].maxDur = 50;
@@ -103,12 +94,7 @@ protected:
         Sent().clear();
         g_pfnRequestObserver = CatchRequest;
         g_nMyObjId = kOwnId;
-        g_CursorItem.Reset();
-        g_PendingMove.Reset();
-        g_PendingMove.ClearMove();
-        g_CursorSkill.Clear();
-        g_nCursorKind = 0;
-        g_bWindowDrag = 0;
+        ResetCursors();
         g_bSkipDraw = 0;
         g_bInGame = 1;
         SetBlitClipRect(0, 0, 800, 600);
@@ -116,18 +102,35 @@ protected:
     void TearDown() override
     {
         g_pfnRequestObserver = nullptr;
-        g_CursorItem.Reset();
-        g_PendingMove.Reset();
-        g_PendingMove.ClearMove();
-        g_CursorSkill.Clear();
-        g_nCursorKind = 0;
-        g_bWindowDrag = 0;
+        ResetCursors();
         g_bInGame = 0;
         g_pGameUI = nullptr;
         m_ui.reset();
         m_me->m_pLayer = nullptr;
         m_layer.reset();
         OwnCharTest::TearDown();
+    }
+    // Items 1 to kItems - 1: "item<id>", price 10 id, max durability 100, weight 1.
+    static std::vector<Item> NumberedItems()
+    {
+        std::vector<Item> items(kItems);
+        for (int id = 1; id < kItems; ++id) {
+            items[id].name = "item" + std::to_string(id);
+            items[id].price = 10 * id;
+            items[id].maxDur = 100;
+            items[id].weight = 1;
+        }
+        return items;
+    }
+    // Nothing carried, moved, dragged or pointed with.
+    static void ResetCursors()
+    {
+        g_CursorItem.Reset();
+        g_PendingMove.Reset();
+        g_PendingMove.ClearMove();
+        g_CursorSkill.Clear();
+        g_nCursorKind = 0;
+        g_bWindowDrag = 0;
     }
     // Extra archive members of a test (sprites by bare name).
     virtual void AddMembers(testarchive::Members&) {}
@@ -150,6 +153,13 @@ protected:
             m.push_back({b, Frames(30, 20, {0x0010, 0x0020, 0x0030, 0x0040})});
         AddMembers(m);
         return m;
+    }
+    static void Drain() { DrainCommands(); }
+    // A command through the interface's queue, handled at once.
+    void Run(int command)
+    {
+        g_CommandQueue.PushCommand(command);
+        m_ui->ProcessUiEvents();
     }
     std::vector<int> SentCommands() const
     {

@@ -4,6 +4,7 @@
 
 #include "client/ui/CommandQueue.h"
 #include "tests/ingame/MailWinFixture.h"
+#include "tests/ingame/WindowTestUtil.h"
 #include "platform/Headless.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +155,7 @@ TEST_F(MailWin, TheRefreshDrawsTheArticleOnlyWhileOpenWithAText)
 
 TEST_F(MailWin, EscapePostsTheListCommand)
 {
-    while (g_CommandQueue.PopCommand() != -1) {
-    }
+    windowtest::DrainCommands();
     TestMailWin w;
     EXPECT_EQ(w.OnEscape(), TestMailWin::kId);
     EXPECT_EQ(g_CommandQueue.PopCommand(), CMailWin::kListCommand);

@@ -35,8 +35,7 @@ protected:
         m_win->Draw(m_canvas.Target());
         ASSERT_EQ(m_win->GetState(), kWndOpen);
         m_ui->m_nMarketCell = -1;
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
+        DrainCommands();
     }
     void TearDown() override
     {

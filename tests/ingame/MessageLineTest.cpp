@@ -4,7 +4,7 @@
 #include "client/ingame/MessageLine.h"
 #include "client/ingame/NoticeTicker.h"
 #include "platform/Text.h"
-#include "tests/ui/UiTestUtil.h"
+#include "tests/ingame/ShownTextFixture.h"
 
 #include <cstring>
 #include <string>
@@ -12,31 +12,9 @@
 
 namespace {
 
-struct Shown {
-    std::string text;
-    int x, y;
-    COLORREF color;
-};
+using showntext::Shown;
 
-class DrawnTest : public uitest::ToolkitTest {
-protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        StartText();
-        platform::SetTextRecorder([this](const char* t, int x, int y, COLORREF c) { m_shown.push_back({t, x, y, c}); });
-    }
-    // The texts drawn, without their shadows (drawn one pixel down and right first).
-    std::vector<Shown> Drawn() const
-    {
-        std::vector<Shown> out;
-        for (size_t i = 0; i < m_shown.size(); ++i)
-            if (!(i + 1 < m_shown.size() && m_shown[i].text == m_shown[i + 1].text && m_shown[i].x == m_shown[i + 1].x + 1))
-                out.push_back(m_shown[i]);
-        return out;
-    }
-    std::vector<Shown> m_shown;
-};
+using DrawnTest = showntext::ShownTextTest;
 
 TEST_F(DrawnTest, MessageShowsOnFramesMinusOne)
 {

@@ -56,16 +56,6 @@ protected:
         Drain();
         ItemWinTest::TearDown();
     }
-    static void Drain()
-    {
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-    }
-    void Run(int command)
-    {
-        g_CommandQueue.PushCommand(command);
-        m_ui->ProcessUiEvents();
-    }
     void Open()
     {
         Run(79);

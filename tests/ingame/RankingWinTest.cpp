@@ -5,6 +5,7 @@
 #include "client/ui/Window.h"
 #include "platform/Headless.h"
 #include "tests/gfx/SpriteTestUtil.h"
+#include "tests/ingame/WindowTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@
 
 namespace {
 
-writers::Bytes Frames(int w, int h, std::vector<uint16_t> colours)
-{
-    std::vector<writers::SlrFrame> frames;
-    for (uint16_t c : colours) frames.push_back(writers::SlrFrameOf(writers::Picture(w, h, c)));
-    return writers::WriteSlr(frames);
-}
+using windowtest::Frames;
 
 constexpr uint16_t kFrameColour = 0x3186;
 constexpr int kWx = 168;

@@ -76,6 +76,18 @@ protected:
     CSkillTrainWin* m_win = nullptr;
 };
 
+TEST_F(SkillTrainWinTest, APressInTheListBandIsTakenWithoutADragButAnswersZero)
+{
+    ASSERT_EQ(m_win->GetState(), kWndOpen);
+    const POINT p = m_win->GetPos();
+    g_bWindowDrag = 0;
+    m_ui->m_bWindowClicked = 0;
+    // Left of the cells, inside the band (31-251 across, 59-357 down).
+    EXPECT_EQ(m_win->OnLButtonDown(p.x + 40, p.y + 70), 0);
+    EXPECT_EQ(m_ui->m_bWindowClicked, 1) << "the press is the window's";
+    EXPECT_EQ(g_bWindowDrag, 0) << "the band is not a grip";
+}
+
 TEST_F(SkillTrainWinTest, ListsTheKindForTheClass)
 {
     // Ids 1, 3, .. 43: 22 skills (33 among them, shown but never trainable).

@@ -53,13 +53,7 @@ protected:
     void SetUp() override
     {
         ItemWinTest::SetUp();
-        std::vector<Item> items(kItems);
-        for (int id = 1; id < kItems; ++id) {
-            items[id].name = "item" + std::to_string(id);
-            items[id].price = 10 * id;
-            items[id].maxDur = 100;
-            items[id].weight = 1;
-        }
+        std::vector<Item> items = NumberedItems();
         items[kCheap].price = 50;
         items[kDear].price = 300;
         items[kNoMaximum].maxDur = 0;
@@ -100,16 +94,6 @@ protected:
         g_CharData.SetWorkItem(0, 0, 0);
         Drain();
         ItemWinTest::TearDown();
-    }
-    static void Drain()
-    {
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-    }
-    void Run(int command)
-    {
-        g_CommandQueue.PushCommand(command);
-        m_ui->ProcessUiEvents();
     }
     void Frame()
     {

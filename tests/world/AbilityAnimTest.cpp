@@ -78,14 +78,7 @@ protected:
         for (size_t i = 0; i < skills.size(); ++i)
             skills[i].esp = static_cast<int32_t>(i);
         members.push_back({"skill.obr", objdefs::SklFile(skills, {objdefs::Strip(1, 1, 1, 1)})});
-        const writers::Bytes archive = testarchive::ArchiveOf(members);
-        FILE* f = std::fopen("Bramwold.dat", "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), f), archive.size());
-        std::fclose(f);
-        ResetResArchiveForTest();
-        layer->FreeAllDefs();
-        ASSERT_EQ(layer->LoadObr("data\\figures.obr"), 0);
+        ASSERT_NO_FATAL_FAILURE(ReplaceWorldArchive(*layer, members));
         BuildActionTables(*layer);
         g_SoundManager.Shutdown();
         platform::SetSoundRecording(true);

@@ -109,15 +109,13 @@ TEST_F(BgLayerTest, CellToWorldPutsCellRectanglesOnTheIsometricGrid)
 {
     CBgLayer layer(nullptr);
     int x, y;
-    layer.CellToWorld(0, 0, &x, &y);
-    EXPECT_EQ(x, -32);
-    EXPECT_EQ(y, 0);
-    layer.CellToWorld(1, 0, &x, &y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 16);
-    layer.CellToWorld(0, 1, &x, &y);
-    EXPECT_EQ(x, -64);
-    EXPECT_EQ(y, 16);
+    // Cell, then its rectangle's world corner.
+    const int cases[][4] = {{0, 0, -32, 0}, {1, 0, 0, 16}, {0, 1, -64, 16}};
+    for (const auto& c : cases) {
+        layer.CellToWorld(c[0], c[1], &x, &y);
+        EXPECT_EQ(x, c[2]) << "cell " << c[0] << "," << c[1];
+        EXPECT_EQ(y, c[3]) << "cell " << c[0] << "," << c[1];
+    }
     // Screen = world minus the scroll origin, (-1000, -1000) after a reset.
     layer.CellToScreen(0, 0, &x, &y);
     EXPECT_EQ(x, 968);

@@ -4,6 +4,7 @@
 #include "platform/Headless.h"
 #include "platform/Text.h"
 #include "platform/Windows.h"
+#include "tests/world/LocaleTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 
 namespace {
 
-void SetLocale(const char* value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueEx(key, "Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(std::strlen(value) + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
+using localetest::SetLocale;
 
 class LangTextTest : public ::testing::Test {
 protected:

@@ -43,10 +43,28 @@ protected:
         writers::MapObjectSection s = objects;
         writers::PlaceBuilding(t, s, "big", "house", 100, 100, 3, 2);
         writers::PlaceBuilding(t, s, "small", "hut", 105, 100, 2, 2);
+        LoadMapFile("test.map", t, s);
+    }
+    // The map above with one more object: its name, anchor cell, definition and footprint bytes.
+    void LoadMapWith(const char* name, int x, int y, const char* def, const Bytes& data)
+    {
+        writers::MapObjectSection s;
+        writers::MapObjectRecord r;
+        r.name = name;
+        r.x = x;
+        r.y = y;
+        r.def = def;
+        r.data = data;
+        s.records.push_back(r);
+        LoadMap(s);
+    }
+    // The terrain and objects as a map member of the world, loaded into both layers.
+    void LoadMapFile(const std::string& member, const writers::MapTerrain& t, const writers::MapObjectSection& s)
+    {
         testarchive::Members members = WorldMembers();
-        members.push_back({"test.map", writers::MapFile(t, s)});
+        members.push_back({member, writers::MapFile(t, s)});
         m_extra.Install(members);
-        CResFile file("data\\test.map", RES_MODE_READ);
+        CResFile file(("data\\" + member).c_str(), RES_MODE_READ);
         ASSERT_EQ(bg->LoadMap(file), 0);
         ASSERT_EQ(layer->LoadMapObjects(file, 1), 0);
     }
@@ -92,15 +110,7 @@ TEST_F(MapObjTest, BlockedCellsAreBlockedExceptAtTheMapEdge)
 
 TEST_F(MapObjTest, AFootprintByteNamesACellBackFromTheAnchor)
 {
-    writers::MapObjectSection s;
-    writers::MapObjectRecord r;
-    r.name = "one";
-    r.x = 50;
-    r.y = 50;
-    r.def = "house";
-    r.data = {0x21};
-    s.records.push_back(r);
-    LoadMap(s);
+    LoadMapWith("one", 50, 50, "house", {0x21});
     // Anchor (51, 50): byte 0x21 is the cell (49, 49); only its ground is hidden.
     EXPECT_EQ(bg->GetCellFlags(49, 49) & kCellTileDrawn, 0);
     EXPECT_NE(bg->GetCellFlags(50, 49) & kCellTileDrawn, 0);
@@ -112,16 +122,8 @@ TEST_F(MapObjTest, AFootprintByteNamesACellBackFromTheAnchor)
 
 TEST_F(MapObjTest, FootprintCellsOffTheGridAreSkipped)
 {
-    writers::MapObjectSection s;
-    writers::MapObjectRecord r;
-    r.name = "corner";
-    r.x = 1;
-    r.y = 1;
-    r.def = "hut";
     // Back from the anchor (1, 1): the anchor itself, then (-1, -1) and (-14, -14).
-    r.data = {0x00, 0x22, 0xFF};
-    s.records.push_back(r);
-    LoadMap(s);
+    LoadMapWith("corner", 1, 1, "hut", {0x00, 0x22, 0xFF});
     CMapObj* corner = Named("corner");
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(bg->GetCellFlags(1, 1) & kCellTileDrawn, 0);
@@ -178,13 +180,7 @@ TEST_F(MapObjTest, ACoverAnchorOffTheGridCoversNothing)
         for (int x = 490; x < 512; ++x)
             t.SetTile(x, y, 0, 0);
     t.cover[t.Index(500, 500)] = 0xFF;
-    writers::MapObjectSection s;
-    testarchive::Members members = WorldMembers();
-    members.push_back({"edge.map", writers::MapFile(t, s)});
-    m_extra.Install(members);
-    CResFile file("data\\edge.map", RES_MODE_READ);
-    ASSERT_EQ(bg->LoadMap(file), 0);
-    ASSERT_EQ(layer->LoadMapObjects(file, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(LoadMapFile("edge.map", t, {}));
     ASSERT_NE(EnterAs(kHeroType, 500, 500), nullptr);
     CentreOnCell(500, 500);
     EXPECT_EQ(layer->Draw(), 1);

@@ -15,6 +15,7 @@
 #include "client/world/CarriedItem.h"
 #include "platform/Headless.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,6 +107,20 @@ public:
     CCharObj* me = nullptr;
 };
 
+// The members as the archive of the test's folder in place of the world's, and the
+// figures loaded again from it into the layer.
+inline void ReplaceWorldArchive(CObjLayer& layer, const testarchive::Members& members)
+{
+    const writers::Bytes archive = testarchive::ArchiveOf(members);
+    FILE* f = std::fopen("Bramwold.dat", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), f), archive.size());
+    std::fclose(f);
+    ResetResArchiveForTest();
+    layer.FreeAllDefs();
+    ASSERT_EQ(layer.LoadObr("data\\figures.obr"), 0);
+}
+
 // Rewrites the test world's archive with these item definitions beside its figures
 // (and an esper, definition 2) and loads them all again into the layer.
 inline void InstallWorldWithItems(CObjLayer& layer, const std::vector<objdefs::Item>& items)
@@ -116,14 +131,7 @@ inline void InstallWorldWithItems(CObjLayer& layer, const std::vector<objdefs::I
                                 {FigureSet("hero", kHeroColour), FigureSet("esper", kHeroColour),
                                  FigureSet("slug", kSlugColour), FigureSet("mark", kSlugColour)});
     members.push_back({"item.obr", objdefs::ItmFile(items, {objdefs::Strip(1, 1, 1, 1)})});
-    const writers::Bytes archive = testarchive::ArchiveOf(members);
-    FILE* f = std::fopen("Bramwold.dat", "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(archive.data(), 1, archive.size(), f), archive.size());
-    std::fclose(f);
-    ResetResArchiveForTest();
-    layer.FreeAllDefs();
-    ASSERT_EQ(layer.LoadObr("data\\figures.obr"), 0);
+    ASSERT_NO_FATAL_FAILURE(ReplaceWorldArchive(layer, members));
     ASSERT_EQ(layer.LoadObr("data\\item.obr"), 0);
     BuildActionTables(layer);
 }

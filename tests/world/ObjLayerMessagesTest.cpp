@@ -2,6 +2,7 @@
 // protocol says; hostile ones (cells off the map, slots past their tables, unknown
 // ids, counts and lengths that lie) change only what they may and never read or
 // write outside a table.
+#include "tests/world/LocaleTestUtil.h"
 #include "tests/world/ObjLayerMessageFixture.h"
 
 #include "client/net/WireBytes.h"
@@ -570,16 +571,7 @@ TEST_F(Messages, ALongChatLineIsReadWhole)
 
 // ---- English twins -----------------------------------------------------------------------------------------------------------
 
-void SetLocale(const char* value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueEx(key, "Locale", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(std::strlen(value) + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
+using localetest::SetLocale;
 
 class Twins : public Messages {
 protected:
