@@ -30,14 +30,16 @@ constexpr ButtonArt kButtons[] = {
     {"MailRight.slr", 50, 24, "NEXT"},       {"MailQuit.slr", 60, 24, "LIST"},
     {"MailUp.slr", 36, 24, "UP"},            {"MailDn.slr", 36, 24, "DN"},
     // The profile window's invitation and challenge buttons lead to these windows.
-    {"deathmatchbtn.slr", 56, 28, "DUEL"},
+    {"deathmatchbtn.slr", 56, 28, "DUEL"},   {"itemexchangebtn.slr", 56, 28, "TRADE"},
+    // The bank's two buttons, left of its amount field.
+    {"paymentbtn.slr", 56, 22, "TAKE"},      {"depositbtn.slr", 56, 22, "STORE"},
 };
 
-// A slider's groove: the track the thumb runs along (x 19..140 of 160).
-Bytes SliderGroove()
+// A slider's groove: the track the thumb runs along (x left..right of the width).
+Bytes SliderGroove(int width, int height, int left, int right)
 {
-    Picture p(160, 18, Rgb565(36, 40, 56));
-    writers::FillRect(p, 19, 7, 141, 11, Rgb565(120, 130, 160));
+    Picture p(width, height, Rgb565(36, 40, 56));
+    writers::FillRect(p, left, height / 2 - 2, right + 1, height / 2 + 2, Rgb565(120, 130, 160));
     return writers::OneFrameSlr(p);
 }
 
@@ -82,7 +84,10 @@ void AddSocialMembers(std::vector<SampleMember>& members)
     for (const ButtonArt& b : kButtons)
         mine.push_back({b.member, [b] { return LookButton(b.width, b.height, b.label, kLabel); }});
     for (const char* s : {"mainoptionslide1.slr", "mainoptionslide2.slr", "mainoptionslide3.slr"})
-        mine.push_back({s, SliderGroove});
+        mine.push_back({s, [] { return SliderGroove(160, 18, 19, 140); }});
+    // The bank's amount slider and the market's quantity slider, sized to their tracks.
+    mine.push_back({"bankslide.slr", [] { return SliderGroove(104, 18, 3, 90); }});
+    mine.push_back({"slidebar.slr", [] { return SliderGroove(118, 20, 5, 105); }});
     mine.push_back({"groupfacecut.slr", GroupFaces});
     mine.push_back({"hpbar.slr", [] { return Bar(255, 70, 60); }});
     mine.push_back({"espbar.slr", [] { return Bar(70, 120, 255); }});
