@@ -19,7 +19,12 @@ int main(int argc, char** argv)
     if (dir)
         setenv("TEST_TMPDIR", (std::string(dir) + "/").c_str(), 1);
     const std::string home = dir ? std::string(dir) : std::filesystem::temp_directory_path().string();
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+    // The caller's own settings of the programs would change what a test sees; the
+    // tests set those they are about themselves.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZARN_SERVER", "VELTROP_SERVER", "VELTROP_TRUST",
+                             "VELTROP_TEST_DIE_AT", "BRAMWOLD_EVENTS", "BRAMWOLD_WINDOWED", "BRAMWOLD_TRACE",
+                             "BRAMWOLD_SOUND_LOG", "BRAMWOLD_SEED", "BRAMWOLD_LAUNCH_WORD", "BRAMWOLD_IME",
+                             "BRAMWOLD_SURFACE_PITCH", "BRAMWOLD_RASTER_THREADS"})
         unsetenv(name);
     setenv("LANG", "ko_KR.UTF-8", 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
