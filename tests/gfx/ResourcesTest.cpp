@@ -429,3 +429,44 @@ TEST(Math3D, InitialisersSetTheirSizes)
 }
 
 }  // namespace
+
+TEST(OrderedHandleTable, KeepsItsHandlesFromTheLargestTagDown)
+{
+    COrderedHandleTable table(4);
+    int a = 0, b = 0, c = 0, d = 0;
+    const int ha = table.Add(&a, 5);
+    const int hb = table.Add(&b, 9);
+    const int hc = table.Add(&c, 1);
+    EXPECT_EQ(ha, 1);
+    EXPECT_EQ(hb, 2);
+    EXPECT_EQ(hc, 3);
+    EXPECT_EQ(table.GetOrdered(1), &b);
+    EXPECT_EQ(table.GetOrdered(2), &a);
+    EXPECT_EQ(table.GetOrdered(3), &c);
+
+    // The fourth grows both arrays: capacity 8, and the order follows.
+    const int hd = table.Add(&d, 7);
+    EXPECT_EQ(hd, 4);
+    EXPECT_EQ(table.GetCapacity(), 8);
+    const void* expected[] = {nullptr, &b, &d, &a, &c, nullptr, nullptr, nullptr};
+    for (int k = 1; k < 8; ++k)
+        EXPECT_EQ(table.GetOrdered(k), expected[k]) << k;
+
+    // Removing by pointer or by handle forgets the element (it is not owned).
+    EXPECT_TRUE(table.RemovePointer(&d));
+    EXPECT_TRUE(table.Remove(hb));
+    EXPECT_FALSE(table.Remove(hb));
+    EXPECT_EQ(table.GetOrdered(1), &a);
+    EXPECT_EQ(table.GetOrdered(2), &c);
+    EXPECT_EQ(table.GetOrdered(3), nullptr);
+    EXPECT_EQ(table.GetCount(), 3);
+
+    // A freed handle is given out again and has one place only.
+    EXPECT_EQ(table.Add(&b, 3), 2);
+    EXPECT_EQ(table.GetOrdered(1), &a);
+    EXPECT_EQ(table.GetOrdered(2), &b);
+    EXPECT_EQ(table.GetOrdered(3), &c);
+    EXPECT_EQ(table.GetOrdered(4), nullptr);
+    EXPECT_EQ(table.GetOrdered(0), nullptr);
+    EXPECT_EQ(table.GetOrdered(8), nullptr);
+}
