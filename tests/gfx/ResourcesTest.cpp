@@ -350,6 +350,34 @@ TEST_F(FileSourceTest, WriteReplacesTheFileThroughATemporary)
     EXPECT_FALSE(file.Exists((path + ".tmp").c_str()));
 }
 
+TEST_F(FileSourceTest, FileDialogShowsTheOpenOrSaveDialogOnlyForItsModes)
+{
+    ZFile file(nullptr);
+    char buffer[MAX_PATH] = "keep.bmp";
+    struct Case {
+        int mode;
+        const char* logged;  // null: nothing shown
+    };
+    const Case cases[] = {
+        {100, nullptr},
+        {101, "file dialog: open: 0x2004"},
+        {102, "file dialog: save: 0x2"},
+        {103, nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::ClearMessageBoxLog();
+        // Nothing is chosen without a file chooser: the dialog answers cancel.
+        EXPECT_FALSE(file.FileDialog(buffer, c.mode, "Bitmap\0*.bmp\0")) << c.mode;
+        if (!c.logged) {
+            EXPECT_TRUE(platform::MessageBoxLog().empty()) << c.mode;
+        } else {
+            ASSERT_EQ(platform::MessageBoxLog().size(), 1u) << c.mode;
+            EXPECT_EQ(platform::MessageBoxLog()[0], c.logged);
+        }
+        EXPECT_STREQ(buffer, "keep.bmp");
+    }
+}
+
 // ---- 3D math ------------------------------------------------------------------------------------------
 
 TEST(Math3D, DegenerateInputIsRefused)
