@@ -22,7 +22,7 @@ public:
 TEST(SpriteListItem, TheBaseDoesNothingAndChecksOne)
 {
     CSpriteListItem item;
-    EXPECT_EQ(item.GetType(), 0);
+    EXPECT_EQ(item.IsHidden(), 0);
     EXPECT_EQ(CallItemNotify(&item, 5), 1);
     const uint8_t record[6] = {1, 0, 2, 0, 9, 9};
     EXPECT_EQ(CallItemNotifyAt(&item, record), 1);
