@@ -28,7 +28,8 @@ struct AccountButtonArt {
     const char* member;
     int width, height;
     const char* label;
-    int labelY = -1;  // the label's top row; centred down the button when negative
+    int labelY = -1;    // the label's top row; centred down the button when negative
+    int maxScale = 2;   // the label's largest scale (one size for a row of buttons)
 };
 const std::vector<AccountButtonArt>& AccountButtonArts();
 

@@ -201,11 +201,11 @@ void DrawLabelCentred(Picture& p, const std::string& text, int y, int scale, uin
     DrawLabel(p, text, x + shift, y + shift, scale, colour);
 }
 
-Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label, int labelY)
+Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label, int labelY, int maxScale)
 {
     std::vector<SlrFrame> frames;
     const uint16_t faces[4] = {accent, Scale(accent, 4, 3), Scale(accent, 2, 3), Rgb565(110, 110, 110)};
-    const int scale = LabelScaleToFit(label, width, height, 2);
+    const int scale = LabelScaleToFit(label, width, height, maxScale);
     for (int state = 0; state < 4; ++state) {
         Picture p(width, height, faces[state]);
         const uint16_t hi = state == 2 ? Scale(faces[state], 1, 2) : Scale(faces[state], 3, 2);

@@ -179,8 +179,10 @@ Picture WindowPicture(int width, int height, uint16_t accent);
 Bytes MakeWindowSlr(int width, int height, uint16_t accent);
 // A button ".slr" of four frames: normal, hover, pressed, selected/disabled, each
 // with the label centred (at row labelY when that is not negative; sunk a pixel
-// when pressed), or with a centred mark when the label is empty.
-Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label = "", int labelY = -1);
+// when pressed; at the largest scale up to maxScale that fits), or with a centred
+// mark when the label is empty.
+Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label = "", int labelY = -1,
+                    int maxScale = 2);
 // A gauge bar ".slr" (one frame, width x height).
 Bytes MakeBarSlr(int width, int height, uint16_t colour);
 // The 64 x 32 isometric diamond tile as a run-length image.
