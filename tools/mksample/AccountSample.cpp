@@ -156,8 +156,8 @@ const std::vector<AccountWindowArt>& AccountWindowArts()
 
 // Sizes that leave the neighbouring buttons' offsets free: the title's are 199
 // pixels apart, OK and cancel 98, the class buttons 70, the slots 61, the slot
-// tools 57. The slot buttons carry their label along the top edge: the slot's name
-// and level are drawn across their middle. The class and sex buttons share the
+// tools 57. The slot buttons carry their label along the bottom edge: the slot's
+// name and level are drawn across their upper half. The class and sex buttons share the
 // small label size, which the widest of them needs.
 const std::vector<AccountButtonArt>& AccountButtonArts()
 {
@@ -173,7 +173,7 @@ const std::vector<AccountButtonArt>& AccountButtonArts()
         {"charmanbtn.slr", 64, 32, "MAN", -1, 1},
         {"charwomanbtn.slr", 64, 32, "WOMAN", -1, 1},
         {"charhairbtn.slr", 64, 32, "HAIR", -1, 1},
-        {"charselectbtn.slr", 190, 50, "SELECT", 4},
+        {"charselectbtn.slr", 190, 50, "SELECT", 33},
         {"charpasswordbtn.slr", 180, 48, "PASSWORD"},
         {"deletecharbtn.slr", 180, 48, "DELETE"},
     };
