@@ -217,7 +217,7 @@ void AddGameUiMembers(std::vector<SampleMember>& members)
     members.push_back({"facecuty.slr", [] { return writers::OneFrameSlr(LabelPicture("Y")); }});
     members.push_back({"facecutlv.slr", [] { return writers::OneFrameSlr(LabelPicture("LV")); }});
     for (const ButtonArt& b : GameUiButtonArts())
-        members.push_back({b.member, [b] { return LookButton(b.width, b.height, b.label, kWindowLabel); }});
+        members.push_back({b.member, [b] { return LookButton(b.width, b.height, b.label, kHudButtonLabel); }});
 }
 
 }  // namespace sample

@@ -44,6 +44,9 @@ writers::Picture TitledWindowPicture(const char* member, int width, int height, 
 constexpr uint16_t kWindowLabel = writers::Rgb565(240, 240, 230);
 // A button's label on its light looks.
 constexpr uint16_t kButtonDarkLabel = writers::Rgb565(16, 18, 30);
+// The labels of the HUD's, the chat windows' and the wanted window's buttons: pale
+// yellow, so that no label pixel passes for the grey of a disabled or current look.
+constexpr uint16_t kHudButtonLabel = writers::Rgb565(250, 230, 150);
 constexpr uint16_t kWindowWell = writers::Rgb565(22, 24, 34);
 constexpr uint16_t kWindowWellEdge = writers::Rgb565(120, 126, 150);
 
