@@ -65,6 +65,11 @@ std::vector<Frame> Frames(const std::string& b)
 
 int Brightness(uint16_t c) { return (c >> 11) * 2 + ((c >> 5) & 63) + (c & 31) * 2; }
 
+struct Size {
+    const char* member;
+    int width, height, frames;
+};
+
 class GameUiSample : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -96,16 +101,22 @@ protected:
         EXPECT_FALSE(f.empty()) << name << " is no strip picture";
         return f;
     }
+    // The member holds s.frames frames, each s.width x s.height.
+    void ExpectSize(const Size& s)
+    {
+        const std::vector<Frame> frames = SlrFrames(s.member);
+        ASSERT_EQ(int(frames.size()), s.frames) << s.member;
+        for (const Frame& f : frames) {
+            EXPECT_EQ(f.width, s.width) << s.member;
+            EXPECT_EQ(f.height, s.height) << s.member;
+        }
+    }
 
     static std::string s_dir;
     CResFileMgr m_mgr;
 };
 std::string GameUiSample::s_dir;
 
-struct Size {
-    const char* member;
-    int width, height, frames;
-};
 // The pictures whose sizes the interface's positions fix, and the placeholders'.
 const Size kSizes[] = {
     {"main02.slr", 800, 98, 1},       {"help.slr", 800, 600, 1},         {"facecut.slr", 54, 54, 6},
@@ -123,14 +134,8 @@ const Size kSizes[] = {
 
 TEST_F(GameUiSample, PicturesHaveTheSizesTheirPlacesLeave)
 {
-    for (const Size& s : kSizes) {
-        const std::vector<Frame> frames = SlrFrames(s.member);
-        ASSERT_EQ(int(frames.size()), s.frames) << s.member;
-        for (const Frame& f : frames) {
-            EXPECT_EQ(f.width, s.width) << s.member;
-            EXPECT_EQ(f.height, s.height) << s.member;
-        }
-    }
+    for (const Size& s : kSizes)
+        ExpectSize(s);
     // Every placeholder the window table names is there.
     for (const char* name : {"cabinet.slr", "bankwindow.slr", "blacksmithrepair.slr", "blacksmithupgrade.slr",
                              "InventoryWoman.slr", "MarketWin.slr", "skilltrainwin.slr", "profilewin.slr",
@@ -196,14 +201,8 @@ const Size kWindowButtons[] = {
 
 TEST_F(GameUiSample, WindowButtonsKeepTheirSizesAndFourFrames)
 {
-    for (const Size& s : kWindowButtons) {
-        const std::vector<Frame> frames = SlrFrames(s.member);
-        ASSERT_EQ(int(frames.size()), s.frames) << s.member;
-        for (const Frame& f : frames) {
-            EXPECT_EQ(f.width, s.width) << s.member;
-            EXPECT_EQ(f.height, s.height) << s.member;
-        }
-    }
+    for (const Size& s : kWindowButtons)
+        ExpectSize(s);
 }
 
 // Every button says what it does in each of its four looks: pixels unlike its face
