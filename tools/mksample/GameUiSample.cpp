@@ -177,12 +177,15 @@ const std::vector<ButtonArt>& GameUiButtonArts()
 {
     // The marks too small for a word are named in the README's table.
     static const std::vector<ButtonArt> kArts = {
-        {"expbtn.slr", 52, 18, "QUALITY"},     {"runbtn.slr", 20, 20, "R"},           {"mainbattlebtn.slr", 32, 38, "ITEM"},
-        {"mainchatbtn.slr", 32, 38, "CHAT"},   {"maininfobtn.slr", 32, 38, "HOLD"},   {"mainsysbtn.slr", 32, 38, "MENU"},
-        {"mainebookbtn.slr", 38, 40, "BOOK"},  {"chatgnlbtn.slr", 24, 20, "ALL"},     {"chatgroupbtn.slr", 24, 20, "GRP"},
-        {"chatwallbtn.slr", 24, 20, "WAL"},    {"chatearbtn.slr", 24, 20, "WSP"},     {"windowclose.slr", 16, 16, "X"},
-        {"mainscrupbtn.slr", 10, 10, "^"},     {"mainscrdwbtn.slr", 10, 10, "_"},     {"mainscrpnt.slr", 8, 12, "="},
-        {"wantedwinok.slr", 56, 28, "CLOSE"},  {"wantedwinno.slr", 56, 28, "OK"},
+        {"expbtn.slr", 52, 18, "QUALITY"},      {"runbtn.slr", 20, 20, "R"},
+        {"mainbattlebtn.slr", 32, 38, "ITEM"},  {"mainchatbtn.slr", 32, 38, "CHAT"},
+        {"maininfobtn.slr", 32, 38, "HOLD"},    {"mainsysbtn.slr", 32, 38, "MENU"},
+        {"mainebookbtn.slr", 38, 40, "BOOK"},   {"chatgnlbtn.slr", 24, 20, "ALL"},
+        {"chatgroupbtn.slr", 24, 20, "GRP"},    {"chatwallbtn.slr", 24, 20, "WAL"},
+        {"chatearbtn.slr", 24, 20, "WSP"},      {"windowclose.slr", 16, 16, "X"},
+        {"mainscrupbtn.slr", 10, 10, "^"},      {"mainscrdwbtn.slr", 10, 10, "_"},
+        {"mainscrpnt.slr", 8, 12, "="},         {"wantedwinok.slr", 56, 28, "CLOSE"},
+        {"wantedwinno.slr", 56, 28, "OK"},
     };
     return kArts;
 }
