@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -63,6 +65,11 @@ std::vector<Frame> Frames(const std::string& b)
 
 int Brightness(uint16_t c) { return (c >> 11) * 2 + ((c >> 5) & 63) + (c & 31) * 2; }
 
+struct Size {
+    const char* member;
+    int width, height, frames;
+};
+
 class GameUiSample : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -94,16 +101,22 @@ protected:
         EXPECT_FALSE(f.empty()) << name << " is no strip picture";
         return f;
     }
+    // The member holds s.frames frames, each s.width x s.height.
+    void ExpectSize(const Size& s)
+    {
+        const std::vector<Frame> frames = SlrFrames(s.member);
+        ASSERT_EQ(int(frames.size()), s.frames) << s.member;
+        for (const Frame& f : frames) {
+            EXPECT_EQ(f.width, s.width) << s.member;
+            EXPECT_EQ(f.height, s.height) << s.member;
+        }
+    }
 
     static std::string s_dir;
     CResFileMgr m_mgr;
 };
 std::string GameUiSample::s_dir;
 
-struct Size {
-    const char* member;
-    int width, height, frames;
-};
 // The pictures whose sizes the interface's positions fix, and the placeholders'.
 const Size kSizes[] = {
     {"main02.slr", 800, 98, 1},       {"help.slr", 800, 600, 1},         {"facecut.slr", 54, 54, 6},
@@ -121,14 +134,8 @@ const Size kSizes[] = {
 
 TEST_F(GameUiSample, PicturesHaveTheSizesTheirPlacesLeave)
 {
-    for (const Size& s : kSizes) {
-        const std::vector<Frame> frames = SlrFrames(s.member);
-        ASSERT_EQ(int(frames.size()), s.frames) << s.member;
-        for (const Frame& f : frames) {
-            EXPECT_EQ(f.width, s.width) << s.member;
-            EXPECT_EQ(f.height, s.height) << s.member;
-        }
-    }
+    for (const Size& s : kSizes)
+        ExpectSize(s);
     // Every placeholder the window table names is there.
     for (const char* name : {"cabinet.slr", "bankwindow.slr", "blacksmithrepair.slr", "blacksmithupgrade.slr",
                              "InventoryWoman.slr", "MarketWin.slr", "skilltrainwin.slr", "profilewin.slr",
@@ -148,7 +155,8 @@ TEST_F(GameUiSample, ButtonsShowTheirLookInOneColourEach)
         ASSERT_EQ(frames.size(), 4u);
         std::set<uint16_t> looks;
         for (const Frame& f : frames) {
-            const uint16_t c = f.At(f.width / 2, f.height / 2);
+            // Inside the edge, beside the centred label.
+            const uint16_t c = f.At(1, 1);
             int same = 0;
             for (uint16_t p : f.pixels)
                 same += p == c;
@@ -156,6 +164,75 @@ TEST_F(GameUiSample, ButtonsShowTheirLookInOneColourEach)
             looks.insert(c);
         }
         EXPECT_EQ(looks.size(), 4u) << s.member;
+    }
+}
+
+// The other windows' and the account screens' buttons, whose sizes the windows'
+// offsets fix: their labels change only their pixels.
+const Size kWindowButtons[] = {
+    {"MailDn.slr", 36, 24, 4}, {"MailLeft.slr", 50, 24, 4}, {"MailQuit.slr", 60, 24, 4}, {"MailRight.slr", 50, 24, 4},
+    {"MailUp.slr", 36, 24, 4}, {"cancelwin.slr", 28, 20, 4}, {"changeleader.slr", 50, 22, 4},
+    {"charesperbtn.slr", 64, 32, 4}, {"charhairbtn.slr", 64, 32, 4}, {"charmagicbtn.slr", 64, 32, 4},
+    {"charmanbtn.slr", 64, 32, 4}, {"charpasswordbtn.slr", 180, 48, 4}, {"charselectbtn.slr", 190, 50, 4},
+    {"charwarriorbtn.slr", 64, 32, 4}, {"charwomanbtn.slr", 64, 32, 4}, {"deathmatchbtn.slr", 56, 28, 4},
+    {"deathmatchm.slr", 56, 28, 4}, {"deathmatchy.slr", 50, 30, 4}, {"deletecharbtn.slr", 180, 48, 4},
+    {"depositbtn.slr", 56, 22, 4}, {"ebkattackbtn.slr", 56, 20, 4}, {"ebkcommonbtn.slr", 18, 18, 4},
+    {"ebkdetailbtn.slr", 18, 18, 4}, {"ebksupportbtn.slr", 56, 20, 4}, {"ebookquitbtn.slr", 18, 18, 4},
+    {"groupban.slr", 50, 22, 4}, {"groupbutton.slr", 34, 30, 4}, {"groupinvitebtn.slr", 50, 30, 4},
+    {"groupleave.slr", 50, 22, 4}, {"groupungroup.slr", 50, 22, 4}, {"helpbutton.slr", 34, 30, 4},
+    {"helpchatbtn.slr", 50, 36, 4}, {"helpcombatbtn.slr", 50, 36, 4}, {"helpconstbtn.slr", 50, 36, 4},
+    {"helpebookbtn.slr", 50, 36, 4}, {"helpetcbtn.slr", 50, 36, 4}, {"helpgroupbtn.slr", 50, 36, 4},
+    {"helphotkeybtn.slr", 50, 36, 4}, {"helpitembtn.slr", 50, 36, 4}, {"helpleftarrow.slr", 30, 18, 4},
+    {"helpmovebtn.slr", 50, 36, 4}, {"helprightarrow.slr", 30, 18, 4}, {"helptrainbtn.slr", 50, 36, 4},
+    {"itemexchangebtn.slr", 56, 28, 4}, {"loginbtn.slr", 180, 40, 4}, {"logincancelbtn.slr", 88, 28, 4},
+    {"loginokbtn.slr", 88, 28, 4}, {"mainoptionbtn.slr", 108, 30, 4}, {"mainquitbtn.slr", 108, 30, 4},
+    {"mainrestartbtn.slr", 108, 30, 4}, {"marketbuybtn.slr", 90, 30, 4}, {"marketbuybtn2.slr", 76, 24, 4},
+    {"marketsellbtn.slr", 90, 30, 4}, {"marketsellbtn2.slr", 76, 24, 4}, {"minuswin.slr", 22, 20, 4},
+    {"moneybutton.slr", 56, 24, 4}, {"newidbtn.slr", 180, 40, 4}, {"okwin.slr", 28, 20, 4},
+    {"option11off.slr", 30, 22, 4}, {"option11on.slr", 30, 22, 4}, {"optionwalloff.slr", 30, 22, 4},
+    {"optionwallon.slr", 30, 22, 4}, {"optionwinno.slr", 56, 28, 4}, {"optionwinyes.slr", 56, 28, 4},
+    {"paymentbtn.slr", 56, 22, 4}, {"pluswin.slr", 22, 20, 4}, {"qualityupbtn.slr", 26, 26, 4},
+    {"questbutton.slr", 34, 30, 4}, {"quitbtn.slr", 180, 40, 4}, {"rankingdownbtn.slr", 30, 40, 4},
+    {"rankingupbtn.slr", 30, 40, 4}, {"repairdn.slr", 110, 40, 4}, {"repairup.slr", 90, 24, 4},
+    {"skillbutton.slr", 34, 30, 4}, {"skilllearnbtn.slr", 90, 18, 4}, {"slidebarbtn.slr", 14, 14, 4},
+    {"specialcancel.slr", 56, 26, 4}, {"state1button.slr", 34, 30, 4}, {"state2button.slr", 34, 30, 4},
+    {"upgradedn.slr", 110, 40, 4}, {"upgradeup.slr", 90, 24, 4},
+};
+
+TEST_F(GameUiSample, WindowButtonsKeepTheirSizesAndFourFrames)
+{
+    for (const Size& s : kWindowButtons)
+        ExpectSize(s);
+}
+
+// Every button says what it does in each of its four looks: pixels unlike its face
+// inside its edge, spread evenly about its middle.
+TEST_F(GameUiSample, EveryButtonShowsItsLabelCentredInEveryFrame)
+{
+    std::vector<Size> buttons(std::begin(kWindowButtons), std::end(kWindowButtons));
+    for (const Size& s : kSizes)
+        if (s.frames == 4)
+            buttons.push_back(s);
+    ASSERT_EQ(buttons.size(), 98u);
+    for (const Size& s : buttons) {
+        const std::vector<Frame> frames = SlrFrames(s.member);
+        ASSERT_EQ(frames.size(), 4u) << s.member;
+        for (size_t look = 0; look < frames.size(); ++look) {
+            const Frame& f = frames[look];
+            const uint16_t face = f.At(1, 1);
+            int ink = 0, left = f.width, right = -1;
+            for (int y = 1; y + 1 < f.height; ++y)
+                for (int x = 1; x + 1 < f.width; ++x)
+                    if (f.At(x, y) != face) {
+                        ++ink;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            EXPECT_GE(ink, 5) << s.member << " look " << look << ": no label";
+            // Odd widths and glyphs' blank columns leave up to two pixels; a pressed label may sink by one more.
+            const int slack = look == 2 ? 3 : 2;
+            EXPECT_LE(std::abs(left - (f.width - 1 - right)), slack) << s.member << " look " << look << ": off centre";
+        }
     }
 }
 

@@ -124,4 +124,20 @@ TEST_F(MkSample, FolderHoldsVersionAndClient)
     EXPECT_NE(stat((s_dir + "/game/Bramwold.dat.mksample-tmp").c_str(), &st), 0);
 }
 
+// Without a client to copy, the patch folder still gets its (empty) client and its manifest.
+TEST(MkSampleRun, PatchFolderWithoutAClientIsWrittenWhole)
+{
+    char tmpl[] = "/tmp/mksample-patch-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string cmd = std::string(BRAMWOLD_BIN_DIR) + "/mksample '" + dir + "/game' --patch '" + dir +
+                            "/patch' --client '" + dir + "/no-client' > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/patch/manifest").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir + "/patch/Zarn.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 }  // namespace

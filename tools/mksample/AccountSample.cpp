@@ -156,15 +156,26 @@ const std::vector<AccountWindowArt>& AccountWindowArts()
 
 // Sizes that leave the neighbouring buttons' offsets free: the title's are 199
 // pixels apart, OK and cancel 98, the class buttons 70, the slots 61, the slot
-// tools 57.
+// tools 57. The slot buttons carry their label along the bottom edge: the slot's
+// name and level are drawn across their upper half. The class and sex buttons share the
+// small label size, which the widest of them needs.
 const std::vector<AccountButtonArt>& AccountButtonArts()
 {
     static const std::vector<AccountButtonArt> kArts = {
-        {"loginbtn.slr", 180, 40},       {"newidbtn.slr", 180, 40},        {"quitbtn.slr", 180, 40},
-        {"loginokbtn.slr", 88, 28},      {"logincancelbtn.slr", 88, 28},   {"charwarriorbtn.slr", 64, 32},
-        {"charesperbtn.slr", 64, 32},    {"charmagicbtn.slr", 64, 32},     {"charmanbtn.slr", 64, 32},
-        {"charwomanbtn.slr", 64, 32},    {"charhairbtn.slr", 64, 32},      {"charselectbtn.slr", 190, 50},
-        {"charpasswordbtn.slr", 180, 48}, {"deletecharbtn.slr", 180, 48},
+        {"loginbtn.slr", 180, 40, "LOG IN"},
+        {"newidbtn.slr", 180, 40, "NEW ID"},
+        {"quitbtn.slr", 180, 40, "QUIT"},
+        {"loginokbtn.slr", 88, 28, "OK"},
+        {"logincancelbtn.slr", 88, 28, "CANCEL"},
+        {"charwarriorbtn.slr", 64, 32, "WARRIOR", -1, 1},
+        {"charesperbtn.slr", 64, 32, "ESPER", -1, 1},
+        {"charmagicbtn.slr", 64, 32, "PRIEST", -1, 1},
+        {"charmanbtn.slr", 64, 32, "MAN", -1, 1},
+        {"charwomanbtn.slr", 64, 32, "WOMAN", -1, 1},
+        {"charhairbtn.slr", 64, 32, "HAIR", -1, 1},
+        {"charselectbtn.slr", 190, 50, "SELECT", 33},
+        {"charpasswordbtn.slr", 180, 48, "PASSWORD"},
+        {"deletecharbtn.slr", 180, 48, "DELETE"},
     };
     return kArts;
 }
@@ -187,7 +198,9 @@ void AddAccountMembers(std::vector<SampleMember>& members)
     const auto& buttons = AccountButtonArts();
     for (size_t i = 0; i < buttons.size(); ++i) {
         const AccountButtonArt b = buttons[i];
-        members.push_back({b.member, [b, i] { return writers::MakeButtonSlr(b.width, b.height, ButtonAccent(i)); }});
+        members.push_back(
+            {b.member, [b, i] { return writers::MakeButtonSlr(b.width, b.height, ButtonAccent(i), b.label, b.labelY,
+                                                           b.maxScale); }});
     }
     for (size_t c = 0; c < AccountPreviewNames().size(); ++c)
         members.push_back({AccountPreviewNames()[c], [c] { return MakePreview(int(c)); }});

@@ -1,7 +1,7 @@
 // The account screens' members of the sample "Bramwold.dat": the ten windows
 // (one frame each, each in its own accent colour, with inset boxes where the
-// fields stand and ASCII labels), the progress bar, the four-frame buttons and
-// the six turning character previews.
+// fields stand and ASCII labels), the progress bar, the four-frame buttons with
+// their labels and the six turning character previews.
 #pragma once
 
 #include "tools/mksample/SampleMembers.h"
@@ -27,6 +27,9 @@ const std::vector<AccountWindowArt>& AccountWindowArts();
 struct AccountButtonArt {
     const char* member;
     int width, height;
+    const char* label;
+    int labelY = -1;    // the label's top row; centred down the button when negative
+    int maxScale = 2;   // the label's largest scale (one size for a row of buttons)
 };
 const std::vector<AccountButtonArt>& AccountButtonArts();
 

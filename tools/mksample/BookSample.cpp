@@ -18,18 +18,18 @@ constexpr uint16_t kWell = Rgb565(18, 20, 28);
 // Sized to their places: the book's tabs sit 35 pixels apart under the pages, the
 // help topics 51-63 pixels apart in rows 42 apart.
 constexpr ButtonArt kButtons[] = {
-    {"state1button.slr", 34, 30, "S1"},    {"state2button.slr", 34, 30, "S2"},
-    {"skillbutton.slr", 34, 30, "SK"},     {"groupbutton.slr", 34, 30, "GR"},
-    {"questbutton.slr", 34, 30, "QU"},     {"helpbutton.slr", 34, 30, "HE"},
-    {"ebookquitbtn.slr", 18, 18, "X"},     {"ebkattackbtn.slr", 56, 20, "ATTACK"},
+    {"state1button.slr", 34, 30, "STAT1"},    {"state2button.slr", 34, 30, "STAT2"},
+    {"skillbutton.slr", 34, 30, "SKILL"},     {"groupbutton.slr", 34, 30, "GROUP"},
+    {"questbutton.slr", 34, 30, "QUEST"},     {"helpbutton.slr", 34, 30, "HELP"},
+    {"ebookquitbtn.slr", 18, 18, "X"},        {"ebkattackbtn.slr", 56, 20, "ATTACK"},
     {"ebksupportbtn.slr", 56, 20, "SUPPORT"}, {"ebkdetailbtn.slr", 18, 18, "D"},
-    {"ebkcommonbtn.slr", 18, 18, "C"},     {"skilllearnbtn.slr", 90, 18, "LEARN"},
-    {"helprightarrow.slr", 30, 18, ">"},   {"helpleftarrow.slr", 30, 18, "<"},
-    {"helpmovebtn.slr", 50, 36, "MOVE"},   {"helpchatbtn.slr", 50, 36, "CHAT"},
-    {"helpebookbtn.slr", 50, 36, "BOOK"},  {"helpitembtn.slr", 50, 36, "ITEM"},
-    {"helpcombatbtn.slr", 50, 36, "FIGHT"}, {"helptrainbtn.slr", 50, 36, "TRAIN"},
-    {"helpconstbtn.slr", 50, 36, "BUILD"}, {"helpgroupbtn.slr", 50, 36, "GROUP"},
-    {"helphotkeybtn.slr", 50, 36, "KEYS"}, {"helpetcbtn.slr", 50, 36, "ETC"},
+    {"ebkcommonbtn.slr", 18, 18, "L"},        {"skilllearnbtn.slr", 90, 18, "LEARN"},
+    {"helprightarrow.slr", 30, 18, "NEXT"},   {"helpleftarrow.slr", 30, 18, "PREV"},
+    {"helpmovebtn.slr", 50, 36, "MOVE"},      {"helpchatbtn.slr", 50, 36, "CHAT"},
+    {"helpebookbtn.slr", 50, 36, "BOOK"},     {"helpitembtn.slr", 50, 36, "ITEM"},
+    {"helpcombatbtn.slr", 50, 36, "FIGHT"},   {"helptrainbtn.slr", 50, 36, "TRAIN"},
+    {"helpconstbtn.slr", 50, 36, "BUILD"},    {"helpgroupbtn.slr", 50, 36, "GROUP"},
+    {"helphotkeybtn.slr", 50, 36, "KEYS"},    {"helpetcbtn.slr", 50, 36, "ETC"},
 };
 
 // The training window: the tab row, the 4 x 3 grid's wells, the description's well,

@@ -2,8 +2,10 @@
 
 #include "client/colony/UiFiles.h"
 #include "tools/writers/BmpWriter.h"
+#include "tools/writers/SampleWriters.h"
 
 #include <algorithm>
+#include <string>
 
 namespace sample {
 namespace {
@@ -19,13 +21,25 @@ Rgb Lighter(Rgb c, int d)
     return {ch(c.r), ch(c.g), ch(c.b)};
 }
 
-// A button face: the colour, a frame, and a mark of `dots` squares so that the
-// buttons of one row tell apart.
-Bytes Button(int w, int h, Rgb face, int dots, bool highlighted)
+// A button face: the colour, a frame, and its label centred (dark on a light face),
+// or, without a label, a mark of `dots` squares.
+Bytes Button(int w, int h, Rgb face, const char* label, int dots, bool highlighted)
 {
     Rgb base = highlighted ? Lighter(face, 60) : face;
     Picture p(w, h, base);
     p.Frame(1, Lighter(base, 70), Lighter(base, -70));
+    if (*label != 0) {
+        // The label's pixels, drawn in the 16-bit font and copied over.
+        writers::Picture ink(w, h, 0);
+        writers::DrawLabelCentred(ink, label, -1, 1, 0xFFFF);
+        const bool light = base.r * 3 + base.g * 6 + base.b > 1500;
+        const Rgb colour = light ? Rgb{20, 20, 30} : Rgb{250, 250, 250};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (ink.At(x, y) != 0)
+                    p.At(x, y) = colour;
+        return p.Bmp();
+    }
     const int size = std::max(2, h / 6);
     const int total = dots * size + (dots - 1) * size;
     int x = (w - total) / 2;
@@ -60,10 +74,10 @@ Bytes RoundMask(int w, int h)
 
 void Put(std::map<std::string, Bytes>& files, const char* name, Bytes data) { files.emplace(name, std::move(data)); }
 
-void PutPair(std::map<std::string, Bytes>& files, const uifiles::SButtonFiles& pair, Rgb face, int dots)
+void PutPair(std::map<std::string, Bytes>& files, const uifiles::SButtonFiles& pair, Rgb face, const char* label)
 {
-    Put(files, pair.normal, Button(uifiles::kButtonW, uifiles::kButtonH, face, dots, false));
-    Put(files, pair.highlight, Button(uifiles::kButtonW, uifiles::kButtonH, face, dots, true));
+    Put(files, pair.normal, Button(uifiles::kButtonW, uifiles::kButtonH, face, label, 1, false));
+    Put(files, pair.highlight, Button(uifiles::kButtonW, uifiles::kButtonH, face, label, 1, true));
 }
 
 }  // namespace
@@ -86,24 +100,24 @@ void AddColonyUiFiles(std::map<std::string, std::vector<uint8_t>>& files)
     }
 
     // The menu bar's own buttons.
-    Put(files, "\\menu\\menuon.bmp", Button(60, 24, {60, 150, 220}, 3, true));
-    Put(files, "\\menu\\menuoff.bmp", Button(60, 24, {60, 150, 220}, 3, false));
+    Put(files, "\\menu\\menuon.bmp", Button(60, 24, {60, 150, 220}, "MENU", 3, true));
+    Put(files, "\\menu\\menuoff.bmp", Button(60, 24, {60, 150, 220}, "MENU", 3, false));
     Put(files, "\\menu\\menuon_mask.bmp", RoundMask(60, 24));
     Put(files, "\\menu\\menuoff_mask.bmp", RoundMask(60, 24));
-    Put(files, "\\menu\\messageon.bmp", Button(60, 24, {230, 200, 40}, 1, true));
-    Put(files, "\\menu\\messageoff.bmp", Button(60, 24, {120, 110, 60}, 1, false));
+    Put(files, "\\menu\\messageon.bmp", Button(60, 24, {230, 200, 40}, "MESSAGE", 1, true));
+    Put(files, "\\menu\\messageoff.bmp", Button(60, 24, {120, 110, 60}, "MESSAGE", 1, false));
     Put(files, "\\menu\\messageon_mask.bmp", RoundMask(60, 24));
     Put(files, "\\menu\\messageoff_mask.bmp", RoundMask(60, 24));
-    Put(files, "\\menu\\button.bmp", Button(24, 24, {90, 160, 90}, 1, false));
-    Put(files, "\\menu\\killbuilding.bmp", Button(30, 30, {200, 50, 40}, 1, false));
-    Put(files, "\\menu\\play.bmp", Button(30, 30, {50, 170, 60}, 2, false));
-    Put(files, "\\menu\\stop.bmp", Button(30, 30, {170, 150, 40}, 2, false));
-    Put(files, "\\menu\\repairon.bmp", Button(30, 30, {60, 120, 210}, 3, true));
-    Put(files, "\\menu\\repairoff.bmp", Button(30, 30, {60, 120, 210}, 3, false));
-    Put(files, "\\menu\\earthon.bmp", Button(28, 24, {40, 160, 160}, 1, true));
-    Put(files, "\\menu\\earthoff.bmp", Button(28, 24, {40, 160, 160}, 1, false));
-    Put(files, "\\menu\\endon.bmp", Button(28, 24, {200, 60, 60}, 2, true));
-    Put(files, "\\menu\\endoff.bmp", Button(28, 24, {200, 60, 60}, 2, false));
+    Put(files, "\\menu\\button.bmp", Button(24, 24, {90, 160, 90}, "", 1, false));
+    Put(files, "\\menu\\killbuilding.bmp", Button(30, 30, {200, 50, 40}, "DEL", 1, false));
+    Put(files, "\\menu\\play.bmp", Button(30, 30, {50, 170, 60}, "STOP", 2, false));
+    Put(files, "\\menu\\stop.bmp", Button(30, 30, {170, 150, 40}, "RUN", 2, false));
+    Put(files, "\\menu\\repairon.bmp", Button(30, 30, {60, 120, 210}, "FIX", 3, true));
+    Put(files, "\\menu\\repairoff.bmp", Button(30, 30, {60, 120, 210}, "FIX", 3, false));
+    Put(files, "\\menu\\earthon.bmp", Button(28, 24, {40, 160, 160}, "E", 1, true));
+    Put(files, "\\menu\\earthoff.bmp", Button(28, 24, {40, 160, 160}, "E", 1, false));
+    Put(files, "\\menu\\endon.bmp", Button(28, 24, {200, 60, 60}, "END", 2, true));
+    Put(files, "\\menu\\endoff.bmp", Button(28, 24, {200, 60, 60}, "END", 2, false));
     // The resource picture frames the info panels: a border, clear inside.
     {
         const int w = 230, h = 150;
@@ -114,30 +128,34 @@ void AddColonyUiFiles(std::map<std::string, std::vector<uint8_t>>& files)
     }
 
     // Window buttons in pairs.
-    PutPair(files, uifiles::kClose, {190, 50, 50}, 1);
-    PutPair(files, uifiles::kOk, {50, 160, 60}, 1);
-    PutPair(files, uifiles::kYes, {50, 160, 60}, 2);
-    PutPair(files, uifiles::kNo, {190, 50, 50}, 2);
-    PutPair(files, uifiles::kBuy, {200, 170, 40}, 1);
-    PutPair(files, uifiles::kTaxUp, {60, 110, 200}, 2);
-    PutPair(files, uifiles::kTaxDown, {60, 110, 200}, 1);
-    PutPair(files, uifiles::kWageUp, {160, 90, 190}, 2);
-    PutPair(files, uifiles::kWageDown, {160, 90, 190}, 1);
-    Put(files, uifiles::kCheck, Button(14, 14, {40, 200, 40}, 1, false));
+    PutPair(files, uifiles::kClose, {190, 50, 50}, "X");
+    PutPair(files, uifiles::kOk, {50, 160, 60}, "OK");
+    PutPair(files, uifiles::kYes, {50, 160, 60}, "YES");
+    PutPair(files, uifiles::kNo, {190, 50, 50}, "NO");
+    PutPair(files, uifiles::kBuy, {200, 170, 40}, "BUY");
+    PutPair(files, uifiles::kTaxUp, {60, 110, 200}, "+");
+    PutPair(files, uifiles::kTaxDown, {60, 110, 200}, "-");
+    PutPair(files, uifiles::kWageUp, {160, 90, 190}, "+");
+    PutPair(files, uifiles::kWageDown, {160, 90, 190}, "-");
+    Put(files, uifiles::kCheck, Button(14, 14, {40, 200, 40}, "", 1, false));
 
-    // The main menu's seven buttons, the number of marks the item's number.
+    // The main menu's seven buttons: the building panel, the kingdom's side menu,
+    // the military, trade, option and help windows, and closing the menu.
+    static const char* const kMainLabels[7] = {"BUILD", "KINGDOM", "MILITARY", "TRADE", "OPTIONS", "HELP", "CLOSE"};
     for (int i = 0; i < 7; ++i)
         Put(files, uifiles::kMainMenu[i],
-            Button(uifiles::kMainButtonW, uifiles::kMainButtonH, {70, 90, 170}, i + 1, false));
+            Button(uifiles::kMainButtonW, uifiles::kMainButtonH, {70, 90, 170}, kMainLabels[i], i + 1, false));
 
-    // The set-up dialog: level buttons 0-3 (marks 1-4), their selected looks,
+    // The set-up dialog: level buttons 0-3 (labelled with their level), their selected looks,
     // the OK button and the label beside each preview.
     for (int k = 0; k < 4; ++k) {
-        Put(files, uifiles::kLevel[k], Button(uifiles::kLevelW, uifiles::kLevelH, {100, 100, 110}, k + 1, false));
+        const std::string level = std::to_string(k);
+        Put(files, uifiles::kLevel[k],
+            Button(uifiles::kLevelW, uifiles::kLevelH, {100, 100, 110}, level.c_str(), k + 1, false));
         Put(files, uifiles::kLevelSelected[k],
-            Button(uifiles::kLevelW, uifiles::kLevelH, {220, 160, 40}, k + 1, true));
+            Button(uifiles::kLevelW, uifiles::kLevelH, {220, 160, 40}, level.c_str(), k + 1, true));
     }
-    Put(files, uifiles::kSetupOk, Button(60, 24, {50, 160, 60}, 1, false));
+    Put(files, uifiles::kSetupOk, Button(60, 24, {50, 160, 60}, "OK", 1, false));
     {
         Picture p(uifiles::kSetupLabelW, uifiles::kSetupLabelH, {80, 80, 96});
         p.Frame(1, {200, 200, 210}, {30, 30, 40});

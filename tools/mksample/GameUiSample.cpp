@@ -123,12 +123,12 @@ Bytes HelpPicture()
 Bytes LookButton(int width, int height, const char* label, uint16_t labelColour)
 {
     std::vector<writers::SlrFrame> frames;
-    const int labelWidth = 6 * int(std::strlen(label));
     for (int look = 0; look < 4; ++look) {
         Picture p(width, height, ButtonLookColour(look));
         writers::Outline(p, 0, 0, width, height, Rgb565(20, 20, 24));
-        writers::DrawLabel(p, label, std::max(1, (width - labelWidth) / 2), std::max(1, (height - 7) / 2), 1,
-                           labelColour);
+        // The light looks (hover, pressed) take a dark label, so that it reads in every look.
+        const uint16_t ink = look == 1 || look == 2 ? kButtonDarkLabel : labelColour;
+        writers::DrawLabelCentred(p, label, -1, 1, ink);
         frames.push_back(writers::SlrFrameOf(p));
     }
     return writers::WriteSlr(frames);
@@ -171,16 +171,21 @@ const std::vector<GameUiArt>& GameUiWindowArts()
 }
 
 // Sizes that fit their places: the HUD's run button covers 110-129 by 574-594 on
-// the screen, the side buttons sit 42 pixels apart, the chat tabs 25.
-const std::vector<GameUiArt>& GameUiButtonArts()
+// the screen, the side buttons sit 42 pixels apart, the chat tabs 25. The wanted
+// window's "ok" button only closes it; its "no" button answers the notice.
+const std::vector<ButtonArt>& GameUiButtonArts()
 {
-    static const std::vector<GameUiArt> kArts = {
-        {"expbtn.slr", 52, 18},       {"runbtn.slr", 20, 20},        {"mainbattlebtn.slr", 32, 38},
-        {"mainchatbtn.slr", 32, 38},  {"maininfobtn.slr", 32, 38},   {"mainsysbtn.slr", 32, 38},
-        {"mainebookbtn.slr", 38, 40}, {"chatgnlbtn.slr", 24, 20},    {"chatgroupbtn.slr", 24, 20},
-        {"chatwallbtn.slr", 24, 20},  {"chatearbtn.slr", 24, 20},    {"windowclose.slr", 16, 16},
-        {"mainscrupbtn.slr", 10, 10}, {"mainscrdwbtn.slr", 10, 10},  {"mainscrpnt.slr", 8, 12},
-        {"wantedwinok.slr", 56, 28},  {"wantedwinno.slr", 56, 28},
+    // The marks too small for a word are named in the README's table.
+    static const std::vector<ButtonArt> kArts = {
+        {"expbtn.slr", 52, 18, "QUALITY"},      {"runbtn.slr", 20, 20, "R"},
+        {"mainbattlebtn.slr", 32, 38, "ITEM"},  {"mainchatbtn.slr", 32, 38, "CHAT"},
+        {"maininfobtn.slr", 32, 38, "HOLD"},    {"mainsysbtn.slr", 32, 38, "MENU"},
+        {"mainebookbtn.slr", 38, 40, "BOOK"},   {"chatgnlbtn.slr", 24, 20, "ALL"},
+        {"chatgroupbtn.slr", 24, 20, "GRP"},    {"chatwallbtn.slr", 24, 20, "WAL"},
+        {"chatearbtn.slr", 24, 20, "WSP"},      {"windowclose.slr", 16, 16, "X"},
+        {"mainscrupbtn.slr", 10, 10, "^"},      {"mainscrdwbtn.slr", 10, 10, "_"},
+        {"mainscrpnt.slr", 8, 12, "="},         {"wantedwinok.slr", 56, 28, "CLOSE"},
+        {"wantedwinno.slr", 56, 28, "OK"},
     };
     return kArts;
 }
@@ -214,8 +219,8 @@ void AddGameUiMembers(std::vector<SampleMember>& members)
     members.push_back({"facecutx.slr", [] { return writers::OneFrameSlr(LabelPicture("X")); }});
     members.push_back({"facecuty.slr", [] { return writers::OneFrameSlr(LabelPicture("Y")); }});
     members.push_back({"facecutlv.slr", [] { return writers::OneFrameSlr(LabelPicture("LV")); }});
-    for (const GameUiArt& b : GameUiButtonArts())
-        members.push_back({b.member, [b] { return LookButton(b.width, b.height); }});
+    for (const ButtonArt& b : GameUiButtonArts())
+        members.push_back({b.member, [b] { return LookButton(b.width, b.height, b.label, kHudButtonLabel); }});
 }
 
 }  // namespace sample

@@ -28,12 +28,13 @@ struct ButtonArt {
 
 // The one-frame windows and panels (HUD, chat windows, wanted window, help, placeholders).
 const std::vector<GameUiArt>& GameUiWindowArts();
-// The four-frame buttons (HUD, chat tabs, close, scroll, wanted window).
-const std::vector<GameUiArt>& GameUiButtonArts();
+// The four-frame buttons (HUD, chat tabs, close, scroll, wanted window) with their labels.
+const std::vector<ButtonArt>& GameUiButtonArts();
 // The fill of every button's frame for look 0-3 (normal, hover, pressed, disabled).
 uint16_t ButtonLookColour(int look);
-// A button of four frames in the look colours with a dark edge and its label centred.
-Bytes LookButton(int width, int height, const char* label = "", uint16_t labelColour = 0);
+// A button of four frames in the look colours with a dark edge and its label centred
+// (in labelColour on the normal and disabled looks, in kButtonDarkLabel on the others).
+Bytes LookButton(int width, int height, const char* label, uint16_t labelColour);
 // The fill of a window's panel (its title strip carries its accent).
 uint16_t GameUiWindowAccent(const char* member);
 // A window's picture in the member's accent with the title in its strip.
@@ -41,6 +42,11 @@ writers::Picture TitledWindowPicture(const char* member, int width, int height, 
 
 // The windows' labels, and the sunken wells of their cells with the wells' edges.
 constexpr uint16_t kWindowLabel = writers::Rgb565(240, 240, 230);
+// A button's label on its light looks.
+constexpr uint16_t kButtonDarkLabel = writers::Rgb565(16, 18, 30);
+// The labels of the HUD's, the chat windows' and the wanted window's buttons: pale
+// yellow, so that no label pixel passes for the grey of a disabled or current look.
+constexpr uint16_t kHudButtonLabel = writers::Rgb565(250, 230, 150);
 constexpr uint16_t kWindowWell = writers::Rgb565(22, 24, 34);
 constexpr uint16_t kWindowWellEdge = writers::Rgb565(120, 126, 150);
 

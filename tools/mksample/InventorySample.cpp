@@ -86,7 +86,7 @@ void AddInventoryMembers(std::vector<SampleMember>& members)
     std::vector<SampleMember> own = {
         {"InventoryMan.slr", [] { return InventoryWindow(false); }},
         {"InventoryWoman.slr", [] { return InventoryWindow(true); }},
-        {"moneybutton.slr", [] { return LookButton(56, 24, "JUNO", kWindowLabel); }},
+        {"moneybutton.slr", [] { return LookButton(56, 24, "MONEY", kWindowLabel); }},
         {"pluswin.slr", [] { return LookButton(22, 20, "+", kWindowLabel); }},
         {"minuswin.slr", [] { return LookButton(22, 20, "-", kWindowLabel); }},
         {"okwin.slr", [] { return LookButton(28, 20, "OK", kWindowLabel); }},

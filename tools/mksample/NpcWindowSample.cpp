@@ -102,8 +102,8 @@ void AddNpcWindowMembers(std::vector<SampleMember>& members)
 {
     const std::vector<SampleMember> own = {
         {"rankingwin.slr", RankingWindow},
-        {"rankingdownbtn.slr", [] { return LookButton(30, 40, "<", kWindowLabel); }},
-        {"rankingupbtn.slr", [] { return LookButton(30, 40, ">", kWindowLabel); }},
+        {"rankingdownbtn.slr", [] { return LookButton(30, 40, "PREV", kWindowLabel); }},
+        {"rankingupbtn.slr", [] { return LookButton(30, 40, "NEXT", kWindowLabel); }},
         {"blacksmithrepair.slr", RepairWindow},
         {"blacksmithupgrade.slr", UpgradeWindow},
         {"repairdn.slr", [] { return LookButton(110, 40, "REPAIR", kWindowLabel); }},
@@ -116,7 +116,7 @@ void AddNpcWindowMembers(std::vector<SampleMember>& members)
         {"marketbuybtn2.slr", [] { return LookButton(76, 24, "BUY", kWindowLabel); }},
         {"marketsellbtn2.slr", [] { return LookButton(76, 24, "SELL", kWindowLabel); }},
         {"charqualityup.slr", QualityWindow},
-        {"qualityupbtn.slr", [] { return LookButton(26, 26, "+", kWindowLabel); }},
+        {"qualityupbtn.slr", [] { return LookButton(26, 26, "UP", kWindowLabel); }},
         {"specialcancel.slr", [] { return LookButton(56, 26, "CANCEL", kWindowLabel); }},
         {"qualityenergy.slr", EnergyBar},
     };

@@ -18,21 +18,21 @@ constexpr uint16_t kLabel = Rgb565(250, 250, 240);
 
 // Sizes that fit the places the windows give them.
 constexpr ButtonArt kButtons[] = {
-    {"option11on.slr", 30, 22, "ON"},        {"option11off.slr", 30, 22, "OFF"},
-    {"optionwallon.slr", 30, 22, "ON"},      {"optionwalloff.slr", 30, 22, "OFF"},
-    {"mainoptionbtn.slr", 108, 30, "OPTION"}, {"mainquitbtn.slr", 108, 30, "QUIT"},
-    {"mainrestartbtn.slr", 108, 30, "RESTART"}, {"optionwinyes.slr", 56, 28, "YES"},
-    {"optionwinno.slr", 56, 28, "NO"},       {"deathmatchm.slr", 56, 28, "STAKE"},
-    {"deathmatchy.slr", 50, 30, "FIGHT"},    {"groupinvitebtn.slr", 50, 30, "JOIN"},
-    {"groupungroup.slr", 50, 22, "UNGRP"},   {"groupban.slr", 50, 22, "EXPEL"},
-    {"changeleader.slr", 50, 22, "LEAD"},    {"groupleave.slr", 50, 22, "LEAVE"},
-    {"slidebarbtn.slr", 14, 14, ""},         {"MailLeft.slr", 50, 24, "PREV"},
-    {"MailRight.slr", 50, 24, "NEXT"},       {"MailQuit.slr", 60, 24, "LIST"},
-    {"MailUp.slr", 36, 24, "UP"},            {"MailDn.slr", 36, 24, "DN"},
+    {"option11on.slr", 30, 22, "ON"},           {"option11off.slr", 30, 22, "OFF"},
+    {"optionwallon.slr", 30, 22, "ON"},         {"optionwalloff.slr", 30, 22, "OFF"},
+    {"mainoptionbtn.slr", 108, 30, "OPTIONS"},  {"mainquitbtn.slr", 108, 30, "QUIT"},
+    {"mainrestartbtn.slr", 108, 30, "LOG OUT"}, {"optionwinyes.slr", 56, 28, "YES"},
+    {"optionwinno.slr", 56, 28, "NO"},          {"deathmatchm.slr", 56, 28, "STAKE"},
+    {"deathmatchy.slr", 50, 30, "FIGHT"},       {"groupinvitebtn.slr", 50, 30, "INVITE"},
+    {"groupungroup.slr", 50, 22, "DISBAND"},    {"groupban.slr", 50, 22, "EXPEL"},
+    {"changeleader.slr", 50, 22, "LEADER"},     {"groupleave.slr", 50, 22, "LEAVE"},
+    {"slidebarbtn.slr", 14, 14, "="},           {"MailLeft.slr", 50, 24, "PREV"},
+    {"MailRight.slr", 50, 24, "NEXT"},          {"MailQuit.slr", 60, 24, "LIST"},
+    {"MailUp.slr", 36, 24, "PG UP"},            {"MailDn.slr", 36, 24, "PG DN"},
     // The profile window's invitation and challenge buttons lead to these windows.
-    {"deathmatchbtn.slr", 56, 28, "DUEL"},   {"itemexchangebtn.slr", 56, 28, "TRADE"},
+    {"deathmatchbtn.slr", 56, 28, "DUEL"},      {"itemexchangebtn.slr", 56, 28, "TRADE"},
     // The bank's two buttons, left of its amount field.
-    {"paymentbtn.slr", 56, 22, "TAKE"},      {"depositbtn.slr", 56, 22, "STORE"},
+    {"paymentbtn.slr", 56, 22, "WITHDRAW"},     {"depositbtn.slr", 56, 22, "DEPOSIT"},
 };
 
 // A slider's groove: the track the thumb runs along (x left..right of the width).

@@ -40,7 +40,8 @@ bool WriteFileAtomically(const fs::path& target, const sample::Bytes& data)
         std::fprintf(stderr, "mksample: cannot create %s\n", temp.c_str());
         return false;
     }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    // An empty file (no client at --client) writes nothing: fwrite must not see a null buffer.
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
         std::error_code ec;

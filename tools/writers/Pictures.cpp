@@ -117,6 +117,13 @@ const char* LabelGlyph(char ch)
     case '\'': return "00100001000100000000000000000000000";
     case ',': return "00000000000000000000011000010001000";
     case '(': return "00010001000100001000010000010000010";
+    case '+': return "00000001000010011111001000010000000";
+    case '<': return "00010001000100010000010000010000010";
+    case '>': return "01000001000001000001000100010001000";
+    case '=': return "00000000001111100000111110000000000";
+    // Arrowheads for the scroll buttons: '^' up, '_' down.
+    case '^': return "00000000000010001110111110000000000";
+    case '_': return "00000000001111101110001000000000000";
     case ')': return "01000001000001000010000100010001000";
     default: return "00000000000000000000000000000000000";
     }
@@ -172,10 +179,33 @@ Bytes MakeWindowSlr(int width, int height, uint16_t accent)
     return OneFrameSlr(WindowPicture(width, height, accent));
 }
 
-Bytes MakeButtonSlr(int width, int height, uint16_t accent)
+int LabelWidth(const std::string& text, int scale)
+{
+    return text.empty() ? 0 : (6 * int(text.size()) - 1) * scale;
+}
+
+int LabelScaleToFit(const std::string& text, int width, int height, int maxScale)
+{
+    // A margin of at least two pixels beside the label, one above and below.
+    for (int scale = maxScale; scale > 1; --scale)
+        if (LabelWidth(text, scale) + 4 * scale <= width && 7 * scale + 2 * scale + 2 <= height)
+            return scale;
+    return 1;
+}
+
+void DrawLabelCentred(Picture& p, const std::string& text, int y, int scale, uint16_t colour, int shift)
+{
+    const int x = std::max(1, (p.width - LabelWidth(text, scale) + 1) / 2);
+    if (y < 0)
+        y = std::max(1, (p.height - 7 * scale + 1) / 2);
+    DrawLabel(p, text, x + shift, y + shift, scale, colour);
+}
+
+Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label, int labelY, int maxScale)
 {
     std::vector<SlrFrame> frames;
     const uint16_t faces[4] = {accent, Scale(accent, 4, 3), Scale(accent, 2, 3), Rgb565(110, 110, 110)};
+    const int scale = LabelScaleToFit(label, width, height, maxScale);
     for (int state = 0; state < 4; ++state) {
         Picture p(width, height, faces[state]);
         const uint16_t hi = state == 2 ? Scale(faces[state], 1, 2) : Scale(faces[state], 3, 2);
@@ -188,10 +218,16 @@ Bytes MakeButtonSlr(int width, int height, uint16_t accent)
             p.At(0, y) = hi;
             p.At(width - 1, y) = lo;
         }
-        // A centred mark so the states read apart.
-        const int off = state == 2 ? 1 : 0;
-        FillRect(p, width / 2 - 4 + off, height / 2 - 2 + off, width / 2 + 4 + off, height / 2 + 2 + off,
-                 state == 3 ? Rgb565(70, 70, 70) : Rgb565(250, 250, 230));
+        // The label, sunk by a pixel when pressed and dimmed on the grey face.
+        const uint16_t ink = state == 3 ? Rgb565(215, 215, 210) : Rgb565(250, 250, 230);
+        if (!label.empty())
+            DrawLabelCentred(p, label, labelY, scale, ink, state == 2 ? 1 : 0);
+        else {
+            // Without a label, a centred mark so the states read apart.
+            const int off = state == 2 ? 1 : 0;
+            FillRect(p, width / 2 - 4 + off, height / 2 - 2 + off, width / 2 + 4 + off, height / 2 + 2 + off,
+                     state == 3 ? Rgb565(70, 70, 70) : Rgb565(250, 250, 230));
+        }
         frames.push_back(SlrFrameOf(p));
     }
     return WriteSlr(frames);

@@ -161,15 +161,28 @@ void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint16_t colour);
 void Outline(Picture& p, int x0, int y0, int x1, int y1, uint16_t colour);
 // A ".slr" of the picture as its one frame.
 Bytes OneFrameSlr(const Picture& p);
-// Text in a 5 x 7 font (letters of either case, digits, some punctuation), each
-// font pixel scale x scale, 6 x scale pixels a character.
+// Text in a 5 x 7 font (letters of either case, digits, some punctuation; '^' and
+// '_' are up and down arrowheads), each font pixel scale x scale, 6 x scale pixels
+// a character.
 void DrawLabel(Picture& p, const std::string& text, int x, int y, int scale, uint16_t colour);
+// The width a label covers (without the space after its last character).
+int LabelWidth(const std::string& text, int scale);
+// The largest scale up to maxScale at which the label fits a width x height face
+// with a margin; 1 when none does.
+int LabelScaleToFit(const std::string& text, int width, int height, int maxScale);
+// The label centred across the picture at row y (centred down it when y < 0),
+// both moved by shift pixels.
+void DrawLabelCentred(Picture& p, const std::string& text, int y, int scale, uint16_t colour, int shift = 0);
 // A window: bevelled frame, title strip and panel; the corners are transparent.
 Picture WindowPicture(int width, int height, uint16_t accent);
 // A one-frame ".slr" window picture.
 Bytes MakeWindowSlr(int width, int height, uint16_t accent);
-// A button ".slr" of four frames: normal, hover, pressed, selected/disabled.
-Bytes MakeButtonSlr(int width, int height, uint16_t accent);
+// A button ".slr" of four frames: normal, hover, pressed, selected/disabled, each
+// with the label centred (at row labelY when that is not negative; sunk a pixel
+// when pressed; at the largest scale up to maxScale that fits), or with a centred
+// mark when the label is empty.
+Bytes MakeButtonSlr(int width, int height, uint16_t accent, const std::string& label = "", int labelY = -1,
+                    int maxScale = 2);
 // A gauge bar ".slr" (one frame, width x height).
 Bytes MakeBarSlr(int width, int height, uint16_t colour);
 // The 64 x 32 isometric diamond tile as a run-length image.
