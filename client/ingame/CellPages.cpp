@@ -119,7 +119,7 @@ void CCellPageList::GetScrollRatios(float* top, float* bottom)
         *bottom = b;
 }
 
-void CCellPageList::SetScrollRatio(float ratio)
+void CCellPageList::SetFirstFromRatio(float ratio)
 {
     double first = double(m_nCount) * double(ratio);
     if (!(first >= 0))

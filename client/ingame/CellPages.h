@@ -42,7 +42,8 @@ public:
     void GetScrollRatios(float* top, float* bottom) override;
     int GetFirstRow() override { return m_nFirst; }
     // The first entry for a thumb ratio: an even entry, at most the count.
-    void SetScrollRatio(float ratio) override;
+    void SetFirstFromRatio(float ratio);
+    void SetScrollRatio(float ratio) override { SetFirstFromRatio(ratio); }
     void SetFirstRow(int n) override;
     void Clear() override { m_nCount = 0; }
     void AddRow(const char* text, int value);

@@ -444,7 +444,7 @@ void CItemSlot::GetScrollRatios(float* first, float* last)
 
 void CItemSlot::SetFirstRow(int n) { m_nFirst = std::clamp(n / kColumns * kColumns, 0, kLastFirst); }
 
-void CItemSlot::SetScrollRatio(float ratio)
+void CItemSlot::SetFirstFromRatio(float ratio)
 {
     double slot = double(m_nCount) * double(ratio);
     if (!(slot >= 0))

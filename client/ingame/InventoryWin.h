@@ -47,7 +47,8 @@ public:
     CWndBase* ScrollDown() override;
     void GetScrollRatios(float* first, float* last) override;
     int GetFirstRow() override { return m_nFirst; }
-    void SetScrollRatio(float ratio) override;
+    void SetFirstFromRatio(float ratio);
+    void SetScrollRatio(float ratio) override { SetFirstFromRatio(ratio); }
     void SetFirstRow(int n) override;
 
     // The inventory slot under a screen point, or -1 off the grid.

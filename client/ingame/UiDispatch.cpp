@@ -836,7 +836,7 @@ bool CGameUI::RunBookCommand(int command)
     case 165:
         if (!IsDead()) {
             CGameWndSlots* help = WndSlots(FindWindow(kWndBookHelp));
-            m_nHelpTopic = help ? help->GetHelpTopic() : 0;
+            m_nHelpTopic = help ? help->GetSelectedTopic() : 0;
             m_bHelpPage = 1;
             SwitchBookPage(kWndBookHelpDetail);
         }

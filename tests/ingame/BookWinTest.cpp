@@ -218,9 +218,9 @@ TEST_F(BookPagesTest, GridScrollsByRowsWithinItsCount)
     EXPECT_EQ(Grid().GetFirstRow(), 8);
     Grid().ScrollDown();
     EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(0.99f);
+    Grid().SetFirstFraction(0.99f);
     EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(-3.0f);
+    Grid().SetFirstFraction(-3.0f);
     EXPECT_EQ(Grid().GetFirstRow(), 0);
 }
 

@@ -98,9 +98,9 @@ TEST_F(InventoryWinTest, PagingStopsAtSlotEight)
         Grid().SetFirstRow(n);
         EXPECT_EQ(Grid().GetFirstRow(), first) << n;
     }
-    Grid().SetScrollRatio(0.5f);
+    Grid().SetFirstFromRatio(0.5f);
     EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(-3e30f);
+    Grid().SetFirstFromRatio(-3e30f);
     EXPECT_EQ(Grid().GetFirstRow(), 0);
 }
 

@@ -109,9 +109,9 @@ TEST_F(MarketWinTest, PagingMovesTheSelectedCellWithItsEntry)
     List().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(top, 0.0f);
     EXPECT_FLOAT_EQ(bottom, 0.5f);
-    List().SetScrollRatio(0.8f);
+    List().SetFirstFromRatio(0.8f);
     EXPECT_EQ(List().GetFirstRow(), 2);
-    List().SetScrollRatio(1e30f);
+    List().SetFirstFromRatio(1e30f);
     EXPECT_EQ(List().GetFirstRow(), 4);
     List().SetFirstRow(-9);
     EXPECT_EQ(List().GetFirstRow(), 0);

@@ -218,12 +218,12 @@ TEST_F(SkillTrainWinTest, ThirteenSkillsScrollThreeTimes)
         EXPECT_EQ(Grid().GetFirstRow(), expected);
     }
     float first = 0, last = 0;
-    Grid().GetScrollRatios(&first, &last);
+    Grid().GetThumbRange(&first, &last);
     EXPECT_FLOAT_EQ(first, 12.0f / 13.0f);
     EXPECT_FLOAT_EQ(last, 1.0f);
     Grid().ScrollUp();
     EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(1e30f);
+    Grid().SetFirstFraction(1e30f);
     EXPECT_EQ(Grid().GetFirstRow(), 12);
 }
 
