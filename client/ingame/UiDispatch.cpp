@@ -99,6 +99,8 @@ bool CGameUI::CloseWithSound(int windowId)
         return false;
     Sound("Close.wav");
     SetWindowState(windowId, kWndClosing);
+    if (g_pMyChar)
+        g_pMyChar->ResetAbilityState();
     return true;
 }
 

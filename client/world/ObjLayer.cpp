@@ -808,6 +808,10 @@ CShadowSprite* CObjLayer::GetShadowSet(int slot) const
     return m_pDefs->GetShadowSet(slot);
 }
 
+int CObjLayer::GetCharSetCount() const { return m_pDefs->GetCharSetCount(); }
+
+CAniSprite* CObjLayer::GetCharSet(int index) const { return m_pDefs->GetCharSet(index); }
+
 void CObjLayer::FreeAllDefs()
 {
     RemoveAllMapObjects();

@@ -238,6 +238,41 @@ void CObjLayer::SetLightSource(int radius, int x, int y)
     m_anLight[2] = y;
 }
 
+void CObjLayer::SetTargetCircle(int size, int x, int y)
+{
+    int* c = m_anTargetCircle;
+    c[3] = c[0];
+    c[4] = c[1];
+    c[5] = c[2];
+    c[0] = size;
+    c[1] = x;
+    c[2] = y;
+    c[6] = 0;
+}
+
+void CObjLayer::DrawLightRing(const CDrawTarget* target)
+{
+    if (!m_bLightOn)
+        return;
+    int* light = m_anLight;
+    if (light[6] < 4)
+        ++light[6];
+    const int step = light[6];
+    auto between = [&](int i) {
+        return int(int64_t(light[i + 3]) + (int64_t(light[i]) - light[i + 3]) * step / 4);
+    };
+    const int radius = between(0);
+    if (radius < 1 || radius > 12 || !m_pBgLayer)
+        return;
+    int sx = 0, sy = 0;
+    m_pBgLayer->WorldToScreen(between(1), between(2), &sx, &sy);
+    for (int k = 1; k <= 3; ++k) {
+        const int size = 42 * (radius + 1) + k;
+        if (sx + size >= 0 && sx - size < 800 && sy + size >= 0 && sy - size < 600)
+            DrawCircle(target, sx, sy, size, 222);
+    }
+}
+
 void CObjLayer::UpdateSeeThrough()
 {
     if (!g_pMyChar || !m_pBgLayer)
