@@ -9,6 +9,7 @@
 #include "client/ui/Container.h"
 
 #include <cstdint>
+#include <memory>
 
 class CGameScreen;
 class CObjLayer;
@@ -197,8 +198,34 @@ private:
     int m_bFirstFrame = 0;
 };
 
-// The holder of the one in-game interface object.
-extern CGameUI* g_pGameUI;
+// The holder of the one in-game interface object: the pointer everybody reads, and the
+// interface it made, which it deletes at program exit (or when the view lets it go).
+class CGameUIHolder {
+public:
+    CGameUIHolder() = default;
+    ~CGameUIHolder();
+    CGameUIHolder(const CGameUIHolder&) = delete;
+    CGameUIHolder& operator=(const CGameUIHolder&) = delete;
+
+    // Points at an interface owned elsewhere (null to point at none).
+    CGameUIHolder& operator=(CGameUI* ui)
+    {
+        m_pUI = ui;
+        return *this;
+    }
+    operator CGameUI*() const { return m_pUI; }
+    CGameUI* operator->() const { return m_pUI; }
+    // Makes the interface that the holder keeps and points at.
+    void Create(CGameScreen* screen);
+    // Forgets and deletes the interface it made.
+    void Delete();
+
+private:
+    CGameUI* m_pUI = nullptr;
+    std::unique_ptr<CGameUI> m_pOwned;
+};
+
+extern CGameUIHolder g_pGameUI;
 // Creates the in-game interface for the screen into g_pGameUI.
 void CreateGameUI(CGameScreen* screen);
 // Deletes it (the view's teardown).

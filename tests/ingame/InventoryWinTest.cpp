@@ -2,6 +2,7 @@
 // the move requests they make, using a consumable, equipment slots and marks, the
 // hover texts with the longest contents, the footer and the frame drag.
 #include "client/ingame/InventoryWin.h"
+#include "client/text/OverlayList.h"
 #include "client/ui/CommandQueue.h"
 #include "platform/Text.h"
 #include "tests/gfx/SpriteTestUtil.h"
@@ -268,6 +269,20 @@ TEST_F(InventoryWinTest, ReturnItemStartsTheWayBack)
     EXPECT_EQ(m_layer->GetMapTransition().GetMap(), 0);
     EXPECT_EQ(m_layer->GetMapTransition().GetCellX(), 250);
     EXPECT_EQ(m_layer->GetMapTransition().GetCellY(), 250);
+}
+
+TEST_F(InventoryWinTest, TheReturnItemOfAPrisonerOnlyTellsHimToServeHisTime)
+{
+    const POINT at = m_win->GetEquipSlot(7)->GetPos();
+    CCharData::SetEquipSlot(&Me(), 7, kReturn, 1);
+    g_NoticeList.Clear();
+    g_pMyChar->SetImprisoned(1);
+    EXPECT_EQ(m_win->GetEquipSlot(7)->OnLButtonDblClk(at.x + 5, at.y + 5), 1);
+    g_pMyChar->SetImprisoned(0);
+    EXPECT_NE(m_layer->GetMapTransition().GetCellX(), 250);
+    ASSERT_EQ(g_NoticeList.GetLineCount(), 1);
+    EXPECT_STREQ(g_NoticeList.GetLine(0)->text, K("어디를 가시려고 합니까? 죄값을 치루어야지.."));
+    g_NoticeList.Clear();
 }
 
 TEST_F(InventoryWinTest, WeightCountsSlotsOnceAndQuickItemsByCount)
