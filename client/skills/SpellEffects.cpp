@@ -32,6 +32,15 @@ void DrawSecondFrame(CE2fSprite* set, int n, int x, int y, const CDrawTarget* ta
         f->DrawTranslucent(x - f->m_ptHotspot.x, y - f->m_ptHotspot.y, target, mode);
 }
 
+void DrawBothFrames(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode)
+{
+    if (!set || !target)
+        return;
+    if (CSpriteFrame* f = static_cast<const CSpriteSet*>(set)->GetFrame(n))
+        f->DrawPlain(x - f->m_ptHotspot.x, y - f->m_ptHotspot.y, target);
+    DrawSecondFrame(set, n, x, y, target, mode);
+}
+
 void CSpellEffect::ScreenPoint(int* sx, int* sy) const
 {
     *sx = m_nX;
@@ -78,7 +87,7 @@ void CMaximumForce::Process(const CDrawTarget* target)
     for (int i = 0; i < 3; ++i) {
         if (!m_abPart[i])
             continue;
-        DrawSecondFrame(m_pSet, m_anCounter[i] / 3, sx + m_anPartX[i], sy + m_anPartY[i], target, 5);
+        DrawBothFrames(m_pSet, m_anCounter[i] / 3, sx + m_anPartX[i], sy + m_anPartY[i], target, 5);
         if (++m_anCounter[i] >= frames * 3)
             m_abPart[i] = 0;
         any = any || m_abPart[i];
@@ -229,7 +238,7 @@ void CEffectFire::Process(const CDrawTarget* target)
         if (!m_abActive[i])
             continue;
         if (!g_bSkipDraw)
-            DrawSecondFrame(m_pSet, m_anCounter[i] / 3, sx + m_aPos[i].x, sy + m_aPos[i].y, target, 4);
+            DrawBothFrames(m_pSet, m_anCounter[i] / 3, sx + m_aPos[i].x, sy + m_aPos[i].y, target, 4);
         if (++m_anCounter[i] >= frames * 3)
             m_abActive[i] = 0;
     }
@@ -316,7 +325,7 @@ void CGhostCalling::Process(const CDrawTarget* target)
     ScreenPoint(&sx, &sy);
     if (!g_bSkipDraw)
         for (int g = 0; g < 4; ++g)
-            DrawSecondFrame(m_apSets[g], m_anFrame[g], sx + kAround[g][0], sy + kAround[g][1] - m_anRise[g], target, 4);
+            DrawBothFrames(m_apSets[g], m_anFrame[g], sx + kAround[g][0], sy + kAround[g][1] - m_anRise[g], target, 4);
     if (m_nPhase == 0 && m_nStep > 20) {
         for (int& f : m_anFrame)
             ++f;
@@ -417,8 +426,12 @@ void CFrameSpell::Process(const CDrawTarget* target)
     ScreenPoint(&sx, &sy);
     // The wave draws on every frame; the item effects skip frames that are not drawn.
     const bool draws = m_nPer == 1 || !g_bSkipDraw;
-    if (draws && !m_bHidden)
-        DrawSecondFrame(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+    if (draws && !m_bHidden) {
+        if (m_bPlainToo)
+            DrawBothFrames(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+        else
+            DrawSecondFrame(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+    }
     if (++m_nStep >= FrameCountOf(m_pSet) * m_nPer)
         m_byActive = 0;
 }

@@ -21,6 +21,8 @@ extern QuakePoint g_aQuakeGrid[40];
 
 // Draws frame n of an ".e2f" set's second frames translucently in the mode, less its hot spot.
 void DrawSecondFrame(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode);
+// Frame n of both arrays: the plain frame with its plain draw, then the second frame as above.
+void DrawBothFrames(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode);
 
 // The base of the family: the screen point of the world point, the skip rule.
 class CSpellEffect : public CEffect {
@@ -180,30 +182,35 @@ public:
     void Process(const CDrawTarget* target);
 
 protected:
-    CFrameSpell(int framesPerStep, int mode) : m_nPer(framesPerStep), m_nMode(mode) {}
+    CFrameSpell(int framesPerStep, int mode, bool plainToo)
+        : m_nPer(framesPerStep), m_nMode(mode), m_bPlainToo(plainToo)
+    {
+    }
     CE2fSprite* m_pSet = nullptr;
     int m_nPer;
     int m_nMode;
+    // The item effects draw the plain frame under the second; the wave only the second.
+    bool m_bPlainToo;
     int m_bHidden = 0;
 };
 class CPoseidonWave : public CFrameSpell {
 public:
-    CPoseidonWave() : CFrameSpell(1, 3) { SetEffectName("PoseidonWave"); }
+    CPoseidonWave() : CFrameSpell(1, 3, false) { SetEffectName("PoseidonWave"); }
     void Start(CEffectManager* manager, int x, int y, CE2fSprite* set, int) { CFrameSpell::Start(manager, set, x, y); }
 };
 class CUsedItemEffect : public CFrameSpell {
 public:
-    CUsedItemEffect() : CFrameSpell(3, 3) { SetEffectName("Used Item Effect"); }
+    CUsedItemEffect() : CFrameSpell(3, 3, true) { SetEffectName("Used Item Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y) { CFrameSpell::Start(manager, set, x - 7, y - 107); }
 };
 class CUseItemWaveEffect : public CFrameSpell {
 public:
-    CUseItemWaveEffect() : CFrameSpell(3, 4) { SetEffectName("Used Item Wave Effect"); }
+    CUseItemWaveEffect() : CFrameSpell(3, 4, true) { SetEffectName("Used Item Wave Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y) { CFrameSpell::Start(manager, set, x - 7, y - 107); }
 };
 class CUseItemEffect : public CFrameSpell {
 public:
-    CUseItemEffect() : CFrameSpell(3, 3) { SetEffectName("Used Item Effect"); }
+    CUseItemEffect() : CFrameSpell(3, 3, true) { SetEffectName("Used Item Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y, int value, int hidden)
     {
         CFrameSpell::Start(manager, set, x, y - 5);

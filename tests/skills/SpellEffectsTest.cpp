@@ -1,12 +1,16 @@
 // The spell effects that nothing starts: their counters, placements and ends.
 #include "client/skills/SpellEffects.h"
 
+#include "client/gfx/SpriteFrame.h"
 #include "client/gfx/SpritesEx.h"
 #include "platform/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +135,104 @@ TEST(SpellEffects, DeathStrikeWithoutAViewEndsOnlyByItsShakes)
     for (int i = 0; i < 5; ++i)
         v.Process();
     EXPECT_FALSE(v.IsActive());
+}
+
+// ---- Both frame arrays ------------------------------------------------------------------------------
+
+// A two-array set whose frames log their draws instead of drawing.
+class FrameLog {
+public:
+    std::vector<std::string> calls;
+};
+
+class LoggedPlainFrame : public CSpriteFrame {
+public:
+    LoggedPlainFrame(FrameLog* log, int n) : m_pLog(log), m_n(n) {}
+    void DrawPlain(int x, int y, const CDrawTarget*) override
+    {
+        m_pLog->calls.push_back("plain " + std::to_string(m_n) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+
+private:
+    FrameLog* m_pLog;
+    int m_n;
+};
+
+class LoggedSecondFrame : public CE2fFrame {
+public:
+    LoggedSecondFrame(FrameLog* log, int n) : m_pLog(log), m_n(n) {}
+    void DrawTranslucent(int x, int y, const CDrawTarget*, int mode) override
+    {
+        m_pLog->calls.push_back("second " + std::to_string(m_n) + " " + std::to_string(x) + "," + std::to_string(y) +
+                                " mode " + std::to_string(mode));
+    }
+
+private:
+    FrameLog* m_pLog;
+    int m_n;
+};
+
+class TwoArraySet : public CE2fSprite {
+public:
+    TwoArraySet(FrameLog* log, int count)
+    {
+        m_nCount = count;
+        for (int i = 0; i < count; ++i) {
+            m_apFrames.push_back(std::make_unique<LoggedPlainFrame>(log, i));
+            m_apE2fFrames.push_back(std::make_unique<LoggedSecondFrame>(log, i));
+        }
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(SpellEffects, TheItemEffectsDrawThePlainFrameUnderTheSecond)
+{
+    FrameLog log;
+    TwoArraySet set(&log, 2);
+    WORD pixel = 0;
+    const CDrawTarget target{&pixel, 2};
+    CUsedItemEffect used;
+    used.Start(nullptr, &set, 10, 10);
+    for (int i = 0; i < 4; ++i) used.Process(&target);
+    EXPECT_EQ(log.calls, (Calls{"plain 0 3,-97", "second 0 3,-97 mode 3", "plain 0 3,-97", "second 0 3,-97 mode 3",
+                                "plain 0 3,-97", "second 0 3,-97 mode 3", "plain 1 3,-97", "second 1 3,-97 mode 3"}));
+    log.calls.clear();
+    CUseItemWaveEffect wave;
+    wave.Start(nullptr, &set, 10, 10);
+    wave.Process(&target);
+    EXPECT_EQ(log.calls, (Calls{"plain 0 3,-97", "second 0 3,-97 mode 4"}));
+    log.calls.clear();
+    // The Poseidon wave draws its second frames only.
+    CPoseidonWave poseidon;
+    poseidon.Start(nullptr, 5, 6, &set, 0);
+    poseidon.Process(&target);
+    EXPECT_EQ(log.calls, (Calls{"second 0 5,6 mode 3"}));
+}
+
+TEST(SpellEffects, MaximumForceAndTheFlamesDrawBothFrames)
+{
+    FrameLog log;
+    TwoArraySet set(&log, 1);
+    WORD pixel = 0;
+    const CDrawTarget target{&pixel, 2};
+    CMaximumForce force;
+    force.Start(nullptr, 100, 50, &set, 4);
+    force.Process(&target);
+    EXPECT_EQ(log.calls, (Calls{"plain 0 100,50", "second 0 100,50 mode 5"}));
+    log.calls.clear();
+    std::srand(3);
+    CEffectFire fire;
+    fire.Reset();
+    fire.Start(nullptr, 0, 0, &set, 0);
+    fire.Process(&target);
+    ASSERT_FALSE(log.calls.empty());
+    ASSERT_EQ(log.calls.size() % 2, 0u);
+    for (size_t i = 0; i < log.calls.size(); i += 2) {
+        EXPECT_EQ(log.calls[i].rfind("plain 0 ", 0), 0u) << log.calls[i];
+        EXPECT_EQ(log.calls[i + 1].rfind("second 0 ", 0), 0u) << log.calls[i + 1];
+        EXPECT_EQ(log.calls[i + 1].substr(7), log.calls[i].substr(6) + " mode 4");
+    }
 }
 
 }  // namespace
