@@ -88,21 +88,56 @@ TEST(SpellEffects, SalamanderSpiralsInReleasesAllAndEnds81FramesLater)
 {
     std::srand(9);
     CSalamander e;
-    ASSERT_EQ(e.GetParticles().size(), size_t(CSalamander::kParticles));
-    EXPECT_EQ(e.GetParticles().back()->kind, CSalamander::Particle::Kind::Core);
+    const CParticleList& list = e.GetParticles();
+    ASSERT_EQ(list.GetCount(), CSalamander::kParticles);
+    // New particles went to the front: the core is last, each particle follows the next.
+    EXPECT_EQ(list.GetAt(list.GetCount() - 1), e.GetCore());
+    EXPECT_EQ(e.GetCore()->m_pLeader, nullptr);
+    for (int i = 0; i + 1 < list.GetCount(); ++i) EXPECT_EQ(list.GetAt(i)->m_pLeader, list.GetAt(i + 1)) << i;
+    EXPECT_EQ(dynamic_cast<CSalamanderTail*>(list.GetAt(list.GetCount() - 2)), nullptr) << "a plain link";
+    EXPECT_EQ(dynamic_cast<CSalamanderTail*>(list.GetAt(list.GetCount() - 3))->m_nSpriteSet, 1);
+    EXPECT_EQ(dynamic_cast<CSalamanderTail*>(list.GetAt(0))->m_nSpriteSet, 7);
     e.Start(400, 300);
+    EXPECT_EQ(e.GetCore()->m_dRadius, 250);
+    // The core stands at the spiral's start: sin 0 x 250 x 3/2, cos 0 x 250 from the centre.
+    EXPECT_EQ(e.GetCore()->m_dX, 400);
+    EXPECT_EQ(e.GetCore()->m_dY, 550);
     int frames = 0, releasedAt = -1;
+    double radiusAt360 = -1, radiusAfter = -1;
     while (e.IsActive() && frames < 5000) {
+        const double before = e.GetCore()->m_dRadius;
+        const double angle = e.GetCore()->m_dAngle;
         e.Process(nullptr);
         ++frames;
-        if (releasedAt < 0 && e.GetParticles().back()->released) {
+        if (radiusAt360 < 0 && angle > 360 && angle <= 1080 && before > 0) radiusAt360 = before - e.GetCore()->m_dRadius;
+        if (radiusAfter < 0 && angle > 1080 && before > 7) radiusAfter = before - e.GetCore()->m_dRadius;
+        if (releasedAt < 0 && e.GetCore()->m_bReleased) {
             releasedAt = frames;
-            for (const auto& p : e.GetParticles())
-                EXPECT_EQ(p->released, 1);
+            CParticleIter it(&list);
+            int released = 0;
+            while (CSalamanderLink* p = it.Next()) released += p->m_bReleased;
+            EXPECT_EQ(released, CSalamander::kParticles);
         }
     }
+    EXPECT_EQ(radiusAt360, 2);
+    EXPECT_EQ(radiusAfter, 7);
     ASSERT_GT(releasedAt, 0);
     EXPECT_EQ(frames - releasedAt, 81);
+}
+
+TEST(SpellEffects, TheSalamanderDrawRoutinesBlendTheirFrameCentredOnTheParticle)
+{
+    // Nothing loads the sprite sets: the routines draw nothing.
+    WORD pixel = 0x1234;
+    const CDrawTarget target{&pixel, 2};
+    CSalamanderTail tail(3);
+    tail.Place(0, 0);
+    DrawSalamanderTail(tail, &target);
+    CSalamanderCore core(nullptr, nullptr);
+    core.Place(0, 0);
+    DrawSalamanderCore(core, &target);
+    EXPECT_EQ(pixel, 0x1234);
+    EXPECT_EQ(g_aSalamanderSprites[3].GetCount(), 0u);
 }
 
 TEST(SpellEffects, TailDirectionFollowsTheMovement)
