@@ -87,6 +87,12 @@ CGameUI::CGameUI(CGameScreen* screen) : m_pScreen(screen)
 {
     x = 0;
     y = 0;
+    // A new interface shows nobody's profile.
+    g_nProfileCharId = 0;
+    g_nProfileNumber = 0;
+    std::memset(g_szProfileRankTitle, 0, sizeof g_szProfileRankTitle);
+    std::memset(g_szProfileCharName, 0, sizeof g_szProfileCharName);
+    std::memset(g_szProfileText, 0, sizeof g_szProfileText);
 }
 
 CGameUI::~CGameUI()

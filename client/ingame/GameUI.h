@@ -15,13 +15,21 @@ class CGameScreen;
 class CObjLayer;
 struct CDrawTarget;
 
-// The profile answer's data, shown by the profile window.
+// The player the profile window shows, as the profile answer left it: object id,
+// class-rank title, the answer's number, name and profile text.
+extern int g_nProfileCharId;
+extern char g_szProfileRankTitle[28];
+extern int g_nProfileNumber;
+extern char g_szProfileCharName[12];
+extern char g_szProfileText[40];
+
+// The shown player's globals seen as the profile answer's one block.
 struct ProfileData {
-    int nCharId = 0;
-    char szRankName[28] = {};
-    int nNumber = 0;
-    char szName[12] = {};
-    char szText[40] = {};
+    int& nCharId = g_nProfileCharId;
+    char (&szRankName)[28] = g_szProfileRankTitle;
+    int& nNumber = g_nProfileNumber;
+    char (&szName)[12] = g_szProfileCharName;
+    char (&szText)[40] = g_szProfileText;
 };
 
 // Music and sound-effect volume in per cent, and the third option slider's value.

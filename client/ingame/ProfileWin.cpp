@@ -37,7 +37,6 @@ void CopyField(char* out, int size, const char* field, size_t fieldSize)
     out[n] = '\0';
 }
 
-const ProfileData* Shown() { return g_pGameUI ? &g_pGameUI->m_Profile : nullptr; }
 
 void SetColour(int r, int g, int b)
 {
@@ -46,6 +45,12 @@ void SetColour(int r, int g, int b)
 }
 
 }  // namespace
+
+int g_nProfileCharId = 0;
+char g_szProfileRankTitle[28] = {};
+int g_nProfileNumber = 0;
+char g_szProfileCharName[12] = {};
+char g_szProfileText[40] = {};
 
 // ---- The portrait ----------------------------------------------------------------------------------
 
@@ -102,20 +107,17 @@ CProfileWin::CProfileWin() : CDragDialog(kId, "data\\profilewin.slr", 200, 93, -
 
 void CProfileWin::ShownName(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szName : "", p ? sizeof p->szName : 1);
+    CopyField(out, size, g_szProfileCharName, sizeof g_szProfileCharName);
 }
 
 void CProfileWin::ShownRankTitle(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szRankName : "", p ? sizeof p->szRankName : 1);
+    CopyField(out, size, g_szProfileRankTitle, sizeof g_szProfileRankTitle);
 }
 
 void CProfileWin::ShownText(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szText : "", p ? sizeof p->szText : 1);
+    CopyField(out, size, g_szProfileText, sizeof g_szProfileText);
 }
 
 int CProfileWin::OnLButtonDown(int x, int y)
@@ -138,8 +140,7 @@ void CProfileWin::Draw(const CDrawTarget* target)
     PrintTextCentered(wx + 69, wy + 149, text);
     ShownName(text, sizeof text);
     PrintTextCentered(wx + 69, wy + 167, text);
-    const ProfileData* p = Shown();
-    std::snprintf(text, sizeof text, "%d", p ? p->nNumber : 0);
+    std::snprintf(text, sizeof text, "%d", g_nProfileNumber);
     PrintTextCentered(wx + 201, wy + 158, text);
     ShownText(text, sizeof text);
     PrintText(wx + 34, wy + 148, text);

@@ -1045,7 +1045,7 @@ bool CGameUI::RunGroupCommand(int command)
         return true;
     case 26:
         if (!IsBattle())
-            uirequest::SendGroupInvite(layer, m_Profile.nCharId);
+            uirequest::SendGroupInvite(layer, g_nProfileCharId);
         return true;
     case 328:
         if (canSend && !IsBattle())
@@ -1073,7 +1073,7 @@ bool CGameUI::RunGroupCommand(int command)
         OpenWindow(kWndDeathmatch);
         return true;
     case 311:
-        uirequest::SendDeathmatchChallenge(layer, m_Profile.nCharId, m_Profile.szName);
+        uirequest::SendDeathmatchChallenge(layer, g_nProfileCharId, g_szProfileCharName);
         return true;
     case 195:
         Sound("Close.wav");

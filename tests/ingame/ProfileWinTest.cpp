@@ -127,6 +127,23 @@ TEST_F(ProfileWinTest, AThirdPlayersWhisperGoesOnToTheChat)
     EXPECT_TRUE(NewestLine().empty());
 }
 
+TEST_F(ProfileWinTest, TheShownPlayerIsTheProfileGlobalsTheAnswerFills)
+{
+    // The answer's block and the globals are one store.
+    EXPECT_EQ(&m_ui->m_Profile.nCharId, &g_nProfileCharId);
+    EXPECT_EQ(m_ui->m_Profile.szName, g_szProfileCharName);
+    EXPECT_EQ(m_ui->m_Profile.szRankName, g_szProfileRankTitle);
+    EXPECT_EQ(&m_ui->m_Profile.nNumber, &g_nProfileNumber);
+    EXPECT_EQ(m_ui->m_Profile.szText, g_szProfileText);
+    std::strcpy(g_szProfileCharName, "other");
+    const auto packet = ChatPacket("other", 1, "hello there");
+    EXPECT_EQ(Win()->OnChatPacket(packet.data()), 1);
+    // A new interface shows nobody.
+    CGameUI fresh(nullptr);
+    EXPECT_STREQ(g_szProfileCharName, "");
+    EXPECT_EQ(g_nProfileCharId, 0);
+}
+
 TEST_F(ProfileWinTest, AClosedWindowTakesNothing)
 {
     Win()->SetState(kWndClosed);
