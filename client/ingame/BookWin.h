@@ -63,9 +63,11 @@ public:
     // The first entry for a thumb fraction.
     void SetFirstFraction(float fraction) { m_Pager.FromRatio(fraction); }
     void GetScrollRatios(float* first, float* last) override { GetThumbRange(first, last); }
-    int GetFirstRow() override { return m_Pager.first; }
+    int GetFirst() const { return m_Pager.first; }
+    void SetFirst(int n) { m_Pager.Set(n); }
+    int GetFirstRow() override { return GetFirst(); }
     void SetScrollRatio(float ratio) override { SetFirstFraction(ratio); }
-    void SetFirstRow(int n) override { m_Pager.Set(n); }
+    void SetFirstRow(int n) override { SetFirst(n); }
 
     int GetCount() const { return m_Pager.count; }
 

@@ -127,4 +127,4 @@ void CCellPageList::SetFirstFromRatio(float ratio)
     m_nFirst = int(std::min(first, double(m_nCount))) / 2 * 2;
 }
 
-void CCellPageList::SetFirstRow(int n) { m_nFirst = std::max(n / 2, 0); }
+void CCellPageList::SetFirst(int n) { m_nFirst = std::max(n / 2, 0); }

@@ -445,14 +445,14 @@ void CItemSlot::GetScrollRatios(float* first, float* last)
         *last = m_nFirst == 0 ? 0.42f : m_nFirst == 4 ? 0.62f : 0.72f;
 }
 
-void CItemSlot::SetFirstRow(int n) { m_nFirst = std::clamp(n / kColumns * kColumns, 0, kLastFirst); }
+void CItemSlot::SetFirst(int n) { m_nFirst = std::clamp(n / kColumns * kColumns, 0, kLastFirst); }
 
 void CItemSlot::SetFirstFromRatio(float ratio)
 {
     double slot = double(m_nCount) * double(ratio);
     if (!(slot >= 0))
         slot = 0;
-    SetFirstRow(int(std::min(slot, double(kShownSlots))));
+    SetFirst(int(std::min(slot, double(kShownSlots))));
 }
 
 // ---- Equipment -------------------------------------------------------------------------------------

@@ -134,7 +134,7 @@ CSkillTrainWin::CSkillTrainWin() : CDragDialog(kId, "skilltrainwin.slr", 233, 93
 void CSkillTrainWin::ResetPage(int)
 {
     if (m_pGrid)
-        m_pGrid->SetFirstRow(0);
+        m_pGrid->SetFirst(0);
     if (m_pDesc)
         m_pDesc->SetFirstRow(0);
 }

@@ -61,7 +61,7 @@ class GridGeometry : public InventoryWinTest, public ::testing::WithParamInterfa
 TEST_P(GridGeometry, PointsNameTheirSlots)
 {
     const GeometryCase& c = GetParam();
-    Grid().SetFirstRow(c.first);
+    Grid().SetFirst(c.first);
     EXPECT_EQ(Grid().SlotAt(c.x, c.y), c.slot);
 }
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InventoryWinTest, PagingStopsAtSlotEight)
 {
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    EXPECT_EQ(Grid().GetFirst(), 0);
     float top = -1, bottom = -1;
     Grid().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(bottom, 0.42f);
@@ -90,19 +90,19 @@ TEST_F(InventoryWinTest, PagingStopsAtSlotEight)
     EXPECT_FLOAT_EQ(bottom, 0.62f);
     Grid().ScrollDown();
     Grid().ScrollDown();
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
+    EXPECT_EQ(Grid().GetFirst(), 8);
     Grid().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(bottom, 0.72f);
     Grid().ScrollUp();
-    EXPECT_EQ(Grid().GetFirstRow(), 4);
+    EXPECT_EQ(Grid().GetFirst(), 4);
     for (auto [n, first] : {std::pair{7, 4}, {100, 8}, {-5, 0}, {-2147483647 - 1, 0}}) {
-        Grid().SetFirstRow(n);
-        EXPECT_EQ(Grid().GetFirstRow(), first) << n;
+        Grid().SetFirst(n);
+        EXPECT_EQ(Grid().GetFirst(), first) << n;
     }
     Grid().SetFirstFromRatio(0.5f);
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
+    EXPECT_EQ(Grid().GetFirst(), 8);
     Grid().SetFirstFromRatio(-3e30f);
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    EXPECT_EQ(Grid().GetFirst(), 0);
 }
 
 TEST_F(InventoryWinTest, PressTakesTheItemAndReleaseAsksForTheMove)
