@@ -227,27 +227,25 @@ void CObjLayer::SetViewRect(int left, int top, int right, int bottom)
     m_rcView = RECT{left, top, right, bottom};
 }
 
-void CObjLayer::SetLightSource(int radius, int x, int y)
+namespace {
+// A (size, x, y) place that remembers the one before: current, previous, step.
+void MovePlace(int (&place)[7], int size, int x, int y)
 {
-    // Previous (radius, x, y), then current.
-    m_anLight[3] = m_anLight[0];
-    m_anLight[4] = m_anLight[1];
-    m_anLight[5] = m_anLight[2];
-    m_anLight[0] = radius;
-    m_anLight[1] = x;
-    m_anLight[2] = y;
+    place[3] = place[0];
+    place[4] = place[1];
+    place[5] = place[2];
+    place[0] = size;
+    place[1] = x;
+    place[2] = y;
 }
+}  // namespace
+
+void CObjLayer::SetLightSource(int radius, int x, int y) { MovePlace(m_anLight, radius, x, y); }
 
 void CObjLayer::SetTargetCircle(int size, int x, int y)
 {
-    int* c = m_anTargetCircle;
-    c[3] = c[0];
-    c[4] = c[1];
-    c[5] = c[2];
-    c[0] = size;
-    c[1] = x;
-    c[2] = y;
-    c[6] = 0;
+    MovePlace(m_anTargetCircle, size, x, y);
+    m_anTargetCircle[6] = 0;
 }
 
 void CObjLayer::DrawLightRing(const CDrawTarget* target)
