@@ -821,6 +821,24 @@ void CObjLayer::FreeAllDefs()
     m_pDefs->FreeAll();
 }
 
+int CObjLayer::LoadCharObr(const char* fileName) { return m_pDefs->LoadCharObr(fileName); }
+
+void CObjLayer::FreeItemDefs() { m_pDefs->FreeItemDefs(); }
+
+void CObjLayer::FreeSkillDefs() { m_pDefs->FreeSkillDefs(); }
+
+void CObjLayer::FreeCharDefs()
+{
+    RemoveAllMarks();
+    RemoveAllChars();
+    RemoveAllSecondPoolChars();
+    m_pDefs->FreeCharDefs();
+}
+
+void CObjLayer::FreeShadowSets() { m_pDefs->FreeShadowSets(); }
+
+void CObjLayer::RemoveShadowSet(const char* setName) { m_pDefs->RemoveShadowSet(setName); }
+
 void CObjLayer::FreeBuildingDefs()
 {
     RemoveAllMapObjects();

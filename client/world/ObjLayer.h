@@ -256,6 +256,14 @@ public:
     // marks and characters (the own record is saved).
     void FreeAllDefs();
     void FreeBuildingDefs();
+    // A CHR file into the first empty slots: the slot of the last set placed, or -1.
+    int LoadCharObr(const char* fileName);
+    void FreeItemDefs();
+    void FreeSkillDefs();
+    // Removes first what draws with the character definitions: marks and characters.
+    void FreeCharDefs();
+    void FreeShadowSets();
+    void RemoveShadowSet(const char* setName);
     // Removes the map objects drawn with the definition, then the definition and its set.
     void RemoveBuildingDef(const char* spriteSetName);
 

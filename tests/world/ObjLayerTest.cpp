@@ -422,6 +422,24 @@ TEST_F(FrameTest, TheCharacterSetsAreCountedAndReachedByIndex)
     EXPECT_EQ(layer->GetCharSet(1000), nullptr);
 }
 
+TEST_F(FrameTest, FreeingTheCharacterDefinitionsRemovesWhatDrawsWithThemFirst)
+{
+    CCharObj* c = layer->AddChar(4001, 250, 250, kSlugType, 0, 0, 0);
+    ASSERT_NE(c, nullptr);
+    layer->FreeItemDefs();
+    layer->FreeSkillDefs();
+    layer->FreeShadowSets();
+    EXPECT_TRUE(c->IsActive());
+    EXPECT_EQ(layer->GetShadowSet(kHeroType), nullptr);
+    layer->FreeCharDefs();
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_EQ(layer->GetCharSetCount(), 0);
+    EXPECT_EQ(layer->FindCharDef(kSlugType), nullptr);
+    // And back from the file.
+    EXPECT_GE(layer->LoadCharObr("data\\figures.obr"), 0);
+    EXPECT_NE(layer->FindCharDef(kSlugType), nullptr);
+}
+
 TEST_F(FrameTest, TheTargetCircleKeepsThePreviousOneAndRestartsItsStep)
 {
     layer->SetTargetCircle(5, 100, 200);
