@@ -58,10 +58,16 @@ public:
 
     CWndBase* ScrollUp() override;
     CWndBase* ScrollDown() override;
-    void GetScrollRatios(float* first, float* last) override { m_Pager.Ratios(first, last); }
-    int GetFirstRow() override { return m_Pager.first; }
-    void SetScrollRatio(float ratio) override { m_Pager.FromRatio(ratio); }
-    void SetFirstRow(int n) override { m_Pager.Set(n); }
+    // The scroll bar's thumb: the shown entries as parts of the count.
+    void GetThumbRange(float* first, float* last) const { m_Pager.Ratios(first, last); }
+    // The first entry for a thumb fraction.
+    void SetFirstFraction(float fraction) { m_Pager.FromRatio(fraction); }
+    void GetScrollRatios(float* first, float* last) override { GetThumbRange(first, last); }
+    int GetFirst() const { return m_Pager.first; }
+    void SetFirst(int n) { m_Pager.Set(n); }
+    int GetFirstRow() override { return GetFirst(); }
+    void SetScrollRatio(float ratio) override { SetFirstFraction(ratio); }
+    void SetFirstRow(int n) override { SetFirst(n); }
 
     int GetCount() const { return m_Pager.count; }
 

@@ -119,7 +119,7 @@ void CCellPageList::GetScrollRatios(float* top, float* bottom)
         *bottom = b;
 }
 
-void CCellPageList::SetScrollRatio(float ratio)
+void CCellPageList::SetFirstFromRatio(float ratio)
 {
     double first = double(m_nCount) * double(ratio);
     if (!(first >= 0))
@@ -127,4 +127,4 @@ void CCellPageList::SetScrollRatio(float ratio)
     m_nFirst = int(std::min(first, double(m_nCount))) / 2 * 2;
 }
 
-void CCellPageList::SetFirstRow(int n) { m_nFirst = std::max(n / 2, 0); }
+void CCellPageList::SetFirst(int n) { m_nFirst = std::max(n / 2, 0); }

@@ -40,10 +40,14 @@ public:
     CWndBase* ScrollDown() override;
     // The scroll bar's thumb: the first and last shown entries as parts of the count.
     void GetScrollRatios(float* top, float* bottom) override;
-    int GetFirstRow() override { return m_nFirst; }
+    int GetFirst() const { return m_nFirst; }
+    int GetFirstRow() override { return GetFirst(); }
     // The first entry for a thumb ratio: an even entry, at most the count.
-    void SetScrollRatio(float ratio) override;
-    void SetFirstRow(int n) override;
+    void SetFirstFromRatio(float ratio);
+    void SetScrollRatio(float ratio) override { SetFirstFromRatio(ratio); }
+    // Half the entry given, not below 0.
+    void SetFirst(int n);
+    void SetFirstRow(int n) override { SetFirst(n); }
     void Clear() override { m_nCount = 0; }
     void AddRow(const char* text, int value);
 

@@ -104,7 +104,7 @@ void CChatWnd::Draw(const CDrawTarget* target)
 
 CChatLineList::CChatLineList(CWndBase* parent) : CScrollList(parent, 36, 80, 0, 0, 0, 0, 0, 0, kVisibleRows, nullptr) {}
 
-CWndBase* CChatLineList::Refresh()
+CWndBase* CChatLineList::DrawRows()
 {
     // The list has no picture, so it takes the window's place and state here.
     Update();

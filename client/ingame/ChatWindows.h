@@ -38,7 +38,8 @@ public:
 
     explicit CChatLineList(CWndBase* parent);
     // Draws the visible rows in their line colours.
-    CWndBase* Refresh() override;
+    CWndBase* DrawRows();
+    CWndBase* Refresh() override { return DrawRows(); }
 };
 
 // The whisper partner's name field of the chat main window (id 138).

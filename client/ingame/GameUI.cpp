@@ -25,7 +25,7 @@
 #include <cstring>
 #include <memory>
 
-CGameUI* g_pGameUI = nullptr;
+CGameUIHolder g_pGameUI;
 int g_bInGame = 0;
 int g_nMusicVolume = 10;
 int g_nSoundVolume = 80;
@@ -37,9 +37,6 @@ int g_bUiPressPending = 0;
 int g_bUiRefreshedOnce = 0;
 
 namespace {
-// The holder of the one interface object; it lives until the program ends.
-std::unique_ptr<CGameUI> s_pGameUIHolder;
-
 // Scan codes the interface reacts to.
 constexpr int kScanEsc = 1;
 constexpr int kScanEnter = 28;
@@ -68,22 +65,34 @@ constexpr Area kShopAreas[2] = {{224, 274, 246, 296}, {201, 267, 223, 290}};
 constexpr Area kSmithArea = {203, 257, 225, 279};
 }  // namespace
 
-void CreateGameUI(CGameScreen* screen)
+CGameUIHolder::~CGameUIHolder() { Delete(); }
+
+void CGameUIHolder::Create(CGameScreen* screen)
 {
-    s_pGameUIHolder = std::make_unique<CGameUI>(screen);
-    g_pGameUI = s_pGameUIHolder.get();
+    m_pOwned = std::make_unique<CGameUI>(screen);
+    m_pUI = m_pOwned.get();
 }
 
-void DeleteGameUI()
+void CGameUIHolder::Delete()
 {
-    g_pGameUI = nullptr;
-    s_pGameUIHolder.reset();
+    m_pUI = nullptr;
+    m_pOwned.reset();
 }
+
+void CreateGameUI(CGameScreen* screen) { g_pGameUI.Create(screen); }
+
+void DeleteGameUI() { g_pGameUI.Delete(); }
 
 CGameUI::CGameUI(CGameScreen* screen) : m_pScreen(screen)
 {
     x = 0;
     y = 0;
+    // A new interface shows nobody's profile.
+    g_nProfileCharId = 0;
+    g_nProfileNumber = 0;
+    std::memset(g_szProfileRankTitle, 0, sizeof g_szProfileRankTitle);
+    std::memset(g_szProfileCharName, 0, sizeof g_szProfileCharName);
+    std::memset(g_szProfileText, 0, sizeof g_szProfileText);
 }
 
 CGameUI::~CGameUI()

@@ -9,18 +9,27 @@
 #include "client/ui/Container.h"
 
 #include <cstdint>
+#include <memory>
 
 class CGameScreen;
 class CObjLayer;
 struct CDrawTarget;
 
-// The profile answer's data, shown by the profile window.
+// The player the profile window shows, as the profile answer left it: object id,
+// class-rank title, the answer's number, name and profile text.
+extern int g_nProfileCharId;
+extern char g_szProfileRankTitle[28];
+extern int g_nProfileNumber;
+extern char g_szProfileCharName[12];
+extern char g_szProfileText[40];
+
+// The shown player's globals seen as the profile answer's one block.
 struct ProfileData {
-    int nCharId = 0;
-    char szRankName[28] = {};
-    int nNumber = 0;
-    char szName[12] = {};
-    char szText[40] = {};
+    int& nCharId = g_nProfileCharId;
+    char (&szRankName)[28] = g_szProfileRankTitle;
+    int& nNumber = g_nProfileNumber;
+    char (&szName)[12] = g_szProfileCharName;
+    char (&szText)[40] = g_szProfileText;
 };
 
 // Music and sound-effect volume in per cent, and the third option slider's value.
@@ -197,8 +206,34 @@ private:
     int m_bFirstFrame = 0;
 };
 
-// The holder of the one in-game interface object.
-extern CGameUI* g_pGameUI;
+// The holder of the one in-game interface object: the pointer everybody reads, and the
+// interface it made, which it deletes at program exit (or when the view lets it go).
+class CGameUIHolder {
+public:
+    CGameUIHolder() = default;
+    ~CGameUIHolder();
+    CGameUIHolder(const CGameUIHolder&) = delete;
+    CGameUIHolder& operator=(const CGameUIHolder&) = delete;
+
+    // Points at an interface owned elsewhere (null to point at none).
+    CGameUIHolder& operator=(CGameUI* ui)
+    {
+        m_pUI = ui;
+        return *this;
+    }
+    operator CGameUI*() const { return m_pUI; }
+    CGameUI* operator->() const { return m_pUI; }
+    // Makes the interface that the holder keeps and points at.
+    void Create(CGameScreen* screen);
+    // Forgets and deletes the interface it made.
+    void Delete();
+
+private:
+    CGameUI* m_pUI = nullptr;
+    std::unique_ptr<CGameUI> m_pOwned;
+};
+
+extern CGameUIHolder g_pGameUI;
 // Creates the in-game interface for the screen into g_pGameUI.
 void CreateGameUI(CGameScreen* screen);
 // Deletes it (the view's teardown).

@@ -67,7 +67,7 @@ public:
     // The id of the page or pane shown now (book frame, blacksmith frame), 0 for none.
     virtual int GetCurrentPage() { return 0; }
     // The topic the help page's buttons chose.
-    virtual int GetHelpTopic() { return 0; }
+    virtual int GetSelectedTopic() { return 0; }
     // Turns the help detail page back (0) or forward (1).
     virtual void TurnHelpPage(int forward) {}
     // Non-zero when the help detail page cannot turn that way.

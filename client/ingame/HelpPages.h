@@ -81,7 +81,7 @@ public:
     // Enter in the word box: the detail page searches from the first topic; nothing
     // found leaves the index up.
     CWndBase* OnEnter() override;
-    int GetHelpTopic() override { return m_nChoice; }
+    int GetSelectedTopic() override { return m_nChoice; }
 
 protected:
     // The detail page builds on the index page: same buttons, box and caret.

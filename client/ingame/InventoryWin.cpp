@@ -15,6 +15,7 @@
 #include "client/world/ItemInfo.h"
 #include "client/world/LangText.h"
 #include "client/world/ObjLayer.h"
+#include "client/world/ObjLayerWire.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ constexpr int kConsumableType = 11;
 constexpr int kTwoHandedType = 15;
 // The item in the left hand that takes its wearer back to the start.
 constexpr int kReturnItem = 94;
+// "어디를 가시려고 합니까? 죄값을 치루어야지.."
+constexpr UINT kMsgNoEscapeFromJail = 202;
 constexpr int kLeftHand = 7;
 constexpr int kRightHand = 6;
 constexpr int kPlaceUseInventory = 1;
@@ -442,14 +445,14 @@ void CItemSlot::GetScrollRatios(float* first, float* last)
         *last = m_nFirst == 0 ? 0.42f : m_nFirst == 4 ? 0.62f : 0.72f;
 }
 
-void CItemSlot::SetFirstRow(int n) { m_nFirst = std::clamp(n / kColumns * kColumns, 0, kLastFirst); }
+void CItemSlot::SetFirst(int n) { m_nFirst = std::clamp(n / kColumns * kColumns, 0, kLastFirst); }
 
-void CItemSlot::SetScrollRatio(float ratio)
+void CItemSlot::SetFirstFromRatio(float ratio)
 {
     double slot = double(m_nCount) * double(ratio);
     if (!(slot >= 0))
         slot = 0;
-    SetFirstRow(int(std::min(slot, double(kShownSlots))));
+    SetFirst(int(std::min(slot, double(kShownSlots))));
 }
 
 // ---- Equipment -------------------------------------------------------------------------------------
@@ -511,9 +514,10 @@ int CInvenEquipSlot::OnLButtonDblClk(int x, int y)
         return 0;
     if (GetEquipIndex() != kLeftHand || CCharData::GetEquipId(OwnRecord(), kLeftHand) != kReturnItem)
         return 1;
-    // The world keeps no jail state, so nobody is held back here.
     CObjLayer* layer = Layer();
-    if (layer && !layer->IsBattleMode()) {
+    if (g_pMyChar && g_pMyChar->IsImprisoned()) {
+        objmsg::Notice(kMsgNoEscapeFromJail);
+    } else if (layer && !layer->IsBattleMode()) {
         int map = 0, cx = 0, cy = 0;
         GetStartPosition(&map, &cx, &cy);
         layer->GetMapTransition().Start(0, map, cx, cy);

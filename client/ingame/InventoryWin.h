@@ -46,9 +46,12 @@ public:
     CWndBase* ScrollUp() override;
     CWndBase* ScrollDown() override;
     void GetScrollRatios(float* first, float* last) override;
-    int GetFirstRow() override { return m_nFirst; }
-    void SetScrollRatio(float ratio) override;
-    void SetFirstRow(int n) override;
+    int GetFirst() const { return m_nFirst; }
+    int GetFirstRow() override { return GetFirst(); }
+    void SetFirstFromRatio(float ratio);
+    void SetScrollRatio(float ratio) override { SetFirstFromRatio(ratio); }
+    void SetFirst(int n);
+    void SetFirstRow(int n) override { SetFirst(n); }
 
     // The inventory slot under a screen point, or -1 off the grid.
     int SlotAt(int x, int y, int* column = nullptr, int* row = nullptr) const;

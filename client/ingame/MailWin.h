@@ -24,16 +24,30 @@ public:
 
     void NextPage();
     void PrevPage();
+    void ScrollTextDown() override { NextPage(); }
+    void ScrollTextUp() override { PrevPage(); }
     // Keeps a number with the article; nothing reads it.
     void SetNumber(int value);
+    CWndBase* ResetView(int value) override
+    {
+        SetNumber(value);
+        return this;
+    }
     // Splits the caller's buffer in place into `count` lines at its line feeds and
     // shows the first page. A buffer with fewer line feeds leaves the lines past its
     // end empty (only the lines it holds take room, whatever the count); the buffer
     // stays the caller's and must outlive the lines.
     void SetText(int count, char* buffer);
     using CDialogWin::SetText;
+    CWndBase* SetTextLines(int count, char* text) override
+    {
+        SetText(count, text);
+        return this;
+    }
 
     int GetMailLineCount() const { return m_nMailLines; }
+    int GetNumber() const { return m_nNumber; }
+    int GetNumberFlag() const { return m_bNumberFlag; }
     int GetFirstLine() const { return m_nFirstLine; }
     // Line i of the text, or null outside it.
     const char* GetMailLine(int i) const

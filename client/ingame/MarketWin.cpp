@@ -207,7 +207,7 @@ void CMarketWin::SetMode(int sell)
         tab->SetButtonState(kButtonDisabled);
     SetSliderTrack(m_pSlider);
     if (m_pList)
-        m_pList->SetFirstRow(0);
+        m_pList->SetFirst(0);
 }
 
 void CMarketWin::SetState(int state)

@@ -37,7 +37,6 @@ void CopyField(char* out, int size, const char* field, size_t fieldSize)
     out[n] = '\0';
 }
 
-const ProfileData* Shown() { return g_pGameUI ? &g_pGameUI->m_Profile : nullptr; }
 
 void SetColour(int r, int g, int b)
 {
@@ -47,22 +46,42 @@ void SetColour(int r, int g, int b)
 
 }  // namespace
 
+int g_nProfileCharId = 0;
+char g_szProfileRankTitle[28] = {};
+int g_nProfileNumber = 0;
+char g_szProfileCharName[12] = {};
+char g_szProfileText[40] = {};
+
 // ---- The portrait ----------------------------------------------------------------------------------
 
-CProfileFace::CProfileFace(CWndBase* parent) : CChildWnd(kId, nullptr, parent, 43, 25) {}
+CProfileImage::CProfileImage(int id, CWndBase* parent, int offsetX, int offsetY, CSlrSprite* set)
+    : CChildWnd(id, nullptr, parent, offsetX, offsetY), m_pSet(set)
+{
+}
 
-void CProfileFace::SetFrame(int frame, const char* caption)
+CWndBase* CProfileImage::SetImage(const char* spriteFile, const char* caption)
+{
+    if (m_pSet && spriteFile)
+        m_pSet->LoadSlr(spriteFile);
+    CopyField(m_szCaption, sizeof m_szCaption, caption ? caption : "", sizeof m_szCaption);
+    return this;
+}
+
+void CProfileImage::SetFrame(int frame, const char* caption)
 {
     m_nFrame = frame;
     CopyField(m_szCaption, sizeof m_szCaption, caption ? caption : "", sizeof m_szCaption);
 }
 
-void CProfileFace::Draw(const CDrawTarget*)
+CProfileFace::CProfileFace(CWndBase* parent, CSlrSprite* set) : CProfileImage(kId, parent, 43, 25, set) {}
+
+void CProfileFace::Draw(const CDrawTarget* target)
 {
-    // No sprite set is ever loaded for the portrait: only the caption can show.
     if (m_nFrame < 0 || m_nFrame > 11)
         return;
     const POINT p = GetPos();
+    if (m_pSet && UINT(m_nFrame) < m_pSet->GetCount())
+        m_pSet->DrawFrame(m_nFrame, p.x, p.y, target, 0, 0, 0);
     PrintTextCentered(p.x + 39, p.y + 89, m_szCaption);
 }
 
@@ -82,26 +101,23 @@ CProfileWin::CProfileWin() : CDragDialog(kId, "data\\profilewin.slr", 200, 93, -
     Add(std::make_unique<CImgButton>(31, "groupinvitebtn.slr", this, 32, 216, 26));
     Add(std::make_unique<CImgButton>(30, "deathmatchbtn.slr", this, 112, 216, 25));
     Add(std::make_unique<CImgButton>(106, "itemexchangebtn.slr", this, 193, 216, 143));
-    Add(std::make_unique<CProfileFace>(this));
+    Add(std::make_unique<CProfileFace>(this, &m_FaceSet));
     Add(std::make_unique<CEditBox>(27, this, 27, 140, 0, 0, 226, 15, 45, 0));
 }
 
 void CProfileWin::ShownName(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szName : "", p ? sizeof p->szName : 1);
+    CopyField(out, size, g_szProfileCharName, sizeof g_szProfileCharName);
 }
 
 void CProfileWin::ShownRankTitle(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szRankName : "", p ? sizeof p->szRankName : 1);
+    CopyField(out, size, g_szProfileRankTitle, sizeof g_szProfileRankTitle);
 }
 
 void CProfileWin::ShownText(char* out, int size)
 {
-    const ProfileData* p = Shown();
-    CopyField(out, size, p ? p->szText : "", p ? sizeof p->szText : 1);
+    CopyField(out, size, g_szProfileText, sizeof g_szProfileText);
 }
 
 int CProfileWin::OnLButtonDown(int x, int y)
@@ -124,8 +140,7 @@ void CProfileWin::Draw(const CDrawTarget* target)
     PrintTextCentered(wx + 69, wy + 149, text);
     ShownName(text, sizeof text);
     PrintTextCentered(wx + 69, wy + 167, text);
-    const ProfileData* p = Shown();
-    std::snprintf(text, sizeof text, "%d", p ? p->nNumber : 0);
+    std::snprintf(text, sizeof text, "%d", g_nProfileNumber);
     PrintTextCentered(wx + 201, wy + 158, text);
     ShownText(text, sizeof text);
     PrintText(wx + 34, wy + 148, text);

@@ -10,22 +10,36 @@
 
 class CImgButton;
 
-// The portrait: a frame of a sprite set with a caption under it; frames 0-11 are drawn.
-class CProfileFace : public CChildWnd {
+// A picture child without a sprite of its own: a frame of a sprite set (the owner's)
+// and a caption.
+class CProfileImage : public CChildWnd {
 public:
-    static constexpr int kId = 34;
     static constexpr int kCaptionSize = 32;
 
-    explicit CProfileFace(CWndBase* parent);
+    CProfileImage(int id, CWndBase* parent, int offsetX, int offsetY, CSlrSprite* set);
 
+    // Loads the sprite file into the sprite set and keeps the caption.
+    CWndBase* SetImage(const char* spriteFile, const char* caption) override;
     void SetFrame(int frame, const char* caption);
-    void Draw(const CDrawTarget* target) override;
-    CWndBase* Refresh() override { return this; }
     int GetFrame() const { return m_nFrame; }
+    const char* GetCaption() const { return m_szCaption; }
+    const CSlrSprite* GetSpriteSet() const { return m_pSet; }
 
-private:
+protected:
+    CSlrSprite* m_pSet;
     int32_t m_nFrame = -1;
     char m_szCaption[kCaptionSize] = {};
+};
+
+// The portrait: frames 0-11 of the set are drawn, the caption under them.
+class CProfileFace : public CProfileImage {
+public:
+    static constexpr int kId = 34;
+
+    CProfileFace(CWndBase* parent, CSlrSprite* set);
+
+    void Draw(const CDrawTarget* target) override;
+    CWndBase* Refresh() override { return this; }
 };
 
 // The own profile as "Profile.sav" keeps its three lines.
@@ -75,4 +89,6 @@ public:
 
 private:
     ProfileRecord m_Record;
+    // The portrait's sprite set; nothing in the client loads it.
+    CSlrSprite m_FaceSet;
 };

@@ -173,7 +173,7 @@ int CQualityUpWin::OnLButtonUp(int x, int y)
     return 0;
 }
 
-CWndBase* CQualityUpWin::OnOpen()
+CWndBase* CQualityUpWin::ApplyPending()
 {
     CCharRecord* record = MyRecord();
     if (!record)

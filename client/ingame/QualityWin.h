@@ -51,7 +51,8 @@ public:
     int OnLButtonUp(int x, int y) override;
     void Draw(const CDrawTarget* target) override;
     // Adds the pending increments to the own record and publishes it.
-    CWndBase* OnOpen() override;
+    CWndBase* ApplyPending();
+    CWndBase* OnOpen() override { return ApplyPending(); }
     // Enables the six raise buttons.
     void ResetPage(int value) override { EnableButtons(); }
     void EnableButtons();

@@ -134,7 +134,7 @@ CSkillTrainWin::CSkillTrainWin() : CDragDialog(kId, "skilltrainwin.slr", 233, 93
 void CSkillTrainWin::ResetPage(int)
 {
     if (m_pGrid)
-        m_pGrid->SetFirstRow(0);
+        m_pGrid->SetFirst(0);
     if (m_pDesc)
         m_pDesc->SetFirstRow(0);
 }
@@ -192,7 +192,7 @@ bool CSkillTrainWin::CanLearnSelected() const
     return g_SkillInfo.CanLearn(id) && !IsSelectedLearned() && g_SkillInfo.IsTrainable(id);
 }
 
-void CSkillTrainWin::BuildDescription()
+void CSkillTrainWin::DrawDescription()
 {
     if (!m_pDesc)
         return;
@@ -218,6 +218,7 @@ void CSkillTrainWin::BuildDescription()
     char lines[9][29];
     const int count = WrapSkillDescription(g_SkillInfo.GetDesc(id), lines);
     for (int i = 0; i < count; ++i) add(lines[i]);
+    m_pDesc->DrawLines(m_nSavedX + 42, m_nSavedY + 246);
 }
 
 void CSkillTrainWin::Draw(const CDrawTarget* target)
@@ -237,7 +238,5 @@ void CSkillTrainWin::Draw(const CDrawTarget* target)
         m_pSupport->SetButtonState(kind == kSupportKind ? kButtonDisabled : kButtonNormal);
     if (m_pLearn && !CanLearnSelected())
         m_pLearn->SetButtonState(kButtonDisabled);
-    BuildDescription();
-    if (m_pDesc)
-        m_pDesc->DrawLines(m_nSavedX + 42, m_nSavedY + 246);
+    DrawDescription();
 }

@@ -76,8 +76,8 @@ public:
     bool IsSelectedLearned() const;
     // Whether the learn button is usable for the selection now.
     bool CanLearnSelected() const;
-    // Rebuilds the description list from the selected skill.
-    void BuildDescription();
+    // Builds the description of the selected skill afresh and draws it.
+    void DrawDescription();
 
     CSkillTrainList* GetGrid() const { return m_pGrid; }
     CScrollList* GetDescription() const { return m_pDesc; }

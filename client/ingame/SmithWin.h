@@ -29,7 +29,8 @@ public:
     void Draw(const CDrawTarget* target) override;
     int OnEscape() override;
     // The blacksmith window drawn last (353 or 355), 0 before either.
-    int GetCurrentPage() override { return s_nCurrent; }
+    static int GetCurrentWindow() { return s_nCurrent; }
+    int GetCurrentPage() override { return GetCurrentWindow(); }
     // The tab of a freshly opened window.
     void ResetPage(int value) override { SetTab(value); }
     virtual void SetTab(int flag) {}

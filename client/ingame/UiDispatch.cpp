@@ -99,6 +99,8 @@ bool CGameUI::CloseWithSound(int windowId)
         return false;
     Sound("Close.wav");
     SetWindowState(windowId, kWndClosing);
+    if (g_pMyChar)
+        g_pMyChar->ResetAbilityState();
     return true;
 }
 
@@ -836,7 +838,7 @@ bool CGameUI::RunBookCommand(int command)
     case 165:
         if (!IsDead()) {
             CGameWndSlots* help = WndSlots(FindWindow(kWndBookHelp));
-            m_nHelpTopic = help ? help->GetHelpTopic() : 0;
+            m_nHelpTopic = help ? help->GetSelectedTopic() : 0;
             m_bHelpPage = 1;
             SwitchBookPage(kWndBookHelpDetail);
         }
@@ -1043,7 +1045,7 @@ bool CGameUI::RunGroupCommand(int command)
         return true;
     case 26:
         if (!IsBattle())
-            uirequest::SendGroupInvite(layer, m_Profile.nCharId);
+            uirequest::SendGroupInvite(layer, g_nProfileCharId);
         return true;
     case 328:
         if (canSend && !IsBattle())
@@ -1071,7 +1073,7 @@ bool CGameUI::RunGroupCommand(int command)
         OpenWindow(kWndDeathmatch);
         return true;
     case 311:
-        uirequest::SendDeathmatchChallenge(layer, m_Profile.nCharId, m_Profile.szName);
+        uirequest::SendDeathmatchChallenge(layer, g_nProfileCharId, g_szProfileCharName);
         return true;
     case 195:
         Sound("Close.wav");

@@ -337,21 +337,12 @@ CTrailEffect* CEffectManager::StartTrail(int fromX, int fromY, int toX, int toY,
     return t;
 }
 
-CTextBalloon* CEffectManager::FindBalloon(const CCharObj* character)
-{
-    if (!character)
-        return nullptr;
-    for (CTextBalloon& b : m_aBalloons)
-        if (b.IsActive() && b.GetCharacter() == character)
-            return &b;
-    return nullptr;
-}
-
-CTextBalloon* CEffectManager::StartBalloon(CCharObj* character, const char* text, int style)
+CTextBalloon* CEffectManager::ShowBalloon(CCharObj* character, const char* text, int style)
 {
     // Only a running balloon of this very speaker is restarted: an ended one may since
     // belong to someone else.
-    if (CTextBalloon* running = FindBalloon(character)) {
+    CTextBalloon* running = character ? character->GetBalloon() : nullptr;
+    if (running && running->IsActive() && running->GetCharacter() == character) {
         running->Deactivate();
         running->Start(this, character, text, style);
         return nullptr;
@@ -360,11 +351,6 @@ CTextBalloon* CEffectManager::StartBalloon(CCharObj* character, const char* text
     if (b)
         b->Start(this, character, text, style);
     return b;
-}
-
-void CEffectManager::ShowBalloon(CCharObj* character, const char* text, int style)
-{
-    StartBalloon(character, text, style);
 }
 
 // ---- Skill starters ----------------------------------------------------------------------------

@@ -89,13 +89,10 @@ public:
     void ClearSkillEffects();
     // A floating damage number (amount 0 shows "miss"); null when all are busy.
     CEffect* StartDamageEffect(int x, int y, int amount, int kind, CCharObj* character);
-    // A chat line in a balloon over the speaker, in the style of its colour code (100-103).
-    void ShowBalloon(CCharObj* character, const char* text, int style);
-    // The same: the balloon taken from the pool, or null when the speaker's running
-    // balloon was restarted or the pool is full.
-    CTextBalloon* StartBalloon(CCharObj* character, const char* text, int style);
-    // The speaker's running balloon, or null.
-    CTextBalloon* FindBalloon(const CCharObj* character);
+    // A chat line in a balloon over the speaker, in the style of its colour code (100-103):
+    // the balloon taken from the pool, or null when the speaker's running balloon was
+    // restarted or the pool is full.
+    CTextBalloon* ShowBalloon(CCharObj* character, const char* text, int style);
     // Fills the balloon draw order (greater depth first, ties in pool order); the active count.
     int SortBalloons();
     CTrailEffect* StartTrail(int fromX, int fromY, int toX, int toY, CSpriteFrame* frame);

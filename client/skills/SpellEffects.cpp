@@ -32,6 +32,15 @@ void DrawSecondFrame(CE2fSprite* set, int n, int x, int y, const CDrawTarget* ta
         f->DrawTranslucent(x - f->m_ptHotspot.x, y - f->m_ptHotspot.y, target, mode);
 }
 
+void DrawBothFrames(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode)
+{
+    if (!set || !target)
+        return;
+    if (CSpriteFrame* f = static_cast<const CSpriteSet*>(set)->GetFrame(n))
+        f->DrawPlain(x - f->m_ptHotspot.x, y - f->m_ptHotspot.y, target);
+    DrawSecondFrame(set, n, x, y, target, mode);
+}
+
 void CSpellEffect::ScreenPoint(int* sx, int* sy) const
 {
     *sx = m_nX;
@@ -78,7 +87,7 @@ void CMaximumForce::Process(const CDrawTarget* target)
     for (int i = 0; i < 3; ++i) {
         if (!m_abPart[i])
             continue;
-        DrawSecondFrame(m_pSet, m_anCounter[i] / 3, sx + m_anPartX[i], sy + m_anPartY[i], target, 5);
+        DrawBothFrames(m_pSet, m_anCounter[i] / 3, sx + m_anPartX[i], sy + m_anPartY[i], target, 5);
         if (++m_anCounter[i] >= frames * 3)
             m_abPart[i] = 0;
         any = any || m_abPart[i];
@@ -229,7 +238,7 @@ void CEffectFire::Process(const CDrawTarget* target)
         if (!m_abActive[i])
             continue;
         if (!g_bSkipDraw)
-            DrawSecondFrame(m_pSet, m_anCounter[i] / 3, sx + m_aPos[i].x, sy + m_aPos[i].y, target, 4);
+            DrawBothFrames(m_pSet, m_anCounter[i] / 3, sx + m_aPos[i].x, sy + m_aPos[i].y, target, 4);
         if (++m_anCounter[i] >= frames * 3)
             m_abActive[i] = 0;
     }
@@ -316,7 +325,7 @@ void CGhostCalling::Process(const CDrawTarget* target)
     ScreenPoint(&sx, &sy);
     if (!g_bSkipDraw)
         for (int g = 0; g < 4; ++g)
-            DrawSecondFrame(m_apSets[g], m_anFrame[g], sx + kAround[g][0], sy + kAround[g][1] - m_anRise[g], target, 4);
+            DrawBothFrames(m_apSets[g], m_anFrame[g], sx + kAround[g][0], sy + kAround[g][1] - m_anRise[g], target, 4);
     if (m_nPhase == 0 && m_nStep > 20) {
         for (int& f : m_anFrame)
             ++f;
@@ -417,8 +426,12 @@ void CFrameSpell::Process(const CDrawTarget* target)
     ScreenPoint(&sx, &sy);
     // The wave draws on every frame; the item effects skip frames that are not drawn.
     const bool draws = m_nPer == 1 || !g_bSkipDraw;
-    if (draws && !m_bHidden)
-        DrawSecondFrame(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+    if (draws && !m_bHidden) {
+        if (m_bPlainToo)
+            DrawBothFrames(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+        else
+            DrawSecondFrame(m_pSet, m_nStep / m_nPer, sx, sy, target, m_nMode);
+    }
     if (++m_nStep >= FrameCountOf(m_pSet) * m_nPer)
         m_byActive = 0;
 }
@@ -511,126 +524,168 @@ int SalamanderDirection(double dx, double dy)
     return 15 - (static_cast<int>((c + 11) / 22.5) & 15);
 }
 
+CSlrSprite g_aSalamanderSprites[8];
+
 CSalamander::CSalamander()
+    : m_pList(std::make_unique<CParticleList>()), m_pIter(std::make_unique<CParticleIter>(m_pList.get()))
 {
     SetEffectName("Salamander");
-    std::vector<std::unique_ptr<Particle>> chain;
-    auto make = [&](Particle::Kind kind, int set) {
-        auto p = std::make_unique<Particle>();
-        p->kind = kind;
-        p->spriteSet = set;
-        p->leader = chain.empty() ? nullptr : chain.back().get();
-        p->owner = this;
-        chain.push_back(std::move(p));
+    auto core = std::make_unique<CSalamanderCore>(m_pIter.get(), &m_byActive);
+    m_pCore = core.get();
+    CSalamanderLink* last = core.get();
+    m_pList->AddFront(std::move(core));
+    auto follow = [&](std::unique_ptr<CSalamanderLink> p) {
+        p->m_pLeader = last;
+        last = p.get();
+        m_pList->AddFront(std::move(p));
     };
-    make(Particle::Kind::Core, 0);
-    make(Particle::Kind::Link, 0);
-    make(Particle::Kind::Tail, 1);
+    follow(std::make_unique<CSalamanderLink>());
+    follow(std::make_unique<CSalamanderTail>(1));
     for (int set = 2; set <= 7; ++set)
         for (int i = 0; i < 5; ++i)
-            make(Particle::Kind::Tail, set);
-    // New particles go to the front: the chain's end first, the core last.
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        m_particles.push_back(std::move(*it));
+            follow(std::make_unique<CSalamanderTail>(set));
 }
 
 CSalamander::~CSalamander() = default;
 
 void CSalamander::Start(int x, int y)
 {
-    for (auto& p : m_particles)
+    m_pIter->Reset();
+    while (CSalamanderLink* p = m_pIter->Next())
         p->Place(x, y);
     m_byActive = 1;
     PlaySound("maxforce.wav");
 }
 
-void CSalamander::Process(const CDrawTarget*)
+void CSalamander::Process(const CDrawTarget* target)
 {
     if (!Running())
         return;
-    for (auto& p : m_particles) {
-        p->prevX = p->x;
-        p->prevY = p->y;
+    // The chain's end first, the core last: each link takes its leader's place of the
+    // frame before.
+    for (int i = 0; i < m_pList->GetCount(); ++i) {
+        CSalamanderLink* p = m_pList->GetAt(i);
+        p->m_dPrevX = p->m_dX;
+        p->m_dPrevY = p->m_dY;
         p->Step();
     }
+    for (int i = 0; i < m_pList->GetCount(); ++i)
+        m_pList->GetAt(i)->Draw(target);
 }
 
-void CSalamander::ReleaseAll()
+void CSalamanderLink::Release(int degrees)
 {
-    for (auto& p : m_particles) {
-        p->released = 1;
-        const double a = (std::rand() % 360) * kDegree;
-        p->vx = static_cast<int>(std::sin(a) * 10);
-        p->vy = static_cast<int>(std::cos(a) * 10);
-        p->life = 80;
+    m_bReleased = 1;
+    const double a = degrees * kDegree;
+    m_dVelX = static_cast<int>(std::sin(a) * 10);
+    m_dVelY = static_cast<int>(std::cos(a) * 10);
+    m_nLife = 80;
+}
+
+void CSalamanderLink::Place(int x, int y)
+{
+    m_bReleased = 0;
+    m_dX = m_dPrevX = x;
+    m_dY = m_dPrevY = y;
+}
+
+void CSalamanderLink::Fly()
+{
+    m_dX += m_dVelX;
+    m_dY += m_dVelY;
+}
+
+void CSalamanderLink::Step()
+{
+    if (m_bReleased) {
+        Fly();
+    } else if (m_pLeader) {
+        m_dX = m_pLeader->m_dX;
+        m_dY = m_pLeader->m_dY;
+        UpdateDirection();
     }
 }
 
-void CSalamander::Particle::Place(int px, int py)
+void CSalamanderTail::Place(int x, int y)
 {
-    released = 0;
-    x = prevX = px;
-    y = prevY = py;
-    direction = 0;
-    if (kind != Kind::Core)
+    CSalamanderLink::Place(x, y);
+    m_nDirection = 0;
+}
+
+void CSalamanderTail::Fly()
+{
+    CSalamanderLink::Fly();
+    m_nDirection = (m_nDirection + 3) & 15;
+}
+
+void CSalamanderTail::UpdateDirection() { m_nDirection = SalamanderDirection(m_dX - m_dPrevX, m_dY - m_dPrevY); }
+
+void CSalamanderCore::Place(int x, int y)
+{
+    CSalamanderTail::Place(x, y);
+    m_dCentreX = x;
+    m_dCentreY = y;
+    m_dRadius = kStartRadius;
+    m_dAngle = 0;
+    m_dX = static_cast<int>(std::sin(m_dAngle * kDegree) * m_dRadius * 3 / 2) + m_dCentreX;
+    m_dY = static_cast<int>(std::cos(m_dAngle * kDegree) * m_dRadius) + m_dCentreY;
+}
+
+void CSalamanderCore::Step()
+{
+    if (m_bReleased) {
+        Fly();
+        if (--m_nLife < 0 && m_pOwnerActive)
+            *m_pOwnerActive = 0;
         return;
-    cx = px;
-    cy = py;
-    radius = 250;
-    angle = 0;
-    x = static_cast<int>(std::sin(angle * kDegree) * radius * 3 / 2) + cx;
-    y = static_cast<int>(std::cos(angle * kDegree) * radius) + cy;
-}
-
-void CSalamander::Particle::Fly()
-{
-    x += vx;
-    y += vy;
-    if (kind == Kind::Tail)
-        direction = (direction + 3) & 15;
-}
-
-void CSalamander::Particle::UpdateDirection()
-{
-    if (kind == Kind::Link)
-        return;
-    direction = SalamanderDirection(x - prevX, y - prevY);
-}
-
-void CSalamander::Particle::Step()
-{
-    if (kind != Kind::Core) {
-        if (released) {
-            Fly();
-        } else if (leader) {
-            x = leader->x;
-            y = leader->y;
-            UpdateDirection();
+    }
+    if (m_dRadius <= 0) {
+        // The spiral has closed: every particle flies off in a direction of its own.
+        if (m_pParticles) {
+            m_pParticles->Reset();
+            while (CSalamanderLink* p = m_pParticles->Next())
+                p->Release(std::rand() % 360);
         }
         return;
     }
-    if (released) {
-        Fly();
-        if (--life < 0 && owner)
-            owner->End();
-        return;
-    }
-    if (radius <= 0) {
-        if (owner)
-            owner->ReleaseAll();
-        return;
-    }
-    if (angle > 1080)
-        radius -= 5;
-    if (angle > 360)
-        radius -= 2;
-    if (radius > 0)
-        angle += static_cast<int>(7 / (radius / 250));
-    int nx = static_cast<int>(std::sin(angle * kDegree) * radius * 3 / 2 + cx);
-    const int ny = static_cast<int>(std::cos(angle * kDegree) * radius + cy);
+    if (m_dAngle > 1080)
+        m_dRadius -= 5;
+    if (m_dAngle > 360)
+        m_dRadius -= 2;
+    if (m_dRadius > 0)
+        m_dAngle += static_cast<int>(7 / (m_dRadius / kStartRadius));
+    int nx = static_cast<int>(std::sin(m_dAngle * kDegree) * m_dRadius * 3 / 2 + m_dCentreX);
+    const int ny = static_cast<int>(std::cos(m_dAngle * kDegree) * m_dRadius + m_dCentreY);
     if ((nx + ny) % 2 != 0)
         ++nx;
-    x = nx;
-    y = ny;
+    m_dX = nx;
+    m_dY = ny;
     UpdateDirection();
+}
+
+namespace {
+// Frame (direction) of the set centred on the place, with the place's parity correction.
+void DrawParticleFrame(CSlrSprite& set, int direction, double px, double py, const CDrawTarget* target,
+                       bool skipUndrawn)
+{
+    if (!target || direction < 0 || UINT(direction) >= set.GetCount())
+        return;
+    if (skipUndrawn && !set.GetFrameImage(direction))
+        return;
+    int x = static_cast<int>(px), y = static_cast<int>(py);
+    if ((x + y) % 2 != 0)
+        ++x;
+    set.DrawFrameBlend(direction, x - set.GetWidth() / 2, y - set.GetHeight() / 2, target, 0, 0, 0);
+}
+}  // namespace
+
+void DrawSalamanderCore(const CSalamanderCore& core, const CDrawTarget* target)
+{
+    DrawParticleFrame(g_aSalamanderSprites[0], core.m_nDirection, core.m_dX, core.m_dY, target, false);
+}
+
+void DrawSalamanderTail(const CSalamanderTail& tail, const CDrawTarget* target)
+{
+    DrawParticleFrame(g_aSalamanderSprites[size_t(tail.m_nSpriteSet & 7)], tail.m_nDirection, tail.m_dX, tail.m_dY,
+                      target, true);
 }

@@ -3,6 +3,7 @@
 // or a caller can be added.
 #pragma once
 
+#include "client/gfx/SlrSprite.h"
 #include "client/skills/Effect.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ extern QuakePoint g_aQuakeGrid[40];
 
 // Draws frame n of an ".e2f" set's second frames translucently in the mode, less its hot spot.
 void DrawSecondFrame(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode);
+// Frame n of both arrays: the plain frame with its plain draw, then the second frame as above.
+void DrawBothFrames(CE2fSprite* set, int n, int x, int y, const CDrawTarget* target, int mode);
 
 // The base of the family: the screen point of the world point, the skip rule.
 class CSpellEffect : public CEffect {
@@ -180,30 +183,35 @@ public:
     void Process(const CDrawTarget* target);
 
 protected:
-    CFrameSpell(int framesPerStep, int mode) : m_nPer(framesPerStep), m_nMode(mode) {}
+    CFrameSpell(int framesPerStep, int mode, bool plainToo)
+        : m_nPer(framesPerStep), m_nMode(mode), m_bPlainToo(plainToo)
+    {
+    }
     CE2fSprite* m_pSet = nullptr;
     int m_nPer;
     int m_nMode;
+    // The item effects draw the plain frame under the second; the wave only the second.
+    bool m_bPlainToo;
     int m_bHidden = 0;
 };
 class CPoseidonWave : public CFrameSpell {
 public:
-    CPoseidonWave() : CFrameSpell(1, 3) { SetEffectName("PoseidonWave"); }
+    CPoseidonWave() : CFrameSpell(1, 3, false) { SetEffectName("PoseidonWave"); }
     void Start(CEffectManager* manager, int x, int y, CE2fSprite* set, int) { CFrameSpell::Start(manager, set, x, y); }
 };
 class CUsedItemEffect : public CFrameSpell {
 public:
-    CUsedItemEffect() : CFrameSpell(3, 3) { SetEffectName("Used Item Effect"); }
+    CUsedItemEffect() : CFrameSpell(3, 3, true) { SetEffectName("Used Item Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y) { CFrameSpell::Start(manager, set, x - 7, y - 107); }
 };
 class CUseItemWaveEffect : public CFrameSpell {
 public:
-    CUseItemWaveEffect() : CFrameSpell(3, 4) { SetEffectName("Used Item Wave Effect"); }
+    CUseItemWaveEffect() : CFrameSpell(3, 4, true) { SetEffectName("Used Item Wave Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y) { CFrameSpell::Start(manager, set, x - 7, y - 107); }
 };
 class CUseItemEffect : public CFrameSpell {
 public:
-    CUseItemEffect() : CFrameSpell(3, 3) { SetEffectName("Used Item Effect"); }
+    CUseItemEffect() : CFrameSpell(3, 3, true) { SetEffectName("Used Item Effect"); }
     void Start(CEffectManager* manager, CE2fSprite* set, int x, int y, int value, int hidden)
     {
         CFrameSpell::Start(manager, set, x, y - 5);
@@ -241,6 +249,102 @@ private:
     int m_nX = 0, m_nY = 0, m_nAmplitude = 0, m_nDuration = 0, m_nStep = 0;
 };
 
+// ---- The salamander's particles ----
+
+class CSalamanderLink;
+class CParticleIter;
+
+// The sprite sets of the salamander's drawings (indexed by a tail's set 1-7); nothing
+// loads them.
+extern CSlrSprite g_aSalamanderSprites[8];
+
+// A link of the chain: it takes its leader's place each step until it is released,
+// then flies on its own.
+class CSalamanderLink {
+public:
+    virtual ~CSalamanderLink() = default;
+    virtual int Unused() { return 0; }
+    virtual void UpdateDirection() {}
+    virtual void Fly();
+    virtual void Place(int x, int y);
+    virtual void Draw(const CDrawTarget* target) {}
+    virtual void Step();
+    // Released to fly off in a direction of that many degrees, for 80 frames.
+    void Release(int degrees);
+
+    int m_bReleased = 0;
+    double m_dX = 0, m_dY = 0;
+    double m_dPrevX = 0, m_dPrevY = 0;
+    CSalamanderLink* m_pLeader = nullptr;
+    double m_dVelX = 0, m_dVelY = 0;
+    int m_nLife = 0;
+};
+
+// A tail piece: drawn with a sprite set (1-7) in one of 16 directions.
+class CSalamanderTail : public CSalamanderLink {
+public:
+    explicit CSalamanderTail(int spriteSet = 1) : m_nSpriteSet(spriteSet) {}
+    void UpdateDirection() override;
+    void Fly() override;
+    void Place(int x, int y) override;
+
+    int m_nSpriteSet;
+    int m_nDirection = 0;
+};
+
+// The head: it spirals in around its centre and, when the spiral closes, releases the
+// whole chain; its life running out ends the salamander.
+class CSalamanderCore : public CSalamanderTail {
+public:
+    static constexpr int kStartRadius = 250;
+
+    CSalamanderCore(CParticleIter* particles, BYTE* ownerActive)
+        : CSalamanderTail(0), m_pParticles(particles), m_pOwnerActive(ownerActive)
+    {
+    }
+    void Place(int x, int y) override;
+    void Step() override;
+
+    double m_dCentreX = 0, m_dCentreY = 0;
+    double m_dRadius = 0;
+    double m_dAngle = 0;
+    CParticleIter* m_pParticles;
+    BYTE* m_pOwnerActive;
+};
+
+// The owning particle list: a new particle goes to the front.
+class CParticleList {
+public:
+    void AddFront(std::unique_ptr<CSalamanderLink> particle) { m_aParticles.insert(m_aParticles.begin(), std::move(particle)); }
+    int GetCount() const { return static_cast<int>(m_aParticles.size()); }
+    CSalamanderLink* GetAt(int i) const
+    {
+        return i >= 0 && i < GetCount() ? m_aParticles[size_t(i)].get() : nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<CSalamanderLink>> m_aParticles;
+};
+
+// Visits the list front to back.
+class CParticleIter {
+public:
+    explicit CParticleIter(const CParticleList* list) : m_pList(list) {}
+    void Reset() { m_nNext = 0; }
+    // The next particle, or null past the end.
+    CSalamanderLink* Next() { return m_pList ? m_pList->GetAt(m_nNext++) : nullptr; }
+
+private:
+    const CParticleList* m_pList;
+    int m_nNext = 0;
+};
+
+// Frame (direction) of the core's or a tail's sprite set centred on its place, 3/4 of
+// the picture over 1/4 of the background; the tail's draw skips frames without a
+// picture. Nothing calls them.
+void DrawSalamanderCore(const CSalamanderCore& core, const CDrawTarget* target);
+void DrawSalamanderTail(const CSalamanderTail& tail, const CDrawTarget* target);
+
 // The salamander: a spiralling core followed by a chain of 32 links and tails,
 // released to fly apart when the spiral closes.
 class CSalamander : public CSpellEffect {
@@ -252,34 +356,13 @@ public:
     void Start(int x, int y);
     void Process(const CDrawTarget* target);
 
-    struct Particle;
-    const std::vector<std::unique_ptr<Particle>>& GetParticles() const { return m_particles; }
-    void End() { m_byActive = 0; }
-    // The spiral has closed: every particle flies off in a random direction.
-    void ReleaseAll();
+    const CParticleList& GetParticles() const { return *m_pList; }
+    CSalamanderCore* GetCore() const { return m_pCore; }
 
 private:
-    // Front first: the chain's end, the core last.
-    std::vector<std::unique_ptr<Particle>> m_particles;
-};
-
-struct CSalamander::Particle {
-    enum class Kind { Link, Tail, Core } kind = Kind::Link;
-    int released = 0;
-    double x = 0, y = 0, prevX = 0, prevY = 0;
-    Particle* leader = nullptr;
-    double vx = 0, vy = 0;
-    int life = 0;
-    int spriteSet = 0;
-    int direction = 0;
-    // Core only.
-    double cx = 0, cy = 0, radius = 0, angle = 0;
-    CSalamander* owner = nullptr;
-
-    void Place(int px, int py);
-    void Step();
-    void Fly();
-    void UpdateDirection();
+    std::unique_ptr<CParticleList> m_pList;
+    std::unique_ptr<CParticleIter> m_pIter;
+    CSalamanderCore* m_pCore = nullptr;
 };
 
 // The tail's direction 0-15 from its movement.

@@ -282,6 +282,8 @@ void CTextBalloon::Start(CEffectManager* manager, CCharObj* character, const cha
     BreakBalloonLines(text, m_szLine1, m_szLine2, kLineSize);
     m_nStyle = style;
     m_byActive = 1;
+    if (character)
+        character->SetBalloon(this);
 }
 
 void CTextBalloon::Draw(const CDrawTarget*)

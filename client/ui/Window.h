@@ -78,7 +78,8 @@ public:
     virtual void ScrollTextDown() {}
     virtual void ScrollTextUp() {}
     virtual CWndBase* ResetView(int value) { return this; }
-    virtual CWndBase* SetTextLines(int count, const char* text) { return this; }
+    // The text is the caller's; a window may split it into lines in place.
+    virtual CWndBase* SetTextLines(int count, char* text) { return this; }
     virtual char* GetEditBuffer() { return nullptr; }
     virtual int OnChatPacket(const BYTE* packet) { return 0; }
     virtual void DrawTooltip(int x, int y);

@@ -2,6 +2,9 @@
 // give, the requests that announce a cast, and the dash's landing cell.
 #include "client/world/AbilityUse.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "client/net/Session.h"
 #include "client/net/WireBytes.h"
 #include "client/shell/Geometry.h"
@@ -115,10 +118,50 @@ void CObjLayer::UseAbility(int skillId, CCharObj* target, int x, int y)
 
 int CCharObj::CheckSkillLine(int fromX, int fromY, int toX, int toY, int* outX, int* outY) const
 {
-    const CObjLayer* layer = m_pLayer;
     // Terrain-blocked cells hold the blocked marker, not a character: they stop a dash
-    // as a character does. Off the grid counts as blocked.
-    return WalkCellLine(
-        fromX, fromY, toX, toY, [layer](int x, int y) { return !layer || layer->IsCellOccupied(x, y); }, outX,
-        outY);
+    // as a character does, as in every line test.
+    return FindLineBlock(fromX, fromY, toX, toY, outX, outY);
+}
+
+int CCharObj::CheckSkillLineBeyond(int fromX, int fromY, int toX, int toY, int* outX, int* outY) const
+{
+    int beforeX = fromX, beforeY = fromY;
+    if (!CheckSkillLine(fromX, fromY, toX, toY, &beforeX, &beforeY)) {
+        *outX = beforeX;
+        *outY = beforeY;
+        return 0;
+    }
+    const int64_t dx = int64_t(toX) - fromX, dy = int64_t(toY) - fromY;
+    const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
+    const int64_t major = std::max(ax, ay);
+    const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    const CBgLayer* bg = m_pLayer ? m_pLayer->GetBgLayer() : nullptr;
+    // The cell k steps along the line: the line's stepping moves the minor axis once
+    // the summed minor distance reaches the major one.
+    auto free = [&](int64_t k, int* x, int* y) {
+        const int64_t cx = ax >= ay ? fromX + sx * k : fromX + sx * (k * ax / ay);
+        const int64_t cy = ax >= ay ? fromY + sy * (k * ay / ax) : fromY + sy * k;
+        if (!bg || cx < 0 || cy < 0 || cx >= bg->GetMapWidth() || cy >= bg->GetMapHeight())
+            return false;
+        *x = int(cx);
+        *y = int(cy);
+        return !m_pLayer->IsCellOccupied(*x, *y);
+    };
+    if (major > 0)
+        for (const int64_t k : {major + 2, major + 1})
+            if (free(k, outX, outY))
+                return 1;
+    *outX = beforeX;
+    *outY = beforeY;
+    return 0;
+}
+
+int CCharObj::CheckSkillRange(int fromX, int fromY, int toX, int toY, int range, int needLine, int* outX,
+                              int* outY) const
+{
+    if (range != 0 && Distance(fromX, fromY, toX, toY) >= range)
+        return -1;
+    if (needLine && !FindLineBlock(fromX, fromY, toX, toY, outX, outY))
+        return -2;
+    return 0;
 }

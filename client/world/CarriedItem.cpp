@@ -2,6 +2,7 @@
 
 #include "client/gfx/SlrSprite.h"
 #include "client/ingame/GameUI.h"
+#include "client/ingame/ItemFly.h"
 #include "client/ingame/MessageLine.h"
 #include "client/shell/DunmarkView.h"
 #include "client/shell/FrameState.h"
@@ -505,6 +506,32 @@ void CCursorObjectHolder::Replace(CCursorObject* object)
     delete m_pObject;
     m_pObject = object ? object : new CCursorObject;
 }
+
+CCursorItemObject::CCursorItemObject(int value, CItemFly* fly, CWndBase* source, int sourceArg, CWndBase* target,
+                                     int targetArg)
+    : m_nValue(value),
+      m_nItemId(value & ~kValueFlags),
+      m_pFly(fly),
+      m_pSource(source),
+      m_nSourceArg(sourceArg),
+      m_pTarget(target),
+      m_nTargetArg(targetArg)
+{
+    if (const BYTE* icon = g_ItemInfo.GetIconData(m_nItemId))
+        m_Sprite.WrapImage(icon, g_ItemInfo.GetIconSize(m_nItemId));
+}
+
+CCursorItemObject::~CCursorItemObject()
+{
+    if (m_pTarget && m_pFly)
+        m_pFly->Start(m_nX, m_nY, m_pTarget, m_nValue);
+    if (m_pSource)
+        m_pSource->PassValue(m_nSourceArg);
+}
+
+void CCursorItemObject::OnRelease() { g_CursorObjectHolder.ResetToDefault(); }
+
+int CCursorItemObject::QuerySource() const { return m_pSource ? m_pSource->GetFirstRow() : 0; }
 
 // ---- The interface frame's duties ---------------------------------------------------------------------
 

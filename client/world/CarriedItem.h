@@ -4,11 +4,14 @@
 // in-game interface moves with the mouse.
 #pragma once
 
+#include "client/gfx/SlrSprite.h"
+
 #include <cstdint>
 
 struct CDrawTarget;
 class CObjLayer;
 class CWndBase;
+class CItemFly;
 
 // Place kinds of a carried item.
 enum : int32_t {
@@ -174,6 +177,42 @@ protected:
 };
 
 class CCursorObjectEx : public CCursorObject {};
+
+// An item's icon on the cursor between a source and a target window. When it goes, the
+// flying icon carries the item to the target and the source hears its argument back.
+class CCursorItemObject : public CCursorObjectEx {
+public:
+    // Bits of the value that are not part of the item id.
+    static constexpr int kValueFlags = 0x3000;
+
+    CCursorItemObject(int value, CItemFly* fly, CWndBase* source, int sourceArg, CWndBase* target, int targetArg);
+    ~CCursorItemObject() override;
+    CCursorItemObject(const CCursorItemObject&) = delete;
+    CCursorItemObject& operator=(const CCursorItemObject&) = delete;
+
+    // Gives the cursor back to a default object, which deletes this one.
+    void OnRelease() override;
+    int GetItemId() const override { return m_nItemId; }
+    void Forget() override
+    {
+        m_pSource = nullptr;
+        m_pTarget = nullptr;
+    }
+    // What the source window holds (its first-row answer); 0 without a source.
+    int QuerySource() const override;
+    const CSlrSprite& GetSprite() const { return m_Sprite; }
+    int GetTargetArg() const { return m_nTargetArg; }
+
+private:
+    CSlrSprite m_Sprite;
+    int32_t m_nValue;
+    int32_t m_nItemId;
+    CItemFly* m_pFly;
+    CWndBase* m_pSource;
+    int32_t m_nSourceArg;
+    CWndBase* m_pTarget;
+    int32_t m_nTargetArg;
+};
 
 class CCursorObjectHolder {
 public:

@@ -124,11 +124,6 @@ void CCharObj::Spawn(CObjLayer* layer, int objId, int x, int y, CCharDef* def, c
     m_bHoldPosition = 0;
 }
 
-void CCharObj::ResetAbilityState()
-{
-    m_nPendingAbility = 0;
-}
-
 void CCharObj::Remove()
 {
     MarkGrid(0);
@@ -203,6 +198,11 @@ void CCharObj::PlaceAt(int x, int y, int ability)
     MarkGrid(1);
     RestartStand();
     SetIdle();
+}
+
+bool CCharObj::IsWithinLight(int x0, int y0, int x1, int y1) const
+{
+    return Distance(x0, y0, x1, y1) < GetLightRadius(&m_Record);
 }
 
 void CCharObj::SetLight(int on)

@@ -16,6 +16,7 @@ class CActionSlots;
 class CEffect;
 class CSpriteFrame;
 class CAniSprite;
+class CTextBalloon;
 
 // Kind byte of a game object.
 enum : BYTE {
@@ -149,8 +150,13 @@ public:
     // 0 with the last free cell when one is occupied (off the grid counts), else 1
     // with the cell before the target.
     int FindLineBlock(int x1, int y1, int x2, int y2, int* outX, int* outY) const;
-    // Ability state of the character (the abilities keep their own words here).
-    void ResetAbilityState();
+    // The ability state's reset hook: it keeps nothing to reset, so it changes nothing.
+    void ResetAbilityState() {}
+    // Clears state bits 2-4.
+    void ClearEffectBits() { m_nStateBits &= ~kBitsEffect; }
+    // Two answers of the ability state that no ability gives another value.
+    int GetAbilityStateValue() const { return 0; }
+    int GetAbilityStateLimit() const { return -1; }
     // Counts the set bits 0 and 1 up each tick and clears each at its limit.
     void UpdateStateTimers();
 
@@ -163,6 +169,9 @@ public:
     void StartAttack(CCharObj* target, int force);
     // Nothing starts it; the jail flag is never set.
     void StartAct(CCharObj* target, int force);
+    // The jail flag of the own character; nothing in the client sets it.
+    bool IsImprisoned() const { return m_bImprisoned != 0; }
+    void SetImprisoned(int on) { m_bImprisoned = on; }
     void StartGetItem(int x, int y, int force);
     // Hits before the order is taken up add up. The two middle values are not read.
     void StartDamaged(CCharObj* attacker, int unused1, int unused2, int damage, int unused3 = 0);
@@ -176,6 +185,14 @@ public:
     // The dash's landing cell: 1 with the cell before the target when the way is free,
     // 0 with the last free cell when a character or the terrain blocks it.
     int CheckSkillLine(int fromX, int fromY, int toX, int toY, int* outX, int* outY) const;
+    // The landing cell two cells beyond the target on the same line (one when the farther
+    // is off the map or taken): 1; 0 with the last free cell when the way is blocked, or
+    // with the cell before the target when neither beyond cell is free.
+    int CheckSkillLineBeyond(int fromX, int fromY, int toX, int toY, int* outX, int* outY) const;
+    // -1 when a range is given and the distance reaches it; -2 when a free line is
+    // needed and FindLineBlock finds the way blocked (out: its last free cell); else 0.
+    int CheckSkillRange(int fromX, int fromY, int toX, int toY, int range, int needLine, int* outX,
+                        int* outY) const;
     int GetPendingAbility() const { return m_nPendingAbility; }
     CCharObj* GetCastTarget() const { return m_pCastTarget; }
     // True while the character walks or runs between cells.
@@ -209,6 +226,11 @@ public:
     void SetHpBarHidden(int on);
 
     bool IsNpcId() const { return m_nObjId >= kFirstNpcId; }
+    // The distance of the two points is below the light radius.
+    bool IsWithinLight(int x0, int y0, int x1, int y1) const;
+    // The character's latest text balloon (it may since have ended).
+    CTextBalloon* GetBalloon() const { return m_pBalloon; }
+    void SetBalloon(CTextBalloon* balloon) { m_pBalloon = balloon; }
     int GetObjId() const { return m_nObjId; }
     CCharRecord* GetRecord() { return &m_Record; }
     const CCharRecord* GetRecord() const { return &m_Record; }
@@ -233,7 +255,13 @@ public:
     void SetBurrowed(int on);
     bool HasActionBlock() const { return (m_nStateBits & kBitActionBlock) != 0; }
 
-    enum : int32_t { kBitActionBlock = 1, kBitHpBarHidden = 2, kBitBurrowed = 32, kBitWarriorEffect = 64 };
+    enum : int32_t {
+        kBitActionBlock = 1,
+        kBitHpBarHidden = 2,
+        kBitsEffect = 4 | 8 | 16,
+        kBitBurrowed = 32,
+        kBitWarriorEffect = 64
+    };
 
     int32_t m_nObjId = 0;
     int32_t m_nSpawnX = 0;
@@ -241,6 +269,7 @@ public:
     CCharRecord m_Record{};
     BYTE m_abyBlock[kCharExtraBlockSize] = {};
     CEffect* m_pAttachedEffect = nullptr;
+    CTextBalloon* m_pBalloon = nullptr;
     BYTE m_byNameRequested = 1;
     int32_t m_nDeathProgress = 0;
     float m_fStamina = 0.0f;
@@ -291,6 +320,7 @@ public:
     int32_t m_bHoldPosition = 0;
     int32_t m_nRefreshStart = 0;
     int32_t m_nStateBits = 0;
+    int32_t m_bImprisoned = 0;
     int32_t m_anStateBitCounters[2] = {};
 
 protected:

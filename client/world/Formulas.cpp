@@ -223,11 +223,7 @@ int LiveCharStateFlags(const CCharRecord* r)
     if (layer == nullptr) return 0;
     char name[13];
     r->GetName(name);
-    for (int slot = 0; slot < 24; ++slot) {
-        const CCharObj* c = layer->GetPoolChar(slot);
-        if (c && c->IsActive() && std::strncmp(c->GetName(), name, sizeof name) == 0) return c->m_nStateBits;
-    }
-    return 0;
+    return layer->FindPlayerStateByName(name);
 }
 
 }  // namespace

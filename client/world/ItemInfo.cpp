@@ -1,6 +1,7 @@
 #include "client/world/ItemInfo.h"
 
 #include "client/shell/Dunmark.h"
+#include "client/world/LangText.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -381,4 +382,25 @@ int CSkillInfo::GetGrade(int id, int value)
         if (cells[0] || cells[1] || cells[2] || cells[3]) lastFilled = row;
     }
     return lastFilled >= 0 ? table[lastFilled][0] : 0;
+}
+
+const CLangText* GetStatNameTable()
+{
+    static const CLangText s_aNames[kStatNameCount] = {
+        CLangText(LangLiteral("\0")),
+        CLangText(LangLiteral("힘\0STR")),
+        CLangText(LangLiteral("근골\0SIN")),
+        CLangText(LangLiteral("민첩성\0DEX")),
+        CLangText(LangLiteral("지혜\0WIS")),
+        CLangText(LangLiteral("용기\0BRV")),
+        CLangText(LangLiteral("명중률\0HIT")),
+        CLangText(LangLiteral("회복률\0REC")),
+        CLangText(LangLiteral("최대HP\0MaxHP")),
+        CLangText(LangLiteral("최대MP\0MaxMP")),
+        CLangText(LangLiteral("HP\0HP")),
+        CLangText(LangLiteral("MP\0MP")),
+        CLangText(LangLiteral("공격력\0Attack")),
+        CLangText(LangLiteral("방어력\0Defence")),
+    };
+    return s_aNames;
 }

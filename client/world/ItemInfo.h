@@ -146,3 +146,8 @@ private:
 
 extern CItemInfo g_ItemInfo;
 extern CSkillInfo g_SkillInfo;
+
+class CLangText;
+constexpr int kStatNameCount = 14;
+// The stat names in both languages, an empty text first.
+const CLangText* GetStatNameTable();

@@ -300,6 +300,11 @@ CCharDef* CObjDefTables::GetCharDefSlot(int slot) const
     return slot >= 0 && slot < kCharDefSlots ? m_apCharDefs[size_t(slot)].get() : nullptr;
 }
 
+CAniSprite* CObjDefTables::GetCharSet(int slot) const
+{
+    return slot >= 0 && slot < kCharDefSlots ? m_apCharSets[size_t(slot)].get() : nullptr;
+}
+
 void CObjDefTables::FreeItemDefs()
 {
     FreeTable(m_apItemDefs, m_nItemCount);

@@ -271,6 +271,9 @@ public:
     CShadowSprite* GetShadowSet(int slot) const;
     CBuildingDef* GetBuildingDefSlot(int slot) const;
     CCharDef* GetCharDefSlot(int slot) const;
+    // Null outside 0..999 or for an empty slot.
+    CAniSprite* GetCharSet(int slot) const;
+    int GetCharSetCount() const { return m_nCharSetCount; }
 
     int GetItemCount() const { return m_nItemCount; }
     int GetSkillCount() const { return m_nSkillCount; }

@@ -808,6 +808,10 @@ CShadowSprite* CObjLayer::GetShadowSet(int slot) const
     return m_pDefs->GetShadowSet(slot);
 }
 
+int CObjLayer::GetCharSetCount() const { return m_pDefs->GetCharSetCount(); }
+
+CAniSprite* CObjLayer::GetCharSet(int index) const { return m_pDefs->GetCharSet(index); }
+
 void CObjLayer::FreeAllDefs()
 {
     RemoveAllMapObjects();
@@ -816,6 +820,24 @@ void CObjLayer::FreeAllDefs()
     RemoveAllSecondPoolChars();
     m_pDefs->FreeAll();
 }
+
+int CObjLayer::LoadCharObr(const char* fileName) { return m_pDefs->LoadCharObr(fileName); }
+
+void CObjLayer::FreeItemDefs() { m_pDefs->FreeItemDefs(); }
+
+void CObjLayer::FreeSkillDefs() { m_pDefs->FreeSkillDefs(); }
+
+void CObjLayer::FreeCharDefs()
+{
+    RemoveAllMarks();
+    RemoveAllChars();
+    RemoveAllSecondPoolChars();
+    m_pDefs->FreeCharDefs();
+}
+
+void CObjLayer::FreeShadowSets() { m_pDefs->FreeShadowSets(); }
+
+void CObjLayer::RemoveShadowSet(const char* setName) { m_pDefs->RemoveShadowSet(setName); }
 
 void CObjLayer::FreeBuildingDefs()
 {

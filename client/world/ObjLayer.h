@@ -6,6 +6,7 @@
 
 #include "platform/Windows.h"
 #include "client/gfx/Layer.h"
+#include "client/skills/AbilityRing.h"
 #include "client/world/BgLayer.h"
 #include "client/world/CharObj.h"
 #include "client/world/MapObj.h"
@@ -247,10 +248,22 @@ public:
     CSkillDef* GetSkillDef(int id) const;
     // Slot 0..999 of the shadow table; null outside or when empty.
     CShadowSprite* GetShadowSet(int slot) const;
+    // The character sprite sets: their count, and the set at an index (null outside the
+    // table or for an empty slot).
+    int GetCharSetCount() const;
+    CAniSprite* GetCharSet(int index) const;
     // Frees every table, removing first what draws with the definitions: map objects,
     // marks and characters (the own record is saved).
     void FreeAllDefs();
     void FreeBuildingDefs();
+    // A CHR file into the first empty slots: the slot of the last set placed, or -1.
+    int LoadCharObr(const char* fileName);
+    void FreeItemDefs();
+    void FreeSkillDefs();
+    // Removes first what draws with the character definitions: marks and characters.
+    void FreeCharDefs();
+    void FreeShadowSets();
+    void RemoveShadowSet(const char* setName);
     // Removes the map objects drawn with the definition, then the definition and its set.
     void RemoveBuildingDef(const char* spriteSetName);
 
@@ -300,6 +313,16 @@ public:
     void SetLightOn(int on) { m_bLightOn = on; }
     int IsLightOn() const { return m_bLightOn; }
     void SetLightSource(int radius, int x, int y);
+    const int* GetLightSource() const { return m_anLight; }
+    // The target circle: the given (size, x, y) becomes the current one, the current the
+    // previous, and its step starts again.
+    void SetTargetCircle(int size, int x, int y);
+    const int* GetTargetCircle() const { return m_anTargetCircle; }
+    // While the light is on, steps the light source a quarter of the way from its
+    // previous to its current place and rings it with circles; the circles draw nothing.
+    void DrawLightRing(const CDrawTarget* target);
+    static void DrawCircle(const CDrawTarget* target, int x, int y, int size, int colour) {}
+    CAbilityRing& GetAbilityRing() { return m_AbilityRing; }
     // The see-through map object, or null.
     CMapObj* GetSeeThroughObj() const { return m_pSeeThrough; }
     // What the mouse points at this frame (the world click sets them).
@@ -653,7 +676,11 @@ private:
     int m_nViewCentreX = 0;
     int m_nViewCentreY = 0;
     int m_bLightOn = 0;
+    // Current (radius, x, y), previous (radius, x, y), step.
     int m_anLight[7] = {};
+    // Current (size, x, y), previous (size, x, y), step.
+    int m_anTargetCircle[7] = {};
+    CAbilityRing m_AbilityRing;
     char m_szSectionName[33] = {};
     BYTE m_abyMapBlock[500] = {};
     BYTE m_abyBattleBlock[124] = {};

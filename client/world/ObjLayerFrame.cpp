@@ -227,15 +227,48 @@ void CObjLayer::SetViewRect(int left, int top, int right, int bottom)
     m_rcView = RECT{left, top, right, bottom};
 }
 
-void CObjLayer::SetLightSource(int radius, int x, int y)
+namespace {
+// A (size, x, y) place that remembers the one before: current, previous, step.
+void MovePlace(int (&place)[7], int size, int x, int y)
 {
-    // Previous (radius, x, y), then current.
-    m_anLight[3] = m_anLight[0];
-    m_anLight[4] = m_anLight[1];
-    m_anLight[5] = m_anLight[2];
-    m_anLight[0] = radius;
-    m_anLight[1] = x;
-    m_anLight[2] = y;
+    place[3] = place[0];
+    place[4] = place[1];
+    place[5] = place[2];
+    place[0] = size;
+    place[1] = x;
+    place[2] = y;
+}
+}  // namespace
+
+void CObjLayer::SetLightSource(int radius, int x, int y) { MovePlace(m_anLight, radius, x, y); }
+
+void CObjLayer::SetTargetCircle(int size, int x, int y)
+{
+    MovePlace(m_anTargetCircle, size, x, y);
+    m_anTargetCircle[6] = 0;
+}
+
+void CObjLayer::DrawLightRing(const CDrawTarget* target)
+{
+    if (!m_bLightOn)
+        return;
+    int* light = m_anLight;
+    if (light[6] < 4)
+        ++light[6];
+    const int step = light[6];
+    auto between = [&](int i) {
+        return int(int64_t(light[i + 3]) + (int64_t(light[i]) - light[i + 3]) * step / 4);
+    };
+    const int radius = between(0);
+    if (radius < 1 || radius > 12 || !m_pBgLayer)
+        return;
+    int sx = 0, sy = 0;
+    m_pBgLayer->WorldToScreen(between(1), between(2), &sx, &sy);
+    for (int k = 1; k <= 3; ++k) {
+        const int size = 42 * (radius + 1) + k;
+        if (sx + size >= 0 && sx - size < 800 && sy + size >= 0 && sy - size < 600)
+            DrawCircle(target, sx, sy, size, 222);
+    }
 }
 
 void CObjLayer::UpdateSeeThrough()

@@ -211,14 +211,11 @@ int CWorldMgr::LoadCharSprites(int unused, int load)
     if (LoadObjectRow(worldfiles::kCharacterRow) != 0 || LoadObjectRow(worldfiles::kShadowRow) != 0)
         return -1;
     static const ActionNames s_Actions;
-    if (CObjDefTables* defs = obj->GetDefs()) {
-        // Every character set, through the definitions it is linked to; a set is built once.
-        for (int slot = 0; slot < kCharDefSlots; ++slot)
-            if (CCharDef* def = defs->GetCharDefSlot(slot))
-                if (CAniSprite* set = def->GetAniSprite())
-                    if (set->GetActionCount() == 0)
-                        set->BuildActionTable(s_Actions.names, 72);
-    }
+    // A set is built once.
+    for (int i = 0; i < obj->GetCharSetCount(); ++i)
+        if (CAniSprite* set = obj->GetCharSet(i))
+            if (set->GetActionCount() == 0)
+                set->BuildActionTable(s_Actions.names, 72);
     return 0;
 }
 

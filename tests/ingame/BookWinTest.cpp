@@ -155,7 +155,7 @@ TEST_P(BookGridEdgeTest, EntriesFromThirtyAreEmptyInEveryHandler)
     m_ui->m_nSkillPageKind = c.kind;
     Learn(c.learnedEntry, 3, 2);
     Grid().Refresh();
-    Grid().SetFirstRow(c.first);
+    Grid().SetFirst(c.first);
     const POINT at = Cell(c.entry - c.first, 0);
     Sent().clear();
     g_CursorSkill.Clear();
@@ -222,15 +222,15 @@ TEST_F(BookPagesTest, GridScrollsByRowsWithinItsCount)
     Grid().Refresh();
     EXPECT_EQ(Grid().GetCount(), 9);
     Grid().ScrollDown();
-    EXPECT_EQ(Grid().GetFirstRow(), 4);
+    EXPECT_EQ(Grid().GetFirst(), 4);
     Grid().ScrollDown();
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
+    EXPECT_EQ(Grid().GetFirst(), 8);
     Grid().ScrollDown();
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(0.99f);
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(-3.0f);
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    EXPECT_EQ(Grid().GetFirst(), 8);
+    Grid().SetFirstFraction(0.99f);
+    EXPECT_EQ(Grid().GetFirst(), 8);
+    Grid().SetFirstFraction(-3.0f);
+    EXPECT_EQ(Grid().GetFirst(), 0);
 }
 
 TEST_F(BookPagesTest, DetailPageWrapsALongDescriptionWithoutSplitting)

@@ -326,3 +326,23 @@ TEST_F(GameUiTest, AClassCodeOutsideTheTableChecksNoTrainer)
 }
 
 }  // namespace
+
+TEST(GameUIHolder, PointsAtWhatItIsGivenAndDeletesOnlyWhatItMade)
+{
+    auto outside = std::make_unique<CGameUI>(nullptr);
+    {
+        CGameUIHolder holder;
+        EXPECT_EQ(static_cast<CGameUI*>(holder), nullptr);
+        holder = outside.get();
+        EXPECT_EQ(static_cast<CGameUI*>(holder), outside.get());
+        EXPECT_EQ(holder->IsWindowOpen(kWndProfile), false);
+        // Letting go of an interface it did not make leaves it alone.
+        holder.Delete();
+        EXPECT_EQ(static_cast<CGameUI*>(holder), nullptr);
+        holder.Create(nullptr);
+        EXPECT_NE(static_cast<CGameUI*>(holder), nullptr);
+        EXPECT_NE(static_cast<CGameUI*>(holder), outside.get());
+        // The one it made goes with it (the leak check sees it otherwise).
+    }
+    EXPECT_EQ(outside->IsWindowOpen(kWndProfile), false);
+}

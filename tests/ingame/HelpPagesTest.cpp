@@ -260,7 +260,7 @@ TEST_F(HelpPagesTest, ATopicButtonChoosesItsValue)
     ASSERT_NE(etc, nullptr);
     const POINT p = etc->GetPos();
     EXPECT_EQ(etc->OnLButtonDown(p.x + 2, p.y + 2), 1);
-    EXPECT_EQ(m_index->GetHelpTopic(), 12);
+    EXPECT_EQ(m_index->GetSelectedTopic(), 12);
     EXPECT_EQ(etc->OnLButtonDown(p.x - 2, p.y - 2), 0);
 }
 

@@ -2,6 +2,7 @@
 // the move requests they make, using a consumable, equipment slots and marks, the
 // hover texts with the longest contents, the footer and the frame drag.
 #include "client/ingame/InventoryWin.h"
+#include "client/text/OverlayList.h"
 #include "client/ui/CommandQueue.h"
 #include "platform/Text.h"
 #include "tests/gfx/SpriteTestUtil.h"
@@ -60,7 +61,7 @@ class GridGeometry : public InventoryWinTest, public ::testing::WithParamInterfa
 TEST_P(GridGeometry, PointsNameTheirSlots)
 {
     const GeometryCase& c = GetParam();
-    Grid().SetFirstRow(c.first);
+    Grid().SetFirst(c.first);
     EXPECT_EQ(Grid().SlotAt(c.x, c.y), c.slot);
 }
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InventoryWinTest, PagingStopsAtSlotEight)
 {
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    EXPECT_EQ(Grid().GetFirst(), 0);
     float top = -1, bottom = -1;
     Grid().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(bottom, 0.42f);
@@ -89,19 +90,19 @@ TEST_F(InventoryWinTest, PagingStopsAtSlotEight)
     EXPECT_FLOAT_EQ(bottom, 0.62f);
     Grid().ScrollDown();
     Grid().ScrollDown();
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
+    EXPECT_EQ(Grid().GetFirst(), 8);
     Grid().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(bottom, 0.72f);
     Grid().ScrollUp();
-    EXPECT_EQ(Grid().GetFirstRow(), 4);
+    EXPECT_EQ(Grid().GetFirst(), 4);
     for (auto [n, first] : {std::pair{7, 4}, {100, 8}, {-5, 0}, {-2147483647 - 1, 0}}) {
-        Grid().SetFirstRow(n);
-        EXPECT_EQ(Grid().GetFirstRow(), first) << n;
+        Grid().SetFirst(n);
+        EXPECT_EQ(Grid().GetFirst(), first) << n;
     }
-    Grid().SetScrollRatio(0.5f);
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(-3e30f);
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    Grid().SetFirstFromRatio(0.5f);
+    EXPECT_EQ(Grid().GetFirst(), 8);
+    Grid().SetFirstFromRatio(-3e30f);
+    EXPECT_EQ(Grid().GetFirst(), 0);
 }
 
 TEST_F(InventoryWinTest, PressTakesTheItemAndReleaseAsksForTheMove)
@@ -268,6 +269,20 @@ TEST_F(InventoryWinTest, ReturnItemStartsTheWayBack)
     EXPECT_EQ(m_layer->GetMapTransition().GetMap(), 0);
     EXPECT_EQ(m_layer->GetMapTransition().GetCellX(), 250);
     EXPECT_EQ(m_layer->GetMapTransition().GetCellY(), 250);
+}
+
+TEST_F(InventoryWinTest, TheReturnItemOfAPrisonerOnlyTellsHimToServeHisTime)
+{
+    const POINT at = m_win->GetEquipSlot(7)->GetPos();
+    CCharData::SetEquipSlot(&Me(), 7, kReturn, 1);
+    g_NoticeList.Clear();
+    g_pMyChar->SetImprisoned(1);
+    EXPECT_EQ(m_win->GetEquipSlot(7)->OnLButtonDblClk(at.x + 5, at.y + 5), 1);
+    g_pMyChar->SetImprisoned(0);
+    EXPECT_NE(m_layer->GetMapTransition().GetCellX(), 250);
+    ASSERT_EQ(g_NoticeList.GetLineCount(), 1);
+    EXPECT_STREQ(g_NoticeList.GetLine(0)->text, K("어디를 가시려고 합니까? 죄값을 치루어야지.."));
+    g_NoticeList.Clear();
 }
 
 TEST_F(InventoryWinTest, WeightCountsSlotsOnceAndQuickItemsByCount)

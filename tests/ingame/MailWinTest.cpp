@@ -48,6 +48,29 @@ TEST_F(MailWin, SplitsTheTextInPlace)
     EXPECT_EQ(w.GetMailLine(3), nullptr);
 }
 
+TEST_F(MailWin, TheSharedSlotsReachTheReader)
+{
+    TestMailWin w;
+    CWndBase& slots = w;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line" + std::to_string(i) + (i < 39 ? "\n" : "");
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(slots.SetTextLines(40, buffer.data()), &w);
+    ASSERT_EQ(w.GetMailLineCount(), 40);
+    EXPECT_STREQ(w.GetMailLine(39), "line39");
+    slots.ScrollTextDown();
+    EXPECT_EQ(w.GetFirstLine(), 17);
+    slots.ScrollTextDown();
+    EXPECT_EQ(w.GetFirstLine(), 23);
+    slots.ScrollTextUp();
+    EXPECT_EQ(w.GetFirstLine(), 6);
+    // The view reset keeps the number and clears its companion flag.
+    EXPECT_EQ(slots.ResetView(77), &w);
+    EXPECT_EQ(w.GetNumber(), 77);
+    EXPECT_EQ(w.GetNumberFlag(), 0);
+}
+
 TEST_F(MailWin, ACountOfOneNeedsNoLineFeed)
 {
     TestMailWin w;

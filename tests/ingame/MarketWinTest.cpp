@@ -81,7 +81,7 @@ TEST_F(MarketWinTest, CellsPastTheRowsAreEmpty)
     // A first row at the count reads nothing past the rows.
     List().ScrollDown();
     List().ScrollDown();
-    EXPECT_EQ(List().GetFirstRow(), 2);
+    EXPECT_EQ(List().GetFirst(), 2);
     List().OnMouseMove(CellX(1), CellY(1));
     EXPECT_FALSE(List().IsHoverShown());
     EXPECT_EQ(List().GetHoverColumn(), CMarketItemList::kNoHover);
@@ -93,28 +93,28 @@ TEST_F(MarketWinTest, PagingMovesTheSelectedCellWithItsEntry)
     List().OnLButtonDown(CellX(0), CellY(1));
     EXPECT_EQ(m_ui->m_nMarketCell, 2);
     List().ScrollDown();
-    EXPECT_EQ(List().GetFirstRow(), 2);
+    EXPECT_EQ(List().GetFirst(), 2);
     EXPECT_EQ(m_ui->m_nMarketCell, 0);
     List().ScrollDown();  // an even count allows one empty page
-    EXPECT_EQ(List().GetFirstRow(), 4);
+    EXPECT_EQ(List().GetFirst(), 4);
     EXPECT_EQ(m_ui->m_nMarketCell, -1);
     List().ScrollDown();
-    EXPECT_EQ(List().GetFirstRow(), 4);
+    EXPECT_EQ(List().GetFirst(), 4);
     List().ScrollUp();
     List().ScrollUp();
-    EXPECT_EQ(List().GetFirstRow(), 0);
+    EXPECT_EQ(List().GetFirst(), 0);
     List().ScrollUp();
-    EXPECT_EQ(List().GetFirstRow(), 0);
+    EXPECT_EQ(List().GetFirst(), 0);
     float top = -1, bottom = -1;
     List().GetScrollRatios(&top, &bottom);
     EXPECT_FLOAT_EQ(top, 0.0f);
     EXPECT_FLOAT_EQ(bottom, 0.5f);
-    List().SetScrollRatio(0.8f);
-    EXPECT_EQ(List().GetFirstRow(), 2);
-    List().SetScrollRatio(1e30f);
-    EXPECT_EQ(List().GetFirstRow(), 4);
-    List().SetFirstRow(-9);
-    EXPECT_EQ(List().GetFirstRow(), 0);
+    List().SetFirstFromRatio(0.8f);
+    EXPECT_EQ(List().GetFirst(), 2);
+    List().SetFirstFromRatio(1e30f);
+    EXPECT_EQ(List().GetFirst(), 4);
+    List().SetFirst(-9);
+    EXPECT_EQ(List().GetFirst(), 0);
 }
 
 TEST_F(MarketWinTest, ModeSwitchPutsTheActionOnTopAndDisablesItsTab)

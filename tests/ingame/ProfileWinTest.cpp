@@ -61,6 +61,34 @@ protected:
 
 TEST_F(ProfileWinTest, IsSwappedIn) { ASSERT_NE(Win(), nullptr); }
 
+TEST_F(ProfileWinTest, ThePortraitShowsAFrameOfTheImageItWasGiven)
+{
+    auto* face = dynamic_cast<CProfileFace*>(Win()->FindChild(CProfileFace::kId));
+    ASSERT_NE(face, nullptr);
+    CProfileImage* image = face;
+    auto pixel = [&] {
+        // The frame's update places the child at the window.
+        face->Update();
+        Win()->Draw(m_canvas.Target());
+        const POINT at = face->GetPos();
+        return m_canvas.At(at.x + 25, at.y + 25);
+    };
+    // Nothing set: nothing drawn but the window.
+    EXPECT_NE(pixel(), uitest::kFaceColours[2]);
+    CWndBase& slots = *face;
+    EXPECT_EQ(slots.SetImage("data\\facecut.slr", "portrait"), face);
+    EXPECT_EQ(image->GetSpriteSet()->GetCount(), 6u);
+    EXPECT_STREQ(image->GetCaption(), "portrait");
+    EXPECT_EQ(image->GetFrame(), -1);
+    EXPECT_NE(pixel(), uitest::kFaceColours[2]);
+    image->SetFrame(2, "second");
+    EXPECT_EQ(pixel(), uitest::kFaceColours[2]);
+    EXPECT_STREQ(image->GetCaption(), "second");
+    // Frames past 11 are not drawn.
+    image->SetFrame(12, "");
+    EXPECT_NE(pixel(), uitest::kFaceColours[2]);
+}
+
 struct WhisperCase {
     const char* name;
     const char* sender;
@@ -97,6 +125,23 @@ TEST_F(ProfileWinTest, AThirdPlayersWhisperGoesOnToTheChat)
     const auto packet = ChatPacket("other", 1, "hello there");
     m_ui->ShowChatPacket(packet.data());
     EXPECT_TRUE(NewestLine().empty());
+}
+
+TEST_F(ProfileWinTest, TheShownPlayerIsTheProfileGlobalsTheAnswerFills)
+{
+    // The answer's block and the globals are one store.
+    EXPECT_EQ(&m_ui->m_Profile.nCharId, &g_nProfileCharId);
+    EXPECT_EQ(m_ui->m_Profile.szName, g_szProfileCharName);
+    EXPECT_EQ(m_ui->m_Profile.szRankName, g_szProfileRankTitle);
+    EXPECT_EQ(&m_ui->m_Profile.nNumber, &g_nProfileNumber);
+    EXPECT_EQ(m_ui->m_Profile.szText, g_szProfileText);
+    std::strcpy(g_szProfileCharName, "other");
+    const auto packet = ChatPacket("other", 1, "hello there");
+    EXPECT_EQ(Win()->OnChatPacket(packet.data()), 1);
+    // A new interface shows nobody.
+    CGameUI fresh(nullptr);
+    EXPECT_STREQ(g_szProfileCharName, "");
+    EXPECT_EQ(g_nProfileCharId, 0);
 }
 
 TEST_F(ProfileWinTest, AClosedWindowTakesNothing)

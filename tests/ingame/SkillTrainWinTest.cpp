@@ -66,7 +66,7 @@ protected:
     // Presses the cell of list position n (scrolling the grid there).
     void Select(int n)
     {
-        Grid().SetFirstRow(n);
+        Grid().SetFirst(n);
         const POINT c = Cell(n % 4, 0);
         ASSERT_EQ(Grid().OnLButtonDown(c.x, c.y), 1);
         m_win->Draw(m_canvas.Target());
@@ -185,7 +185,7 @@ TEST_F(SkillTrainWinTest, AnEmptyCellKeepsTheDescribedSkill)
     Select(0);
     EXPECT_EQ(m_win->GetDescription()->GetItemText(0), std::string("skill1"));
     // Row 2 of the last page is past the 22 skills.
-    Grid().SetFirstRow(20);
+    Grid().SetFirst(20);
     const POINT c = Cell(3, 0);
     EXPECT_EQ(Grid().OnLButtonDown(c.x, c.y), 1);
     EXPECT_EQ(Grid().GetSelectedColumn(), -1);
@@ -218,16 +218,16 @@ TEST_F(SkillTrainWinTest, ThirteenSkillsScrollThreeTimes)
     for (int i = 0; i < 13; ++i) Grid().AddItem("s", 1);
     for (int expected : {4, 8, 12, 12}) {
         Grid().ScrollDown();
-        EXPECT_EQ(Grid().GetFirstRow(), expected);
+        EXPECT_EQ(Grid().GetFirst(), expected);
     }
     float first = 0, last = 0;
-    Grid().GetScrollRatios(&first, &last);
+    Grid().GetThumbRange(&first, &last);
     EXPECT_FLOAT_EQ(first, 12.0f / 13.0f);
     EXPECT_FLOAT_EQ(last, 1.0f);
     Grid().ScrollUp();
-    EXPECT_EQ(Grid().GetFirstRow(), 8);
-    Grid().SetScrollRatio(1e30f);
-    EXPECT_EQ(Grid().GetFirstRow(), 12);
+    EXPECT_EQ(Grid().GetFirst(), 8);
+    Grid().SetFirstFraction(1e30f);
+    EXPECT_EQ(Grid().GetFirst(), 12);
 }
 
 TEST_F(SkillTrainWinTest, LearnAsksForThePressedPosition)
@@ -280,10 +280,10 @@ TEST_F(SkillTrainWinTest, IconsDrawDimOrPlain)
 
 TEST_F(SkillTrainWinTest, OpeningScrollsBackToTheTop)
 {
-    Grid().SetFirstRow(8);
+    Grid().SetFirst(8);
     m_win->SetState(kWndClosing);
     m_win->SetState(kWndOpening);
-    EXPECT_EQ(Grid().GetFirstRow(), 0);
+    EXPECT_EQ(Grid().GetFirst(), 0);
 }
 
 }  // namespace

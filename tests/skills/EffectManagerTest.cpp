@@ -184,9 +184,13 @@ TEST_F(Manager, BalloonOrderEqualsAStableSortByDescendingDepth)
 TEST_F(Manager, ASecondLineOfOneSpeakerRestartsItsBalloon)
 {
     CCharObj* a = Char(1, 300, 300);
-    CTextBalloon* first = m_mgr->StartBalloon(a, "one", 100);
+    EXPECT_EQ(a->GetBalloon(), nullptr);
+    CTextBalloon* first = m_mgr->ShowBalloon(a, "one", 100);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(m_mgr->StartBalloon(a, "two", 101), nullptr);
+    // The speaker keeps its latest balloon, which the next line restarts.
+    EXPECT_EQ(a->GetBalloon(), first);
+    EXPECT_EQ(m_mgr->ShowBalloon(a, "two", 101), nullptr);
+    EXPECT_EQ(a->GetBalloon(), first);
     int active = 0;
     for (int i = 0; i < CEffectManager::kBalloonCount; ++i)
         active += m_mgr->GetBalloon(i).IsActive() && m_mgr->GetBalloon(i).GetCharacter() == a;
@@ -199,13 +203,15 @@ TEST_F(Manager, AnEndedBalloonNowAnotherSpeakersIsNotStolen)
 {
     CCharObj* a = Char(1, 300, 300);
     CCharObj* b = Char(2, 300, 300);
-    CTextBalloon* first = m_mgr->StartBalloon(a, "from a", 100);
+    CTextBalloon* first = m_mgr->ShowBalloon(a, "from a", 100);
     first->Deactivate();
     // The freed element goes to b; a's next line must take another one.
-    ASSERT_EQ(m_mgr->StartBalloon(b, "from b", 100), first);
-    CTextBalloon* second = m_mgr->StartBalloon(a, "again", 100);
+    ASSERT_EQ(m_mgr->ShowBalloon(b, "from b", 100), first);
+    EXPECT_EQ(b->GetBalloon(), first);
+    CTextBalloon* second = m_mgr->ShowBalloon(a, "again", 100);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
+    EXPECT_EQ(a->GetBalloon(), second);
     EXPECT_STREQ(first->GetLine1(), "from b");
     EXPECT_EQ(first->GetCharacter(), b);
 }

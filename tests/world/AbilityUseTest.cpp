@@ -236,5 +236,87 @@ const LineCase kLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cells, SkillLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// ---- Beyond the target, and the range test -------------------------------------------------------
+
+// A blank terrain block of w x h cells: "BGL", NUL, version 256, 12 zero bytes, the
+// size, 256 empty names, then zero flags, slots, 16-bit frames and cover.
+testarchive::Bytes BlankTerrain(uint32_t w, uint32_t h)
+{
+    testarchive::Bytes b = {'B', 'G', 'L', 0};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(256);
+    b.insert(b.end(), 12, 0);
+    put32(w);
+    put32(h);
+    b.insert(b.end(), size_t(256) * 32, 0);
+    b.insert(b.end(), size_t(w) * h * 5, 0);
+    return b;
+}
+
+struct BeyondCase {
+    const char* name;
+    int toX, toY;
+    std::vector<std::pair<int, int>> chars;
+    int result, outX, outY;
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* os) { *os << c.name; }
+
+class SkillLineBeyond : public AbilityUse, public ::testing::WithParamInterface<BeyondCase> {
+protected:
+    void SetUp() override
+    {
+        AbilityUse::SetUp();
+        InstallMembers({{"blank.map", BlankTerrain(20, 20)}});
+        CResFile file("blank.map", 3);
+        ASSERT_EQ(bg->LoadMap(file), 0);
+        ASSERT_EQ(bg->GetMapWidth(), 20);
+    }
+};
+
+TEST_P(SkillLineBeyond, LandsTwoCellsPastTheTargetOrOneOrNone)
+{
+    const BeyondCase& c = GetParam();
+    for (auto [x, y] : c.chars) ASSERT_NE(layer->AddChar(5000 + x * 7 + y, x, y, kSlugType, 0, 0, 0), nullptr);
+    int ox = -1, oy = -1;
+    EXPECT_EQ(me->CheckSkillLineBeyond(10, 10, c.toX, c.toY, &ox, &oy), c.result);
+    EXPECT_EQ(ox, c.outX);
+    EXPECT_EQ(oy, c.outY);
+}
+
+const BeyondCase kBeyond[] = {
+    {"TwoPastAFreeRow", 13, 10, {}, 1, 15, 10},
+    {"OnePastWhenTheFartherIsTaken", 13, 10, {{15, 10}}, 1, 14, 10},
+    {"OnePastWhenTheFartherIsOffTheMap", 18, 10, {}, 1, 19, 10},
+    {"BeforeTheTargetWhenBothAreOffTheMap", 19, 10, {}, 0, 18, 10},
+    {"BeforeTheTargetWhenBothAreTaken", 13, 10, {{14, 10}, {15, 10}}, 0, 12, 10},
+    {"TheLastFreeCellWhenTheWayIsBlocked", 15, 10, {{12, 10}}, 0, 11, 10},
+    {"AlongASlantedLine", 14, 12, {}, 1, 16, 13},
+    {"BackwardsToTheMapEdge", 1, 10, {}, 1, 0, 10},
+    {"BackwardsOffTheMap", 0, 10, {}, 0, 1, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, SkillLineBeyond, ::testing::ValuesIn(kBeyond),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AbilityUse, TheRangeTestRefusesFarTargetsAndBlockedLines)
+{
+    int ox = -1, oy = -1;
+    // Distance 10 reaches a range of 10; 9 does not; range 0 is no limit.
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 16, 18, 10, 0, &ox, &oy), -1);
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 19, 10, 10, 0, &ox, &oy), 0);
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 90, 10, 0, 0, &ox, &oy), 0);
+    EXPECT_EQ(ox, -1);
+    ASSERT_NE(layer->AddChar(5100, 13, 10, kSlugType, 0, 0, 0), nullptr);
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 16, 10, 0, 0, &ox, &oy), 0);
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 16, 10, 0, 1, &ox, &oy), -2);
+    EXPECT_EQ(ox, 12);
+    EXPECT_EQ(oy, 10);
+    EXPECT_EQ(me->CheckSkillRange(10, 10, 16, 10, 3, 1, &ox, &oy), -1);
+}
+
 }  // namespace
 }  // namespace objtest

@@ -2,6 +2,7 @@
 // return to the source, the answer operations and the dragged skill.
 #include "tests/world/ObjLayerMessageFixture.h"
 
+#include "client/ingame/ItemFly.h"
 #include "client/ingame/MessageLine.h"
 #include "client/world/CarriedItem.h"
 #include "client/world/CharData.h"
@@ -279,6 +280,57 @@ TEST_F(CarriedItemTest, AReleaseOverNoWindowDropsOnTheWorldThenReturns)
     EXPECT_EQ(SentCommands(), std::vector<int>{});
     EXPECT_EQ(g_CursorItem.GetItemId(), 0);
     EXPECT_EQ(CCharData::GetInvenId(Own(), 5), 22);
+}
+
+
+// ---- The item cursor object ------------------------------------------------------------------------
+
+// A window that records what it is handed and answers a held value.
+class SlotProbe : public CWndBase {
+public:
+    SlotProbe() : CWndBase(0, nullptr, 0, 0, 0, 0) {}
+    void PassValue(int value) override { passed.push_back(value); }
+    int GetFirstRow() override { return 7; }
+    std::vector<int> passed;
+};
+
+TEST(CursorItemObject, ItsReleaseFliesTheItemToTheTargetAndAnswersTheSource)
+{
+    CItemFly fly;
+    SlotProbe source, target;
+    target.SetPos(100, 200);
+    auto* object = new CCursorItemObject(0x1000 | 22, &fly, &source, 3, &target, 9);
+    EXPECT_EQ(object->GetItemId(), 22);
+    EXPECT_EQ(object->QuerySource(), 7);
+    g_CursorObjectHolder.Replace(object);
+    CarriedItemFrame(40, 60, nullptr);
+    CarriedItemPress();
+    EXPECT_EQ(fly.GetFramesLeft(), -1);
+    g_CursorObjectHolder.Get()->OnRelease();
+    // The holder went back to a default object, and the one that went flew.
+    EXPECT_EQ(g_CursorObjectHolder.Get()->GetItemId(), -1);
+    EXPECT_EQ(fly.GetFramesLeft(), 10);
+    EXPECT_EQ(fly.GetFlyPos().x, 40);
+    EXPECT_EQ(fly.GetFlyPos().y, 60);
+    EXPECT_EQ(fly.GetStep().x, 6);
+    EXPECT_EQ(fly.GetStep().y, 14);
+    EXPECT_EQ(source.passed, std::vector<int>{3});
+    // On arrival the target takes the raw value, flags and all.
+    for (int i = 0; i <= 10; ++i) fly.Draw(nullptr);
+    EXPECT_EQ(target.passed, std::vector<int>{0x1000 | 22});
+}
+
+TEST(CursorItemObject, AfterForgettingItsWindowsItGoesQuietly)
+{
+    CItemFly fly;
+    SlotProbe source, target;
+    {
+        CCursorItemObject object(0x2000 | 5, &fly, &source, 3, &target, 9);
+        object.Forget();
+        EXPECT_EQ(object.QuerySource(), 0);
+    }
+    EXPECT_EQ(fly.GetFramesLeft(), -1);
+    EXPECT_TRUE(source.passed.empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace objtest {
 namespace {
 
@@ -160,6 +162,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBlock, ::testing::ValuesIn(kLines),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // ---- Action slots --------------------------------------------------------------------------------------
+
+struct LightCase {
+    const char* name;
+    int x1, y1;
+    bool within;
+};
+
+class LightReach : public CharObjTest, public ::testing::WithParamInterface<LightCase> {};
+
+TEST_P(LightReach, IsTheRoundedDistanceBelowTen)
+{
+    const LightCase& c = GetParam();
+    CCharObj* m = Monster(100, 100);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->IsWithinLight(0, 0, c.x1, c.y1), c.within);
+}
+
+const LightCase kLightCases[] = {
+    {"SamePoint", 0, 0, true},
+    {"NineAway", 9, 0, true},
+    {"TenAway", 0, -10, false},
+    {"RootOf85RoundsToNine", 6, 7, true},
+    {"RootOf98RoundsToTen", 7, 7, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Points, LightReach, ::testing::ValuesIn(kLightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CharObjTest, TheAbilityStateOperationsTouchOnlyTheirBits)
+{
+    CCharObj* m = Monster(100, 100);
+    ASSERT_NE(m, nullptr);
+    m->StartAbility(2, nullptr, 0, 0, 1);
+    const int pending = m->GetPendingAbility();
+    ASSERT_EQ(pending, 2);
+    m->m_nStateBits = 0x7F;
+    m->ClearEffectBits();
+    EXPECT_EQ(m->m_nStateBits, 0x63);
+    // The reset hook keeps everything: the pending ability and the bits.
+    m->ResetAbilityState();
+    EXPECT_EQ(m->GetPendingAbility(), pending);
+    EXPECT_EQ(m->m_nStateBits, 0x63);
+    EXPECT_EQ(m->GetAbilityStateValue(), 0);
+    EXPECT_EQ(m->GetAbilityStateLimit(), -1);
+}
 
 TEST(ActionSlots, AsConstructedOnlyTheModesWithoutIdsAreTaken)
 {

@@ -2,6 +2,7 @@
 #include "client/gfx/SlrSprite.h"
 #include "client/shell/Dunmark.h"
 #include "client/world/ItemInfo.h"
+#include "client/world/LangText.h"
 #include "platform/Text.h"
 #include "tests/world/ObjDefsFixture.h"
 
@@ -195,6 +196,25 @@ TEST(ItemNames, StatAndEffectKinds)
     EXPECT_STREQ(info.GetEffectName(25), K("맥스큐어"));
     EXPECT_STREQ(info.GetEffectName(26), K("없음"));
     EXPECT_STREQ(info.GetEffectName(0), K("없음"));
+}
+
+TEST(ItemNames, TheStatNameTableHoldsBothLanguages)
+{
+    const CLangText* names = GetStatNameTable();
+    ASSERT_NE(names, nullptr);
+    const struct {
+        int index;
+        const char* korean;
+        const char* english;
+    } kRows[] = {{0, "", ""},           {1, "힘", "STR"},       {2, "근골", "SIN"},     {5, "용기", "BRV"},
+                 {8, "최대HP", "MaxHP"}, {11, "MP", "MP"},        {13, "방어력", "Defence"}};
+    for (const auto& row : kRows) {
+        EXPECT_STREQ(names[row.index].GetKorean(), K(row.korean)) << row.index;
+        EXPECT_STREQ(names[row.index].GetEnglish(), row.english) << row.index;
+    }
+    // Built once: every call gives the same table.
+    EXPECT_EQ(GetStatNameTable(), names);
+    EXPECT_EQ(kStatNameCount, 14);
 }
 
 // ---- Skills -------------------------------------------------------------------------------

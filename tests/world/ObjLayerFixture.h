@@ -190,6 +190,13 @@ protected:
             layer->SetMyChar(me);
         return me;
     }
+    // The world's members and these in the archive.
+    void InstallMembers(testarchive::Members more)
+    {
+        testarchive::Members members = WorldMembers();
+        members.insert(members.end(), more.begin(), more.end());
+        m_folder.Install(members);
+    }
     // Centres the view on a cell's foot point.
     void CentreOnCell(int x, int y) { bg->CentreOn(32 * x - 32 * y, 16 * x + 16 * y + 16); }
 

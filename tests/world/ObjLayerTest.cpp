@@ -3,7 +3,9 @@
 
 #include "client/gfx/Blit.h"
 #include "client/net/Session.h"
+#include "client/shell/DunmarkView.h"
 #include "client/shell/InputState.h"
+#include "client/world/Formulas.h"
 #include "client/world/CharData.h"
 #include "platform/Headless.h"
 
@@ -410,6 +412,95 @@ TEST_F(FrameTest, BurrowRingsUseTheTargetsRowDistance)
     EXPECT_EQ(canvas.At(400, 245), 0);
     EXPECT_EQ(canvas.At(400, 258), 0x2104);
     EXPECT_EQ(canvas.At(420, 251), 0x2104);
+}
+
+TEST_F(FrameTest, TheCharacterSetsAreCountedAndReachedByIndex)
+{
+    // The figures file holds three character sets: hero, slug, mark.
+    ASSERT_EQ(layer->GetCharSetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(layer->GetCharSet(i), nullptr) << i;
+    EXPECT_EQ(layer->GetCharSet(0), layer->FindCharDef(kHeroType)->GetAniSprite());
+    EXPECT_EQ(layer->GetCharSet(3), nullptr);
+    EXPECT_EQ(layer->GetCharSet(-1), nullptr);
+    EXPECT_EQ(layer->GetCharSet(1000), nullptr);
+}
+
+TEST_F(FrameTest, FreeingTheCharacterDefinitionsRemovesWhatDrawsWithThemFirst)
+{
+    CCharObj* c = layer->AddChar(4001, 250, 250, kSlugType, 0, 0, 0);
+    ASSERT_NE(c, nullptr);
+    layer->FreeItemDefs();
+    layer->FreeSkillDefs();
+    layer->FreeShadowSets();
+    EXPECT_TRUE(c->IsActive());
+    EXPECT_EQ(layer->GetShadowSet(kHeroType), nullptr);
+    layer->FreeCharDefs();
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_EQ(layer->GetCharSetCount(), 0);
+    EXPECT_EQ(layer->FindCharDef(kSlugType), nullptr);
+    // And back from the file.
+    EXPECT_GE(layer->LoadCharObr("data\\figures.obr"), 0);
+    EXPECT_NE(layer->FindCharDef(kSlugType), nullptr);
+}
+
+TEST_F(FrameTest, TheTargetCircleKeepsThePreviousOneAndRestartsItsStep)
+{
+    layer->SetTargetCircle(5, 100, 200);
+    layer->SetTargetCircle(7, 300, 400);
+    const int* c = layer->GetTargetCircle();
+    EXPECT_EQ(std::vector<int>(c, c + 7), (std::vector<int>{7, 300, 400, 5, 100, 200, 0}));
+}
+
+TEST_F(FrameTest, TheLightRingStepsAQuarterAFrameAndDrawsNothing)
+{
+    CentreOnCell(250, 250);
+    layer->SetLightSource(10, 0, 0);
+    layer->SetLightSource(10, 400, 800);
+    const std::vector<uint16_t> before = canvas.pixels;
+    // Off: the step stays.
+    layer->DrawLightRing(&canvas.target);
+    EXPECT_EQ(layer->GetLightSource()[6], 0);
+    layer->SetLightOn(1);
+    for (int i = 1; i <= 5; ++i) {
+        layer->DrawLightRing(&canvas.target);
+        EXPECT_EQ(layer->GetLightSource()[6], std::min(i, 4)) << i;
+    }
+    // The current and previous places stay as they were set.
+    const int* light = layer->GetLightSource();
+    EXPECT_EQ(std::vector<int>(light, light + 6), (std::vector<int>{10, 400, 800, 10, 0, 0}));
+    // The circle routine is empty: the ring around (400, 251) leaves the picture alone.
+    CObjLayer::DrawCircle(&canvas.target, 400, 251, 463, 222);
+    EXPECT_EQ(canvas.pixels, before);
+}
+
+TEST_F(FrameTest, TheLayerOwnsAnEmptyAbilityRing)
+{
+    CAbilityRing& ring = layer->GetAbilityRing();
+    EXPECT_EQ(ring.GetReadIndex(), 0);
+    EXPECT_EQ(ring.GetWriteIndex(), 0);
+    for (int i = 0; i < CAbilityRing::kSize; ++i) EXPECT_EQ(ring.GetEntries()[i], 0);
+    EXPECT_EQ(ring.Add(11), 11);
+    EXPECT_EQ(ring.GetWriteIndex(), 1);
+}
+
+TEST_F(FrameTest, TheLiveClassValueFindsTheCharacterByItsRecordName)
+{
+    CCharObj* c = layer->AddChar(5, 50, 50, kHeroType, 0, 0, 0);
+    ASSERT_NE(c, nullptr);
+    std::memcpy(c->GetRecord()->aby + kRecName, "Frederick", 10);
+    c->m_nStateBits = 4;
+    CCharRecord r{};
+    r.SetI16(kRecClassCode, 0);
+    r.SetI32(kRecDexterity, 10);
+    r.SetI32(kRecSinew, 10);
+    // The formulas reach the layer through the view.
+    auto view = std::make_unique<CDunmarkView>();
+    view->m_pObjLayer = std::move(layer);
+    std::memcpy(r.aby + kRecName, "Frederick", 10);
+    EXPECT_EQ(GetLiveClassValue(&r), (10 + 2 * 10) / 5);
+    std::memcpy(r.aby + kRecName, "Frederica", 10);
+    EXPECT_EQ(GetLiveClassValue(&r), 0);
+    layer = std::move(view->m_pObjLayer);
 }
 
 TEST_F(FrameTest, EveryMinuteOfPlayAgesTheOwnRecord)
