@@ -157,6 +157,11 @@ bool ParseMode(const std::string& text, Mode& out) {
         out.chunk = a;
         return true;
     }
+    if (std::sscanf(text.c_str(), "ahead:%d%c", &a, &tail) == 1 && a > 0) {
+        out.kind = Mode::Ahead;
+        out.chunk = a;
+        return true;
+    }
     if (std::sscanf(text.c_str(), "extra:%d%c", &a, &tail) == 1 && a > 0) {
         out.kind = Mode::Extra;
         out.extra = a;
@@ -315,6 +320,7 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
         case Mode::Normal:
             return SendAll(fd, bytes, length);
         case Mode::Chunked:
+        case Mode::Ahead:
             for (size_t at = 0; at < length; at += (size_t)mode.chunk) {
                 if (at > 0 && mode.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(mode.delayMs));
                 if (!SendAll(fd, bytes + at, std::min(length - at, (size_t)mode.chunk))) return false;
@@ -349,6 +355,8 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
 }
 
 void Server::Serve(int fd) {
+    // Members an "ahead" reply has already sent on this connection.
+    std::vector<bool> sentAhead(m_content.members.size(), false);
     for (;;) {
         uint8_t request[52];
         if (!RecvAll(fd, request, 20, m_stop)) return;
@@ -371,7 +379,9 @@ void Server::Serve(int fd) {
             }
             Record("cmd 7 " + name);
             const Member* found = nullptr;
-            for (const Member& m : m_content.members) {
+            size_t at = 0;
+            for (; at < m_content.members.size(); ++at) {
+                const Member& m = m_content.members[at];
                 if (std::strncmp(m.name.c_str(), (const char*)request + 20, 32) == 0) {
                     found = &m;
                     break;
@@ -383,6 +393,17 @@ void Server::Serve(int fd) {
                 return;
             }
             body = &found->data;
+            if (m_modes[7].kind == Mode::Ahead) {
+                if (sentAhead[at]) continue;
+                sentAhead[at] = true;
+                reply = found->data;
+                if (at + 1 < m_content.members.size() && !sentAhead[at + 1]) {
+                    sentAhead[at + 1] = true;
+                    const std::vector<uint8_t>& next = m_content.members[at + 1].data;
+                    reply.insert(reply.end(), next.begin(), next.end());
+                }
+                body = &reply;
+            }
         } else {
             Record("cmd " + std::to_string(command));
             int32_t count = 0, size = 0;

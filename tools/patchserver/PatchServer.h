@@ -14,9 +14,9 @@ namespace patchserver {
 
 // How the server answers one command.
 struct Mode {
-    enum Kind { Normal, Chunked, Stall, Close, Extra, Gated };
+    enum Kind { Normal, Chunked, Stall, Close, Extra, Gated, Ahead };
     Kind kind = Normal;
-    int chunk = 0;    // Chunked and Gated: bytes per write
+    int chunk = 0;    // Chunked, Gated and Ahead: bytes per write
     int delayMs = 0;  // Chunked: pause between writes
     int64_t bytes = -1;  // Stall/Close: bytes sent before stalling or closing (-1 = none for stall)
     int extra = 0;    // Extra: surplus bytes appended to the reply
@@ -61,9 +61,12 @@ struct Content {
 // a comment. Returns false with a reason.
 bool LoadContent(const std::string& dir, Content& out, std::string& error);
 
-// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N", and
+// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N",
 // "gate:SIZE" (pieces of SIZE bytes, each sent only when Server::ReleasePiece
-// lets it go: for a test in the same process).
+// lets it go: for a test in the same process), and "ahead:SIZE" (command 7 only:
+// a member's reply is followed at once by the next listed member's, as if its
+// request had come, all in pieces of SIZE bytes that run across the two; a later
+// request for a member already sent gets nothing).
 bool ParseMode(const std::string& text, Mode& out);
 bool ParseListDamage(const std::string& text, ListDamage& out);
 

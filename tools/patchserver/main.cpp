@@ -17,6 +17,9 @@
 //   stall:K         the first K bytes, then nothing
 //   close:K         the first K bytes, then the connection is closed
 //   extra:N         the reply followed by N surplus bytes
+//   ahead:SIZE      (command 7) a member's reply and the next listed member's at
+//                   once, in pieces of SIZE bytes; the request for the second
+//                   member then gets nothing
 // --list DAMAGE spoils the archive list: count-beyond-size, 3001, no-nul,
 //   duplicate, negative-size, zero-size (an extra empty member), huge-size,
 //   past-32bit, empty-name.
