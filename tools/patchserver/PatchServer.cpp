@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -117,6 +118,17 @@ bool LoadContent(const std::string& dir, Content& out, std::string& error) {
                 return false;
             }
             m.size = (int32_t)m.data.size();
+            out.members.push_back(std::move(m));
+        } else if (kind == "generated") {
+            Member m;
+            m.name = name;
+            long long size = -1;
+            if (!(words >> size >> m.stamp1 >> m.stamp2) || name.empty() || size < 0 || size > 0x7FFFFFFF) {
+                error = "bad generated line " + std::to_string(lineNo);
+                return false;
+            }
+            m.size = (int32_t)size;
+            m.generated = true;
             out.members.push_back(std::move(m));
         } else {
             error = "unknown line " + std::to_string(lineNo);
@@ -354,6 +366,17 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
     return false;
 }
 
+bool Server::SendGenerated(int fd, const Member& member) {
+    std::vector<uint8_t> piece(1 << 20);
+    for (int64_t at = 0; at < member.size;) {
+        size_t n = (size_t)std::min<int64_t>((int64_t)piece.size(), member.size - at);
+        for (size_t i = 0; i < n; ++i) piece[i] = GeneratedByte(at + (int64_t)i);
+        if (!SendAll(fd, piece.data(), n)) return false;
+        at += (int64_t)n;
+    }
+    return true;
+}
+
 void Server::Serve(int fd) {
     // Members an "ahead" reply has already sent on this connection.
     std::vector<bool> sentAhead(m_content.members.size(), false);
@@ -393,6 +416,10 @@ void Server::Serve(int fd) {
                 return;
             }
             body = &found->data;
+            if (found->generated) {
+                if (!SendGenerated(fd, *found)) return;
+                continue;
+            }
             if (m_modes[7].kind == Mode::Ahead) {
                 if (sentAhead[at]) continue;
                 sentAhead[at] = true;

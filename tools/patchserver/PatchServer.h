@@ -49,16 +49,23 @@ struct Member {
     uint32_t stamp1 = 0, stamp2 = 0;
     std::vector<uint8_t> data;
     std::vector<uint8_t> rawName;  // when set, the name field's 31 bytes as listed
+    // Served as `size` bytes made as they are sent (GeneratedByte), not from `data`:
+    // a member of any size that the server does not hold in memory.
+    bool generated = false;
 };
+
+// Byte `at` of a generated member.
+inline uint8_t GeneratedByte(int64_t at) { return (uint8_t)((at * 131) ^ (at >> 12)); }
 
 struct Content {
     Program programs[2];  // [0] "Bramwold.exe" (commands 1, 2), [1] "Zarn.exe" (3, 4)
     std::vector<Member> members;
 };
 
-// Reads DIR/manifest: lines "program NAME a.b.c.d" (file DIR/NAME) and
-// "member NAME STAMP1 STAMP2" (file DIR/members/NAME), in list order; '#' starts
-// a comment. Returns false with a reason.
+// Reads DIR/manifest: lines "program NAME a.b.c.d" (file DIR/NAME),
+// "member NAME STAMP1 STAMP2" (file DIR/members/NAME) and "generated NAME SIZE
+// STAMP1 STAMP2" (SIZE bytes made as they are sent), in list order; '#' starts a
+// comment. Returns false with a reason.
 bool LoadContent(const std::string& dir, Content& out, std::string& error);
 
 // "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N",
@@ -94,6 +101,7 @@ public:
 private:
     void Serve(int fd);
     bool Reply(int fd, int command, const uint8_t* bytes, size_t length);
+    bool SendGenerated(int fd, const Member& member);
     void Record(const std::string& line);
     std::vector<uint8_t> ListBytes(int32_t& count, int32_t& size) const;
 
