@@ -535,12 +535,12 @@ bool CUpdateDlg::HasChunk() {
     return m_pChunk != nullptr;
 }
 
-void CUpdateDlg::TakeProgram() {
-    if (!HasChunk()) return;
+bool CUpdateDlg::ReceiveDownload(const std::function<bool(const uint8_t*, size_t)>& keep) {
+    if (!HasChunk()) return false;
     uint8_t* chunk = m_pChunk.get();
     auto take = [&](int want) {
         if (!m_pSocket->Receive(chunk, &want) || want <= 0) return 0;
-        if (!m_ProgramFile.Write(chunk, (size_t)want)) {
+        if (!keep(chunk, (size_t)want)) {
             Fail(kTextInstallFailed);
             return 0;
         }
@@ -548,7 +548,11 @@ void CUpdateDlg::TakeProgram() {
         UpdateProgress();
         return want;
     };
-    if (ReceivePiece(kDownloadChunk, take)) OnProgramComplete();
+    return ReceivePiece(kDownloadChunk, take);
+}
+
+void CUpdateDlg::TakeProgram() {
+    if (ReceiveDownload([this](const uint8_t* d, size_t n) { return m_ProgramFile.Write(d, n); })) OnProgramComplete();
 }
 
 void CUpdateDlg::OnProgramComplete() {
@@ -621,19 +625,8 @@ void CUpdateDlg::StartMember() {
 }
 
 void CUpdateDlg::TakeMember() {
-    if (!HasChunk()) return;
-    uint8_t* chunk = m_pChunk.get();
-    auto take = [&](int want) {
-        if (!m_pSocket->Receive(chunk, &want) || want <= 0) return 0;
-        if (!m_NewArchive.WriteEntryData(chunk, (size_t)want)) {
-            Fail(kTextInstallFailed);
-            return 0;
-        }
-        m_nReceivedBytes += want;
-        UpdateProgress();
-        return want;
-    };
-    if (ReceivePiece(kDownloadChunk, take)) OnMemberComplete();
+    if (ReceiveDownload([this](const uint8_t* d, size_t n) { return m_NewArchive.WriteEntryData(d, n) != 0; }))
+        OnMemberComplete();
 }
 
 void CUpdateDlg::OnMemberComplete() {

@@ -122,6 +122,9 @@ private:
     void StartProgram(int which);
     // The download buffer, made on first use; false (and the update failed) without memory.
     bool HasChunk();
+    // ReceivePiece for a program file or a member: the bytes pass through the download
+    // buffer to `keep`, which writes them to their temporary file (false: it cannot).
+    bool ReceiveDownload(const std::function<bool(const uint8_t*, size_t)>& keep);
     void TakeProgram();
     void OnProgramComplete();
     void AfterPrograms(int finished);
