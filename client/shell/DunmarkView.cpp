@@ -223,7 +223,11 @@ bool CDunmarkView::InitGame()
     m_pScreen = std::make_unique<CGameScreen>(GetParent(), "Software\\Pelmora\\Zarn");
     CGameScreen* screen = m_pScreen.get();
     screen->SetOverlayHook([this] { DrawScreenOverlays(); });
-    screen->SetFailureHook([] { QuitGame(); });
+    // A display that cannot start ends the game as another failure.
+    screen->SetFailureHook([] {
+        AfxSetExitStatus(kExitOtherFailure);
+        QuitGame();
+    });
     CreateTextAndWorld();
     // What the game cannot start without ends the start as a missing map does;
     // every other member it does without.

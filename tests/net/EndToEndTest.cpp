@@ -143,9 +143,9 @@ TEST_F(EndToEnd, ConnectionThatCannotStartShowsMessage43)
 
 TEST_F(EndToEnd, PlayersQuitEndsWithStatus0)
 {
-    // Ctrl and Alt held together at the title quit the game.
+    // Ctrl and Alt held together quit the game (held long, for a start slowed by load).
     std::string err = Run("accept\nsend 01 95 00\nwait-close\n", "",
-                          "2500 key down LCtrl\n2520 key down LAlt\n2600 key up LAlt\n2620 key up LCtrl\n");
+                          "1500 key down LCtrl\n1520 key down LAlt\n9000 key up LAlt\n9020 key up LCtrl\n");
     EXPECT_EQ(err.find("message box: "), std::string::npos) << err;
     EXPECT_EQ(status, 0);
 }
