@@ -152,23 +152,33 @@ void BM_BuildInTurn(benchmark::State& state)
     std::vector<uint8_t> block(1u << 20);
     using Clock = std::chrono::steady_clock;
     Clock::duration build{}, plain{};
+    bool buildFirst = false;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        bool ok = PlainCopy(installed, copy, block);
-        plain += Clock::now() - t0;
-
-        t0 = Clock::now();
-        CResFileMgr source, mgr;
-        ok = ok && source.Open(installed.c_str()) && mgr.CreateArchive(built.c_str());
-        std::unique_ptr<CResFileHandle> handle = source.OpenHandle();
-        for (int i = 0; ok && i < source.GetCount(); ++i) {
-            const ResIndexRecord* r = source.GetRecord(i);
-            handle->m_hEntry = i;
-            ok = r && mgr.CopyEntry(handle.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2);
-            handle->Close();
-        }
-        ok = ok && mgr.FinishArchive() && mgr.AppendChecksum(built.c_str());
-        build += Clock::now() - t0;
+        // Whichever runs second meets the first one's pages still being written
+        // back: the order alternates, so neither pays it alone.
+        auto copyOnce = [&] {
+            auto t0 = Clock::now();
+            bool ok = PlainCopy(installed, copy, block);
+            plain += Clock::now() - t0;
+            return ok;
+        };
+        auto buildOnce = [&] {
+            auto t0 = Clock::now();
+            CResFileMgr source, mgr;
+            bool ok = source.Open(installed.c_str()) && mgr.CreateArchive(built.c_str());
+            std::unique_ptr<CResFileHandle> handle = source.OpenHandle();
+            for (int i = 0; ok && i < source.GetCount(); ++i) {
+                const ResIndexRecord* r = source.GetRecord(i);
+                handle->m_hEntry = i;
+                ok = r && mgr.CopyEntry(handle.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2);
+                handle->Close();
+            }
+            ok = ok && mgr.FinishArchive() && mgr.AppendChecksum(built.c_str());
+            build += Clock::now() - t0;
+            return ok;
+        };
+        bool ok = buildFirst ? buildOnce() && copyOnce() : copyOnce() && buildOnce();
+        buildFirst = !buildFirst;
         if (!ok) state.SkipWithError("build failed");
         state.PauseTiming();
         std::remove(built.c_str());
