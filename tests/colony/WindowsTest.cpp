@@ -7,6 +7,7 @@
 #include "client/colony/Camera.h"
 #include "client/colony/MessageLog.h"
 #include "client/colony/Objects.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,9 @@ struct BuyCase {
     bool bought;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const BuyCase& c, std::ostream* os) { *os << c.name; }
+
 class DevelopmentTest : public UiFixture, public ::testing::WithParamInterface<BuyCase> {};
 
 TEST_P(DevelopmentTest, BuysAtTheLevelPrice)
@@ -246,6 +250,9 @@ struct EconomyCase {
     float taxFactor, taxRate, wage;
     float wantTaxRate, wantWage;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const EconomyCase& c, std::ostream* os) { *os << c.name; }
 
 class EconomyTest : public UiFixture, public ::testing::WithParamInterface<EconomyCase> {};
 
@@ -382,6 +389,9 @@ struct ColourCase {
     FactorRgb colour;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
 class FactorColourTest : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(FactorColourTest, Band)
@@ -429,6 +439,18 @@ TEST_F(WindowsTest, TitledWindowsCloseOnTheirButton)
     }
 }
 
+TEST_F(WindowsTest, TheBuildingModesShowTheirOwnMenuWindowClasses)
+{
+    EXPECT_NE(dynamic_cast<CBankMenuWin*>(ui->GetBuildingWindow(kModeBank)), nullptr);
+    EXPECT_NE(dynamic_cast<CTrainingCampMenuWin*>(ui->GetBuildingWindow(kModeTrainingCamp)), nullptr);
+    auto help = CreateTitledWin(kHelpMenuWin, 0, 0);
+    ASSERT_NE(dynamic_cast<CHelpMenuWin*>(help.get()), nullptr);
+    EXPECT_STREQ(help->GetTitle(), K("도움말메뉴창"));
+    auto dna = CreateTitledWin(kDnaLabMenuWin, 0, 0);
+    ASSERT_NE(dynamic_cast<CDnaLabMenuWin*>(dna.get()), nullptr);
+    EXPECT_STREQ(dna->GetTitle(), K("DNA연구소메뉴창"));
+}
+
 TEST_F(WindowsTest, DemolishYesCollapsesTheSelectionAndNoLeavesIt)
 {
     OwnAll();
@@ -452,6 +474,9 @@ struct SetupCase {
     int levels[4];
     int result;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupDlgTest : public UiFixture, public ::testing::WithParamInterface<SetupCase> {};
 
