@@ -234,8 +234,14 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 // The program's entry: keeps argv, runs the application object's InitInstance,
-// then Run when it returned TRUE, and returns the exit code.
+// then Run when it returned TRUE, and returns the exit code (the status set by
+// AfxSetExitStatus when one was).
 int AfxWinMain(int argc, char** argv);
+// The status the program ends with after a failure it reported: the first nonzero
+// status set stands, whatever the message loop's own code (the main window's end
+// posts 0). 0 forgets it (tests).
+void AfxSetExitStatus(int status);
+int AfxGetExitStatus();
 // The program's arguments as main() received them.
 int AfxGetArgc();
 char** AfxGetArgv();

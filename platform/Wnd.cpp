@@ -578,6 +578,16 @@ HINSTANCE AfxGetInstanceHandle() { return reinterpret_cast<HINSTANCE>(static_cas
 int AfxGetArgc() { return g_argc; }
 char** AfxGetArgv() { return g_argv; }
 
+namespace {
+int g_exitStatus = 0;
+}  // namespace
+
+void AfxSetExitStatus(int status) {
+    if (status == 0 || g_exitStatus == 0) g_exitStatus = status;
+}
+
+int AfxGetExitStatus() { return g_exitStatus; }
+
 int AfxWinMain(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
@@ -610,5 +620,5 @@ int AfxWinMain(int argc, char** argv) {
         if (!w.parent) tops.push_back(w.handle);
     });
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) ::DestroyWindow(*it);
-    return code;
+    return g_exitStatus != 0 ? g_exitStatus : code;
 }

@@ -45,7 +45,7 @@ constexpr const char* kDefaultServer = "127.0.0.1";
 // The list holds at most 3000 records of 60 bytes; a list announced far beyond
 // that is not worth the memory.
 constexpr int32_t kMaxListBytes = 16 << 20;
-constexpr size_t kProgramChunk = 64 << 10;
+constexpr int kDownloadChunk = 64 << 10;
 
 // VELTROP_SERVER=host[:port]; a port that is not a number from 1 to 65535 leaves the default.
 void ReadServerSetting(std::string& host, int& port) {
@@ -315,7 +315,7 @@ void CUpdateDlg::ApplyUpdate() {
         m_pInstaller->RemoveTemps();
     }
     m_pList.reset();
-    m_pDownload.reset();
+    m_pChunk.reset();
     EndDialog(m_nState == kStateReady ? IDOK : IDCANCEL);
 }
 
@@ -390,6 +390,10 @@ void CUpdateDlg::OnSocketData() {
         case kStateList: TakeList(); break;
         case kStateMember: TakeMember(); break;
         case kStateIdle:
+            // Between the sized replies (after the list) bytes that came early wait for
+            // the request they answer; before, no request is out and they are surplus.
+            if (!m_bListComplete && HasSurplus()) Fail(kTextConnectionLost);
+            break;
         case kStateReady:
             // No request is out: whatever comes now is more than the server was asked for.
             if (HasSurplus()) Fail(kTextConnectionLost);
@@ -467,17 +471,18 @@ void CUpdateDlg::OnListInfo(const InfoReply& reply) {
 
 // ---- The list ------------------------------------------------------------------------------
 
-bool CUpdateDlg::ReceivePiece(int most, const std::function<int(int)>& take, const char* surplusText) {
+bool CUpdateDlg::ReceivePiece(int most, const std::function<int(int)>& take) {
     while (m_nMissingBytes > 0) {
         int got = take((int)std::min<int64_t>(m_nMissingBytes, most));
         if (got <= 0) return false;
         m_nMissingBytes -= got;
     }
-    if (HasSurplus()) {
-        Fail(surplusText);
-        return false;
-    }
-    return true;
+    return m_nState != kStateFailed;
+}
+
+void CUpdateDlg::TakeQueued() {
+    if (m_nState == kStateFailed || !HasSurplus()) return;
+    OnSocketData();
 }
 
 void CUpdateDlg::TakeList() {
@@ -486,7 +491,7 @@ void CUpdateDlg::TakeList() {
         m_nListPos += want;
         return want;
     };
-    if (ReceivePiece(std::numeric_limits<int>::max(), take, kTextListInfo)) OnListComplete();
+    if (ReceivePiece(std::numeric_limits<int>::max(), take)) OnListComplete();
 }
 
 void CUpdateDlg::OnListComplete() {
@@ -557,14 +562,24 @@ void CUpdateDlg::StartProgram(int which) {
     m_nMissingBytes = m_anSize[which];
     SetState(which == 0 ? kStateBramwoldFile : kStateZarnFile);
     SendCommand(which == 0 ? kCmdBramwoldFile : kCmdZarnFile);
-    if (m_nState != kStateFailed && m_nMissingBytes == 0) OnProgramComplete();
+    if (m_nState != kStateFailed && m_nMissingBytes == 0)
+        OnProgramComplete();
+    else
+        TakeQueued();
 }
 
-void CUpdateDlg::TakeProgram() {
-    uint8_t chunk[kProgramChunk];
+bool CUpdateDlg::HasChunk() {
+    if (!m_pChunk) m_pChunk.reset(new (std::nothrow) uint8_t[kDownloadChunk]);
+    if (!m_pChunk) Fail(kTextMemory);
+    return m_pChunk != nullptr;
+}
+
+bool CUpdateDlg::ReceiveDownload(const std::function<bool(const uint8_t*, size_t)>& keep) {
+    if (!HasChunk()) return false;
+    uint8_t* chunk = m_pChunk.get();
     auto take = [&](int want) {
         if (!m_pSocket->Receive(chunk, &want) || want <= 0) return 0;
-        if (!m_ProgramFile.Write(chunk, (size_t)want)) {
+        if (!keep(chunk, (size_t)want)) {
             Fail(kTextInstallFailed);
             return 0;
         }
@@ -572,7 +587,11 @@ void CUpdateDlg::TakeProgram() {
         UpdateProgress();
         return want;
     };
-    if (ReceivePiece((int)sizeof chunk, take, kTextConnectionLost)) OnProgramComplete();
+    return ReceivePiece(kDownloadChunk, take);
+}
+
+void CUpdateDlg::TakeProgram() {
+    if (ReceiveDownload([this](const uint8_t* d, size_t n) { return m_ProgramFile.Write(d, n); })) OnProgramComplete();
 }
 
 void CUpdateDlg::OnProgramComplete() {
@@ -626,41 +645,34 @@ void CUpdateDlg::StartArchive() {
 void CUpdateDlg::StartMember() {
     if (m_nState == kStateFailed || m_nMember >= (int)m_Compare.download.size()) return;
     const ResIndexRecord& record = m_aList[(size_t)m_Compare.download[(size_t)m_nMember]];
-    m_pDownload.reset();
-    m_pDownload.reset(new (std::nothrow) uint8_t[(size_t)record.nSize + 1]);
-    if (!m_pDownload) {
-        Fail(kTextMemory);
-        return;
-    }
-    m_nDownloadPos = 0;
-    m_nMissingBytes = record.nSize;
     std::memset(m_szMemberName, 0, sizeof m_szMemberName);
     std::memcpy(m_szMemberName, record.szName, strnlen(record.szName, kResMaxNameLength));
+    // The member is written into the new archive as it arrives.
+    if (!m_NewArchive.BeginEntry(m_szMemberName, record.nSize, record.dwStamp1, record.dwStamp2)) {
+        Fail(kTextInstallFailed);
+        return;
+    }
+    m_nMissingBytes = record.nSize;
     SetState(kStateMember);
     uint8_t request[kMemberRequestSize];
     BuildMemberRequest(m_szMemberName, request);
     if (!SendRequest(request, sizeof request)) return;
-    if (m_nMissingBytes == 0) OnMemberComplete();
+    if (m_nMissingBytes == 0)
+        OnMemberComplete();
+    else
+        TakeQueued();
 }
 
 void CUpdateDlg::TakeMember() {
-    auto take = [this](int want) {
-        if (!m_pSocket->Receive(m_pDownload.get() + m_nDownloadPos, &want) || want <= 0) return 0;
-        m_nDownloadPos += want;
-        m_nReceivedBytes += want;
-        UpdateProgress();
-        return want;
-    };
-    if (ReceivePiece(std::numeric_limits<int>::max(), take, kTextConnectionLost)) OnMemberComplete();
+    if (ReceiveDownload([this](const uint8_t* d, size_t n) { return m_NewArchive.WriteEntryData(d, n) != 0; }))
+        OnMemberComplete();
 }
 
 void CUpdateDlg::OnMemberComplete() {
-    const ResIndexRecord& record = m_aList[(size_t)m_Compare.download[(size_t)m_nMember]];
-    if (!m_NewArchive.AddEntry(m_pDownload.get(), m_szMemberName, record.nSize, record.dwStamp1, record.dwStamp2)) {
+    if (!m_NewArchive.EndEntry()) {
         Fail(kTextInstallFailed);
         return;
     }
-    m_pDownload.reset();
     ++m_nMember;
     if (m_nMember < (int)m_Compare.download.size()) {
         SetState(kStateIdle);

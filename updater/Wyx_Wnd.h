@@ -111,14 +111,17 @@ private:
     void OnSocketData();
     // The texts of the step's errors (short reply, surplus bytes).
     const char* StepError() const;
-    // Bytes beyond the reply just completed: the server and the updater no longer agree.
+    // Bytes queued that no reply under way has taken.
     bool HasSurplus() const;
 
-    // Receives what the socket holds of the piece under way until none is missing:
-    // `take(most)` moves at most that many bytes to where the piece goes and answers
-    // how many (0: none are queued, or the piece cannot be kept and the update has
-    // failed). True once the piece is whole; bytes behind it fail with surplusText.
-    bool ReceivePiece(int most, const std::function<int(int)>& take, const char* surplusText);
+    // Receives what the socket holds of the sized reply under way, never more than is
+    // still missing: `take(most)` moves at most that many bytes to where the reply goes
+    // and answers how many (0: none are queued, or the bytes cannot be kept and the
+    // update has failed). True once the reply is whole. Bytes queued behind it stay
+    // for the reply that follows; those no request asked for fail the update at its end.
+    bool ReceivePiece(int most, const std::function<int(int)>& take);
+    // A sized reply just requested: whatever of it already waits in the queue is taken now.
+    void TakeQueued();
     void TakeInfoReply();
     void OnBramwoldInfo(const InfoReply& reply);
     void OnZarnInfo(const InfoReply& reply);
@@ -127,6 +130,11 @@ private:
     void TakeList();
     void OnListComplete();
     void StartProgram(int which);
+    // The download buffer, made on first use; false (and the update failed) without memory.
+    bool HasChunk();
+    // ReceivePiece for a program file or a member: the bytes pass through the download
+    // buffer to `keep`, which writes them to their temporary file (false: it cannot).
+    bool ReceiveDownload(const std::function<bool(const uint8_t*, size_t)>& keep);
     void TakeProgram();
     void OnProgramComplete();
     void AfterPrograms(int finished);
@@ -179,8 +187,9 @@ private:
 
     int m_nProgram = -1;  // the program file being received
     CSafeFile m_ProgramFile;
-    std::unique_ptr<uint8_t[]> m_pDownload;
-    int64_t m_nDownloadPos = 0;
+    // Downloads pass through this buffer on their way to their temporary files, so the
+    // memory an update takes does not follow the sizes of what it downloads.
+    std::unique_ptr<uint8_t[]> m_pChunk;
     int m_nMember = 0;
     char m_szMemberName[32] = {};
 

@@ -1,7 +1,9 @@
 // An update that downloads 100 MB of archive members over loopback, builds the
 // new archive and puts it in place, against the same bytes received over a plain
 // socket, written, flushed and renamed: the cost of the updater's road over the
-// least a crash-safe install must do.
+// least a crash-safe install must do. And an update of one member of 1 GB, made by
+// the server as it sends it: its throughput and the most memory the process held
+// ("peak_MB", VmHWM; "peak_growth_MB" beyond what it held before the update).
 #include "platform/Headless.h"
 #include "tools/patchserver/PatchServer.h"
 #include "updater/Wyx_Wnd.h"
@@ -16,7 +18,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +172,67 @@ void BM_TransferFlushAndRename(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_TransferFlushAndRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    return 0;
+}
+
+void BM_UpdateOfAGigabyteMember(benchmark::State& state) {
+    constexpr int32_t kBig = 1 << 30;
+    platform::SetHeadless(true);
+    patchserver::Content content;
+    content.programs[0] = {"Bramwold.exe", 0x01000001, {}};
+    content.programs[1] = {"Zarn.exe", 0x01000001, {}};
+    patchserver::Member big;
+    big.name = "member0.bin";
+    big.size = kBig;
+    big.stamp1 = big.stamp2 = 2;
+    big.generated = true;
+    content.members.push_back(std::move(big));
+    patchserver::Server server(std::move(content), patchserver::ListDamage::None);
+    if (!server.Listen(0)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    std::thread serving([&] { server.Run(); });
+    ::setenv("VELTROP_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
+    fs::path dir = Scratch("veltrop_bench_gigabyte");
+    long peak = 0, growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        MakeInstallation(dir);
+        platform::ResetForTest();
+        long before = StatusKb("VmRSS:");
+        // Resets VmHWM to the present size, so the peak read below is this update's.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+        {
+            CUpdateDlg dialog;
+            dialog.SetFolder((dir.string() + "/").c_str());
+            dialog.DoModal();
+        }
+        state.PauseTiming();
+        long hwm = StatusKb("VmHWM:");
+        peak = std::max(peak, hwm);
+        growth = std::max(growth, hwm - before);
+        if (fs::file_size(dir / "Bramwold.dat") < (uintmax_t)kBig) state.SkipWithError("the update did not finish");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)kBig);
+    state.counters["peak_MB"] = (double)peak / 1024.0;
+    state.counters["peak_growth_MB"] = (double)growth / 1024.0;
+    server.Stop();
+    serving.join();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_UpdateOfAGigabyteMember)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

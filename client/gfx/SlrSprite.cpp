@@ -23,14 +23,27 @@ void Put32(BYTE* p, int32_t v)
     for (int i = 0; i < 4; ++i) p[i] = BYTE(uint32_t(v) >> (8 * i));
 }
 
+CSpriteLoadWatch* g_pSpriteWatch = nullptr;
+
 // Each bad file is named once, however many windows load it.
 void ReportBadSlr(const char* name, const char* what)
 {
+    CSpriteLoadWatch::Note(name);
     static std::set<std::string> reported;
     if (reported.insert(name).second) std::fprintf(stderr, "sprite file %s: %s\n", name, what);
 }
 
 }  // namespace
+
+CSpriteLoadWatch::CSpriteLoadWatch() : m_pOuter(g_pSpriteWatch) { g_pSpriteWatch = this; }
+
+CSpriteLoadWatch::~CSpriteLoadWatch() { g_pSpriteWatch = m_pOuter; }
+
+void CSpriteLoadWatch::Note(const char* fileName)
+{
+    for (CSpriteLoadWatch* w = g_pSpriteWatch; w; w = w->m_pOuter)
+        if (w->m_strFirst.empty() && fileName) w->m_strFirst = fileName;
+}
 
 void CSlrSprite::Allocate(UINT count)
 {

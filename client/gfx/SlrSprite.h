@@ -6,7 +6,26 @@
 #include "platform/Windows.h"
 
 #include <array>
+#include <string>
 #include <vector>
+
+// While one is alive, the first sprite file that cannot be read (missing from the
+// archive or not a sprite file) is kept, so that the start-up can tell the pictures
+// the game cannot start without from those it does without.
+class CSpriteLoadWatch {
+public:
+    CSpriteLoadWatch();
+    ~CSpriteLoadWatch();
+    CSpriteLoadWatch(const CSpriteLoadWatch&) = delete;
+    CSpriteLoadWatch& operator=(const CSpriteLoadWatch&) = delete;
+    const std::string& FirstFailure() const { return m_strFirst; }
+    // Told by the loader at every failure.
+    static void Note(const char* fileName);
+
+private:
+    std::string m_strFirst;
+    CSpriteLoadWatch* m_pOuter;
+};
 
 class CSlrSprite {
 public:

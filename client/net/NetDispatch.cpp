@@ -1,6 +1,7 @@
 // The message dispatcher: one received message per frame, routed by its command
 // byte to the handler of the event it reports.
 #include "client/net/NetDispatch.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/ingame/GameUI.h"
 #include "client/net/AccountRequests.h"
@@ -48,6 +49,7 @@ void FailBadLine(int command)
 {
     Route(command, "invalid");
     AfxMessageBox(kMsgBadLine);
+    AfxSetExitStatus(kExitLineTrouble);
     QuitGame();
 }
 
@@ -85,6 +87,7 @@ void DispatchCommand(int command, CObjLayer* obj, CLoginLayer* login)
         if (GetU16(body) != static_cast<unsigned>(kProtocolVersion)) {
             Route(command, "version mismatch");
             AfxMessageBox(kMsgVersionMismatch);
+            AfxSetExitStatus(kExitVersionMismatch);
             QuitGame();
         } else {
             Route(command, "version checked");

@@ -1,4 +1,5 @@
 #include "client/net/NetQueue.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
@@ -89,6 +90,7 @@ void ReportLostConnection()
     s_asm.failed = true;
     s_asm.inProgress = false;
     AfxMessageBox(kMsgConnectionLost);
+    AfxSetExitStatus(kExitConnection);
     QuitGame();
 }
 
@@ -101,6 +103,7 @@ void ReportBadLine()
     std::snprintf(number, sizeof number, "%d", s_asm.lastCommand);
     AfxFormatString1(text, kMsgBadLine, number);
     AfxMessageBox(text.c_str());
+    AfxSetExitStatus(kExitLineTrouble);
     QuitGame();
 }
 

@@ -1,4 +1,5 @@
 #include "client/res/Dib.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/res/ResFile.h"
 #include "platform/Gdi.h"
@@ -210,6 +211,7 @@ int DrawDib(HDC dc, const RECT* dest, const DibBlock* dib, const RECT* source, c
 
 void ShowErrorAndQuit(const char* text) {
     MessageBox(nullptr, text, "Error Msg", MB_OK);
+    AfxSetExitStatus(kExitMissingData);
     PostQuitMessage(0);
 }
 

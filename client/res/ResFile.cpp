@@ -1,4 +1,5 @@
 #include "client/res/ResFile.h"
+#include "client/res/ExitStatus.h"
 
 #include "platform/Text.h"
 
@@ -439,6 +440,7 @@ void CResFile::OpenOnFirstUse()
     g_bResOpenTried = 1;
     if (OpenResArchive() != 0) {
         MessageBox(nullptr, "Data file not found!", nullptr, MB_OK);
+        AfxSetExitStatus(kExitMissingData);
         PostQuitMessage(0);
     }
 }

@@ -38,7 +38,10 @@ void ReadInsultWords(const uint8_t* data, size_t size, char (*words)[kInsultWord
 enum class TableKind { ExpUp, Grade };
 void ReadNumberTable(const uint8_t* data, size_t size, TableKind kind, int32_t (*rows)[kTableCols], int rowCount);
 // Reads the five tables from the open archive; a missing member leaves its table zero.
-void LoadTextTables();
+// Returns the name of the first that could not be read
+// whole (also kept in g_pszUnreadableTable: the game cannot start without it), or null.
+const char* LoadTextTables();
+extern const char* g_pszUnreadableTable;
 
 // The multimedia clock of the current idle pass: the game's "now".
 extern DWORD g_dwFrameTime;

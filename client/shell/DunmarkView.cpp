@@ -1,4 +1,5 @@
 #include "client/shell/DunmarkView.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/ingame/GameUI.h"
 #include "client/ingame/UiOnlyLayer.h"
@@ -202,13 +203,38 @@ void CDunmarkView::DeleteTextAndWorld()
     s_pWorldMgr.reset();
 }
 
+namespace {
+constexpr const char* kLoadingPicture = "data\\login.slr";
+}  // namespace
+
+std::string FirstUnreadableStartMember()
+{
+    if (g_pszUnreadableTable)
+        return g_pszUnreadableTable;
+    // The reader keeps a member whose data lies outside the file, with no bytes.
+    int picture = FindResEntry(kLoadingPicture);
+    if (picture < 0 || ResLength(picture) <= 0)
+        return kLoadingPicture;
+    return CLoginLayer::FirstUnreadablePicture();
+}
+
 bool CDunmarkView::InitGame()
 {
     m_pScreen = std::make_unique<CGameScreen>(GetParent(), "Software\\Pelmora\\Zarn");
     CGameScreen* screen = m_pScreen.get();
     screen->SetOverlayHook([this] { DrawScreenOverlays(); });
-    screen->SetFailureHook([] { QuitGame(); });
+    // A display that cannot start ends the game as another failure.
+    screen->SetFailureHook([] {
+        AfxSetExitStatus(kExitOtherFailure);
+        QuitGame();
+    });
     CreateTextAndWorld();
+    // What the game cannot start without ends the start as a missing map does;
+    // every other member it does without.
+    if (std::string missing = FirstUnreadableStartMember(); !missing.empty()) {
+        g_pWorldMgr->FailLoad(missing.c_str());
+        return false;
+    }
     ShowLoadProgress(0);
     CreateGameUI(screen);
     ShowLoadProgress(10);
@@ -260,11 +286,14 @@ bool RunGuardedSetUp(const std::function<bool()>& setUp, CQuitSession& session)
     try {
         if (setUp())
             return true;
+        AfxSetExitStatus(kExitMissingData);
     } catch (CException* e) {
         e->ReportError();
+        AfxSetExitStatus(dynamic_cast<CRFileException*>(e) ? kExitMissingData : kExitOtherFailure);
         e->Delete();
     } catch (const std::exception& e) {
         AfxMessageBox(e.what(), MB_OK | MB_ICONERROR);
+        AfxSetExitStatus(kExitOtherFailure);
     }
     QuitGame(session);
     return false;
@@ -279,7 +308,7 @@ void CDunmarkView::ShowLoadProgress(int percent)
 {
     if (percent == 0) {
         CResFile picture;
-        if (picture.Open("data\\login.slr", RES_MODE_READ)) {
+        if (picture.Open(kLoadingPicture, RES_MODE_READ)) {
             std::vector<BYTE> bytes(sizeof(g_awLoadingPicture));
             long length = picture.GetLength();
             UINT want = length < static_cast<long>(bytes.size()) ? static_cast<UINT>(length > 0 ? length : 0)

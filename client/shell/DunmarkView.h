@@ -47,6 +47,9 @@ void CheckQuitChord(CQuitSession& session);
 // Runs the first-frame set-up; an exception or a failed set-up is reported and
 // quits through the quit routine. True when the game can run.
 bool RunGuardedSetUp(const std::function<bool()>& setUp, CQuitSession& session);
+// The first member the game cannot start without that cannot be read, or empty: a
+// text table, the loading picture, a picture of the title or the account windows.
+std::string FirstUnreadableStartMember();
 
 class CDunmarkView : public CImeView {
 public:

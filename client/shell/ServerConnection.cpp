@@ -1,6 +1,7 @@
 // The view's connection to the game server and the account requests the login
 // layer sends through it.
 #include "client/net/AccountRequests.h"
+#include "client/res/ExitStatus.h"
 #include "client/net/MySocket.h"
 #include "client/net/NetDispatch.h"
 #include "client/net/ServerAddress.h"
@@ -38,6 +39,7 @@ void CloseMainWindow()
 void CannotConnect()
 {
     AfxMessageBox(kMsgCannotConnect);
+    AfxSetExitStatus(kExitConnection);
     CloseMainWindow();
 }
 
@@ -106,6 +108,7 @@ void CDunmarkView::CheckLoginReply()
         break;
     case 1:
         AfxMessageBox(K("귀하의 아이디로 다른 사용자가 사용하고 있습니다."));
+        AfxSetExitStatus(kExitConnection);
         CloseMainWindow();
         break;
     default:
@@ -120,6 +123,7 @@ int CDunmarkView::ReadLoginReply()
     int count = 2 - s_nLoginReplyBytes;
     if (g_pSocket->Receive(s_abyLoginReply + s_nLoginReplyBytes, &count) == -1) {
         AfxMessageBox(kMsgConnectionLost);
+        AfxSetExitStatus(kExitConnection);
         QuitGame();
         return 0;
     }

@@ -12,6 +12,7 @@ int32_t g_anExpUpTable[kExpUpRows][kTableCols];
 int32_t g_anGradeTable1[kGradeRows][kTableCols];
 int32_t g_anGradeTable2[kGradeRows][kTableCols];
 int32_t g_anGradeTable3[kGradeRows][kTableCols];
+const char* g_pszUnreadableTable = nullptr;
 
 namespace {
 
@@ -134,30 +135,42 @@ void ReadNumberTable(const uint8_t* data, size_t size, TableKind kind, int32_t (
 }
 
 namespace {
-void ReadMember(const char* name, const std::function<void(const uint8_t*, size_t)>& parse)
+// False when the member is missing or gives fewer bytes than its length (a damaged
+// index keeps a member whose data lies outside the file with no bytes).
+bool ReadMember(const char* name, const std::function<void(const uint8_t*, size_t)>& parse)
 {
     int handle = FindResEntry(name);
     if (handle < 0)
-        return;
+        return false;
     int32_t length = ResLength(handle);
+    bool whole = length > 0;
     if (length > 0) {
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         size_t got = ResRead(bytes.data(), 1, bytes.size(), handle);
+        whole = got == bytes.size();
         parse(bytes.data(), got);
     }
     ResClose(handle);
+    return whole;
 }
 }  // namespace
 
-void LoadTextTables()
+const char* LoadTextTables()
 {
-    ReadMember("insult.txt", [](const uint8_t* d, size_t n) { ReadInsultWords(d, n, g_aszInsultWords, kInsultWords); });
-    ReadMember("EXP_UP.txt",
-               [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::ExpUp, g_anExpUpTable, kExpUpRows); });
-    ReadMember("case1.txt",
-               [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable1, kGradeRows); });
-    ReadMember("case2.txt",
-               [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable2, kGradeRows); });
-    ReadMember("case3.txt",
-               [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable3, kGradeRows); });
+    const char* unreadable = nullptr;
+    auto read = [&unreadable](const char* name, const std::function<void(const uint8_t*, size_t)>& parse) {
+        if (!ReadMember(name, parse) && !unreadable)
+            unreadable = name;
+    };
+    read("insult.txt", [](const uint8_t* d, size_t n) { ReadInsultWords(d, n, g_aszInsultWords, kInsultWords); });
+    read("EXP_UP.txt",
+         [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::ExpUp, g_anExpUpTable, kExpUpRows); });
+    read("case1.txt",
+         [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable1, kGradeRows); });
+    read("case2.txt",
+         [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable2, kGradeRows); });
+    read("case3.txt",
+         [](const uint8_t* d, size_t n) { ReadNumberTable(d, n, TableKind::Grade, g_anGradeTable3, kGradeRows); });
+    g_pszUnreadableTable = unreadable;
+    return unreadable;
 }

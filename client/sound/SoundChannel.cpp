@@ -1,4 +1,5 @@
 #include "client/sound/SoundChannel.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/res/ResFile.h"
 #include "client/sound/SoundManager.h"
@@ -66,6 +67,7 @@ IDirectSoundBuffer* BufferFromImage(IDirectSound* ds, const std::vector<BYTE>& i
 
 void ShowFatalError(const char* text) {
     MessageBox(nullptr, text, "Error Msg", MB_OK);
+    AfxSetExitStatus(kExitMissingData);
     PostQuitMessage(0);
 }
 

@@ -1,5 +1,7 @@
 #include "client/ui/LoginLayer.h"
 
+#include <array>
+
 #include "client/gfx/Blit.h"
 #include "client/gfx/DrawPrim.h"
 #include "client/gfx/GameScreen.h"
@@ -167,6 +169,23 @@ void CLoginLayer::BuildWindows()
         g_InputFocus.SetFocus(login);
     if (CWndBase* title = FindWindow(kWndTitle))
         title->SetState(kWndOpening);
+}
+
+std::string CLoginLayer::FirstUnreadablePicture()
+{
+    CSpriteLoadWatch watch;
+    CWndContainer root;
+    std::array<CSlrSprite, kPreviewCount> previews;
+    AccountWindowSource source;
+    source.previews = previews.data();
+    // The buttons load their pictures when built, the windows theirs when first shown.
+    BuildAccountWindows(root, source);
+    for (int i = 0; i < root.GetChildCount(); ++i)
+        if (CWndBase* window = root.GetChild(i))
+            window->LoadSprite();
+    for (int i = 0; i < kPreviewCount; ++i)
+        previews[size_t(i)].LoadSlr(kPreviewFiles[i]);
+    return watch.FirstFailure();
 }
 
 void CLoginLayer::DropWindows()

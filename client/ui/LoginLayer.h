@@ -1,6 +1,8 @@
 // The login layer: the account screens and the steps that enter the world.
 #pragma once
 
+#include <string>
+
 #include "platform/Windows.h"
 #include "client/gfx/EffectFrame.h"
 #include "client/gfx/Layer.h"
@@ -48,6 +50,10 @@ public:
     void SetLoginState(int state) override { m_nLoginState = state; }
     // Return to the title with the game screen given.
     void Reset(CGameScreen* screen);
+    // The first picture of the title and the account windows (buttons and the
+    // character previews included) that cannot be read, or empty: the game cannot
+    // start without them. The windows are built into a container of their own.
+    static std::string FirstUnreadablePicture();
     void DrawMouseCursor();
     // The game-entry step, once a character is chosen: runs what steps it can in one frame.
     void EnterGame();

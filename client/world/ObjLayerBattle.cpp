@@ -2,6 +2,7 @@
 // battle marks on the map, attacks, hits and deaths (command 30 with the ability
 // kinds handed on to the abilities), and the result.
 #include "client/world/ObjLayer.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/net/NetDispatch.h"
 #include "client/net/NetQueue.h"
@@ -402,6 +403,7 @@ void CObjLayer::DispatchBattleKind(int kind, int m)
     if (RestOf(kind, 1) == 0) {
         TRACE("battle command kind %d has no handler\n", kind);
         AfxMessageBox(kMsgBadLine);
+        AfxSetExitStatus(kExitLineTrouble);
         QuitGame();
         return;
     }

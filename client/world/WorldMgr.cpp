@@ -1,4 +1,5 @@
 #include "client/world/WorldMgr.h"
+#include "client/res/ExitStatus.h"
 
 #include "client/gfx/GameScreen.h"
 #include "client/res/ResFile.h"
@@ -103,6 +104,7 @@ int CWorldMgr::FailLoad(const char* path)
     if (at != std::string::npos)
         text.replace(at, 2, path);
     AfxMessageBox(text.c_str());
+    AfxSetExitStatus(kExitMissingData);
     QuitGame();
     return -1;
 }

@@ -51,12 +51,13 @@ public:
     int IsZoneChanged() const { return m_bZoneChanged; }
     void SetZoneChanged(int changed) { m_bZoneChanged = changed; }
     int AreZoneGatesEnabled() const { return m_bZoneGatesEnabled; }
+    // Message 38 with the path, then the quit routine; always -1. Also the start's,
+    // for a member the game cannot start without.
+    int FailLoad(const char* path);
 
 private:
     CBgLayer* Bg() const;
     CObjLayer* Obj() const;
-    // Message 38 with the path, then the quit routine; always -1.
-    int FailLoad(const char* path);
     int LoadTileRow(int row, bool shared);
     int LoadObjectRow(int row);
     // The terrain and the map objects of map n's file.

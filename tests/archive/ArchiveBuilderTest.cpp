@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -468,3 +470,122 @@ TEST(InstalledArchiveHostile, StoredEntryNumberIsNotTrusted)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that differ at every position, so that a word taken from the wrong place shows.
+Bytes Pattern(size_t n, unsigned seed)
+{
+    Bytes b(n);
+    uint32_t v = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        v = v * 1664525u + 1013904223u;
+        b[i] = uint8_t(v >> 24);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ArchiveBuilder, ChecksumOfAnyLengthInAnyPiecesIsTheWordRule)
+{
+    // Lengths around the vector blocks, fed whole and in uneven pieces.
+    const Bytes data = Pattern(4099, 7);
+    for (size_t length : {0u, 1u, 3u, 4u, 63u, 64u, 65u, 127u, 128u, 200u, 1023u, 4099u}) {
+        Bytes part(data.begin(), data.begin() + long(length));
+        Bytes want = part;
+        PutTrailer(want);
+        const uint32_t x = Get32(want, length), s = Get32(want, length + 4);
+        CResChecksum whole;
+        whole.Add(part.data(), part.size());
+        EXPECT_EQ(whole.Xor(), x) << length;
+        EXPECT_EQ(whole.Sum(), s) << length;
+        CResChecksum pieces;
+        for (size_t at = 0, step = 1; at < length; at += step, step = step * 3 % 97 + 1)
+            pieces.Add(part.data() + at, std::min(step, length - at));
+        EXPECT_EQ(pieces.Xor(), x) << length;
+        EXPECT_EQ(pieces.Sum(), s) << length;
+    }
+}
+
+TEST(ArchiveBuilder, MemberWrittenAsItArrivesEqualsOneAddedWhole)
+{
+    TempDir dir;
+    std::string streamed = dir.File("streamed.dat"), whole = dir.File("whole.dat");
+    const Bytes a = Pattern(70001, 1), b = Pattern(5, 2);
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(streamed.c_str()), 1);
+        ASSERT_EQ(mgr.BeginEntry("b.bin", int(a.size()), 3, 4), 1);
+        EXPECT_EQ(mgr.BeginEntry("c.bin", 1, 0, 0), 0) << "one member at a time";
+        for (size_t at = 0; at < a.size(); at += 4096)
+            ASSERT_EQ(mgr.WriteEntryData(a.data() + at, std::min<size_t>(4096, a.size() - at)), 1);
+        EXPECT_EQ(mgr.WriteEntryData(b.data(), 1), 0) << "more than the member's size";
+        ASSERT_EQ(mgr.EndEntry(), 1);
+        ASSERT_EQ(mgr.AddEntry(b.data(), "A.bin", int(b.size()), 5, 6), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+        ASSERT_EQ(mgr.AppendChecksum(streamed.c_str()), 1);
+    }
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(whole.c_str()), 1);
+        ASSERT_EQ(mgr.AddEntry(a.data(), "b.bin", int(a.size()), 3, 4), 1);
+        ASSERT_EQ(mgr.AddEntry(b.data(), "A.bin", int(b.size()), 5, 6), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+        ASSERT_EQ(mgr.AppendChecksum(whole.c_str()), 1);
+    }
+    Bytes got = ReadFile(streamed);
+    EXPECT_EQ(got, ReadFile(whole));
+    // The trailer is the file's own.
+    Bytes body(got.begin(), got.end() - 8);
+    PutTrailer(body);
+    EXPECT_EQ(got, body);
+}
+
+TEST(ArchiveBuilder, MemberBegunAndNotEndedCannotBeFinished)
+{
+    TempDir dir;
+    std::string path = dir.File("open.dat");
+    CResFileMgr mgr;
+    ASSERT_EQ(mgr.CreateArchive(path.c_str()), 1);
+    ASSERT_EQ(mgr.BeginEntry("x.bin", 10, 0, 0), 1);
+    ASSERT_EQ(mgr.WriteEntryData("12345", 5), 1);
+    EXPECT_EQ(mgr.EndEntry(), 0) << "five bytes missing";
+    EXPECT_EQ(mgr.GetCount(), 0);
+    EXPECT_EQ(mgr.FinishArchive(), 0);
+}
+
+TEST(ArchiveBuilder, CopiesAMemberLargerThanItsBufferByteForByte)
+{
+    TempDir dir;
+    std::string installed = dir.File("installed.dat"), copy = dir.File("copy.dat");
+    const Bytes big = Pattern((3u << 20) + 13, 9);
+    const std::string small = "tiny";
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
+        ASSERT_EQ(mgr.AddEntry(small.data(), "a.txt", int(small.size()), 1, 1), 1);
+        ASSERT_EQ(mgr.AddEntry(big.data(), "big.bin", int(big.size()), 2, 3), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+    }
+    CResFileMgr source;
+    ASSERT_EQ(source.Open(installed.c_str()), 1);
+    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
+    CResFileMgr out;
+    ASSERT_EQ(out.CreateArchive(copy.c_str()), 1);
+    for (const char* name : {"big.bin", "a.txt"}) {
+        ASSERT_TRUE(h->Open(name));
+        const ResIndexRecord* r = source.GetRecord(h->m_hEntry);
+        ASSERT_EQ(out.CopyEntry(h.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2), 1) << name;
+        h->Close();
+    }
+    ASSERT_EQ(out.FinishArchive(), 1);
+    ASSERT_EQ(out.AppendChecksum(copy.c_str()), 1);
+    Bytes got = ReadFile(copy);
+    ASSERT_GE(got.size(), 23 + big.size() + small.size());
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin() + 23));
+    EXPECT_EQ(std::string(got.begin() + 23 + long(big.size()), got.begin() + 27 + long(big.size())), small);
+    Bytes body(got.begin(), got.end() - 8);
+    PutTrailer(body);
+    EXPECT_EQ(got, body);
+}

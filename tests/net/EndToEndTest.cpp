@@ -48,7 +48,8 @@ protected:
 
     // Runs the server with the script and the client against it; the client's
     // standard error comes back.
-    std::string Run(const std::string& script, const std::string& serverOverride = "")
+    std::string Run(const std::string& script, const std::string& serverOverride = "",
+                    const std::string& events = "")
     {
         std::string scriptPath = dir + "/script.txt";
         std::ofstream(scriptPath) << script;
@@ -57,12 +58,19 @@ protected:
         std::string port = ReadLine(server.out, 10000);
         EXPECT_FALSE(port.empty()) << "the server tells its port";
         std::string address = serverOverride.empty() ? "127.0.0.1:" + port : serverOverride;
-        Child client = Spawn({kBin + "/zarn"},
-                             {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                              "BRAMWOLD_TRACE=1", "ZARN_SERVER=" + address},
-                             dir);
+        std::vector<std::string> env = {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "BRAMWOLD_TRACE=1", "ZARN_SERVER=" + address};
+        std::string eventsPath = dir + "/events.txt";
+        if (!events.empty()) {
+            std::ofstream(eventsPath) << events;
+            env.push_back("BRAMWOLD_EVENTS=" + eventsPath);
+        }
+        Child client = Spawn({kBin + "/zarn"}, env, dir);
         std::string err;
-        EXPECT_NE(Finish(client, nullptr, &err, 60000), -1) << "the client ends by itself";
+        status = Finish(client, nullptr, &err, 60000);
+        EXPECT_NE(status, -1) << "the client ends by itself";
+        if (!events.empty())
+            std::remove(eventsPath.c_str());
         std::string serverErr;
         kill(server.pid, SIGTERM);
         Finish(server, nullptr, &serverErr, 10000);
@@ -85,6 +93,7 @@ protected:
     static std::string s_dir;
     std::string dir;
     std::string serverLog;
+    int status = -1;  // the client's exit status
 };
 std::string EndToEnd::s_dir;
 
@@ -98,6 +107,7 @@ TEST_F(EndToEnd, ScriptedStreamIsDispatchedThenAnInvalidByteQuitsWithMessage40)
     script += " 78 01 00\nsend 05\nwait-close\n";
     std::string err = Run(script);
     EXPECT_TRUE(HasBox(err, "회선 상태가 원활하지 않습니다. 다시 접속하십시요.")) << err;
+    EXPECT_EQ(status, 3) << "line trouble";
     // Every message before the bad byte was dispatched, in order.
     size_t at = 0;
     std::vector<int> commands;
@@ -113,12 +123,14 @@ TEST_F(EndToEnd, WrongVersionQuitsWithMessage6)
 {
     std::string err = Run("accept\nsend 01 96 00\nwait-close\n");
     EXPECT_TRUE(HasBox(err, "현재 귀하의 버전은 서버와 같지 않습니다.")) << err;
+    EXPECT_EQ(status, 5) << "version mismatch";
 }
 
 TEST_F(EndToEnd, LostConnectionQuitsWithMessage9)
 {
     std::string err = Run("accept\nsend 01 95 00\nstall 200\nclose\nstall 500\n");
     EXPECT_TRUE(HasBox(err, "접속이 끊어졌습니다. 다시 접속하십시오.")) << err;
+    EXPECT_EQ(status, 2) << "connection lost";
 }
 
 TEST_F(EndToEnd, ConnectionThatCannotStartShowsMessage43)
@@ -126,6 +138,16 @@ TEST_F(EndToEnd, ConnectionThatCannotStartShowsMessage43)
     // A multicast address: the connect fails at once.
     std::string err = Run("exit\n", "224.0.0.1:7787");
     EXPECT_TRUE(HasBox(err, "서버 점검 중이거나, 회선 상태가 불량하여 접속하실 수 없습니다.")) << err;
+    EXPECT_EQ(status, 2) << "no connection";
+}
+
+TEST_F(EndToEnd, PlayersQuitEndsWithStatus0)
+{
+    // Ctrl and Alt held together quit the game (held long, for a start slowed by load).
+    std::string err = Run("accept\nsend 01 95 00\nwait-close\n", "",
+                          "1500 key down LCtrl\n1520 key down LAlt\n9000 key up LAlt\n9020 key up LCtrl\n");
+    EXPECT_EQ(err.find("message box: "), std::string::npos) << err;
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

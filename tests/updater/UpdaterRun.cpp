@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,13 @@ namespace {
 
 // Long enough for a slow sanitizer build on a busy machine; it only guards a hang.
 constexpr auto kRunLimit = std::chrono::seconds(60);
+
+// VmHWM of a running process in kB, 0 when it cannot be read.
+long ReadPeakKb(pid_t pid) {
+    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
 
 }  // namespace
 
@@ -104,6 +112,9 @@ RunResult RunUpdater(const TempDir& folder, int port, const RunOptions& options)
     int status = 0;
     auto start = std::chrono::steady_clock::now();
     for (;;) {
+        // Sampled before the wait: once it is reaped its status is gone. (The kernel's
+        // ru_maxrss is no help: it starts from this process's size at the spawn.)
+        result.peakKb = std::max(result.peakKb, ReadPeakKb(pid));
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() - start > kRunLimit) {

@@ -36,6 +36,9 @@ struct RunResult {
     int signal = 0;  // the signal that ended it, 0 when it exited
     std::string errors;  // standard error
     std::vector<std::string> boxes;  // the "message box: ..." lines
+    // The most memory the updater held at once, in kB: the largest VmHWM it reported
+    // in /proc/<pid>/status while it ran (sampled every few milliseconds).
+    long peakKb = 0;
 };
 
 struct RunOptions {

@@ -227,6 +227,81 @@ TEST_F(UpdaterRunTest, TrustedProgramIsInstalled) {
     EXPECT_EQ(ClientStart(m_Dir), "new LAUNCH1234 extra\n");
 }
 
+// ---- Pieces and memory -------------------------------------------------------------------
+
+std::string Pattern(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    uint32_t v = seed * 2654435761u + 1;
+    for (char& c : s) {
+        v = v * 1664525u + 1013904223u;
+        c = (char)(v >> 24);
+    }
+    return s;
+}
+
+// Pieces that bring one member's last bytes and the next member's first: what is
+// left after a member is whole waits in the queue for the member that follows.
+TEST_F(UpdaterRunTest, PieceRunningIntoTheNextMemberLeavesTheRestForIt) {
+    Content content = SameContent(m_Old);
+    const std::vector<ArchiveMember> members = {
+        {"a.txt", Pattern(2500, 1), 2, 2}, {"b.txt", Pattern(3000, 2), 2, 2}, {"c.txt", Pattern(777, 3), 2, 2}};
+    content.members.clear();
+    for (const ArchiveMember& m : members) content.members.push_back(MemberOf(m));
+    ServerThread server(content, ListDamage::None, {{7, "ahead:1000"}});
+    RunResult run = RunUpdater(m_Dir, server.Port());
+    EXPECT_TRUE(run.boxes.empty()) << run.errors;
+    EXPECT_EQ(server.Log(), (std::vector<std::string>{"cmd 1", "cmd 3", "cmd 5", "cmd 6", "cmd 7 a.txt",
+                                                      "cmd 7 b.txt", "cmd 7 c.txt"}));
+    EXPECT_EQ(ClientStart(m_Dir), "old LAUNCH1234 extra\n");
+    EXPECT_EQ(MembersOf(m_Dir / "Bramwold.dat"), members);
+}
+
+// Bytes no request asked for are still refused when the update has nothing left to
+// receive: here the member sent ahead is one the installation keeps.
+TEST_F(UpdaterRunTest, MemberSentAheadThatNoRequestAskedForFailsTheUpdate) {
+    Content content = SameContent(m_Old);
+    content.members = {MemberOf({"a.txt", Pattern(2500, 1), 2, 2}), MemberOf({"b.txt", "bravo", 1, 1})};
+    ServerThread server(content, ListDamage::None, {{7, "ahead:1000"}});
+    RunResult run = RunUpdater(m_Dir, server.Port());
+    EXPECT_EQ(run.boxes, std::vector<std::string>{BoxLine("파일 서버와 연결이 끊겼습니다..\n몇 분후에 다시 접속하세요.")})
+        << run.errors;
+    EXPECT_TRUE(ClientNotStarted(m_Dir));
+    ExpectUntouched();
+}
+
+// A member far larger than the memory the updater may take is written to the new
+// archive as it arrives: the peak the process reports grows by much less than the
+// member, measured against the same update with a small member.
+TEST_F(UpdaterRunTest, MemoryDoesNotFollowTheSizeOfAMember) {
+    constexpr size_t kBig = 96u << 20;
+    constexpr long kBoundKb = 24 << 10;
+    auto peakFor = [&](size_t size, unsigned seed) {
+        TempDir dir;
+        Install(dir, m_Old);
+        Content content = SameContent(m_Old);
+        content.members.push_back(MemberOf({"big.bin", Pattern(size, seed), 3, 3}));
+        ServerThread server(content);
+        RunOptions options;
+        // The sanitizer keeps freed blocks for a while; a small quarantine keeps it
+        // from counting the updater's freed socket buffers as held memory.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                                      "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
+        RunResult run = RunUpdater(dir, server.Port(), options);
+        EXPECT_TRUE(run.boxes.empty()) << run.errors;
+        CResFileMgr archive;
+        EXPECT_TRUE(archive.Open((dir / "Bramwold.dat").c_str()));
+        const ResIndexRecord* r = archive.GetRecord(archive.FindEntry("big.bin"));
+        EXPECT_TRUE(r && r->nSize == (int32_t)size);
+        EXPECT_GT(run.peakKb, 0);
+        return run.peakKb;
+    };
+    long small = peakFor(64 << 10, 5);
+    long big = peakFor(kBig, 6);
+    EXPECT_LT(big, small + kBoundKb) << "small member: " << small << " kB, " << (kBig >> 20) << " MB member: " << big
+                                     << " kB";
+}
+
 // ---- Failures ------------------------------------------------------------------------------
 
 struct FailureCase {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -118,6 +119,17 @@ bool LoadContent(const std::string& dir, Content& out, std::string& error) {
             }
             m.size = (int32_t)m.data.size();
             out.members.push_back(std::move(m));
+        } else if (kind == "generated") {
+            Member m;
+            m.name = name;
+            long long size = -1;
+            if (!(words >> size >> m.stamp1 >> m.stamp2) || name.empty() || size < 0 || size > 0x7FFFFFFF) {
+                error = "bad generated line " + std::to_string(lineNo);
+                return false;
+            }
+            m.size = (int32_t)size;
+            m.generated = true;
+            out.members.push_back(std::move(m));
         } else {
             error = "unknown line " + std::to_string(lineNo);
             return false;
@@ -154,6 +166,11 @@ bool ParseMode(const std::string& text, Mode& out) {
     }
     if (std::sscanf(text.c_str(), "gate:%d%c", &a, &tail) == 1 && a > 0) {
         out.kind = Mode::Gated;
+        out.chunk = a;
+        return true;
+    }
+    if (std::sscanf(text.c_str(), "ahead:%d%c", &a, &tail) == 1 && a > 0) {
+        out.kind = Mode::Ahead;
         out.chunk = a;
         return true;
     }
@@ -315,6 +332,7 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
         case Mode::Normal:
             return SendAll(fd, bytes, length);
         case Mode::Chunked:
+        case Mode::Ahead:
             for (size_t at = 0; at < length; at += (size_t)mode.chunk) {
                 if (at > 0 && mode.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(mode.delayMs));
                 if (!SendAll(fd, bytes + at, std::min(length - at, (size_t)mode.chunk))) return false;
@@ -348,7 +366,20 @@ bool Server::Reply(int fd, int command, const uint8_t* bytes, size_t length) {
     return false;
 }
 
+bool Server::SendGenerated(int fd, const Member& member) {
+    std::vector<uint8_t> piece(1 << 20);
+    for (int64_t at = 0; at < member.size;) {
+        size_t n = (size_t)std::min<int64_t>((int64_t)piece.size(), member.size - at);
+        for (size_t i = 0; i < n; ++i) piece[i] = GeneratedByte(at + (int64_t)i);
+        if (!SendAll(fd, piece.data(), n)) return false;
+        at += (int64_t)n;
+    }
+    return true;
+}
+
 void Server::Serve(int fd) {
+    // Members an "ahead" reply has already sent on this connection.
+    std::vector<bool> sentAhead(m_content.members.size(), false);
     for (;;) {
         uint8_t request[52];
         if (!RecvAll(fd, request, 20, m_stop)) return;
@@ -371,7 +402,9 @@ void Server::Serve(int fd) {
             }
             Record("cmd 7 " + name);
             const Member* found = nullptr;
-            for (const Member& m : m_content.members) {
+            size_t at = 0;
+            for (; at < m_content.members.size(); ++at) {
+                const Member& m = m_content.members[at];
                 if (std::strncmp(m.name.c_str(), (const char*)request + 20, 32) == 0) {
                     found = &m;
                     break;
@@ -383,6 +416,21 @@ void Server::Serve(int fd) {
                 return;
             }
             body = &found->data;
+            if (found->generated) {
+                if (!SendGenerated(fd, *found)) return;
+                continue;
+            }
+            if (m_modes[7].kind == Mode::Ahead) {
+                if (sentAhead[at]) continue;
+                sentAhead[at] = true;
+                reply = found->data;
+                if (at + 1 < m_content.members.size() && !sentAhead[at + 1]) {
+                    sentAhead[at + 1] = true;
+                    const std::vector<uint8_t>& next = m_content.members[at + 1].data;
+                    reply.insert(reply.end(), next.begin(), next.end());
+                }
+                body = &reply;
+            }
         } else {
             Record("cmd " + std::to_string(command));
             int32_t count = 0, size = 0;

@@ -14,9 +14,9 @@ namespace patchserver {
 
 // How the server answers one command.
 struct Mode {
-    enum Kind { Normal, Chunked, Stall, Close, Extra, Gated };
+    enum Kind { Normal, Chunked, Stall, Close, Extra, Gated, Ahead };
     Kind kind = Normal;
-    int chunk = 0;    // Chunked and Gated: bytes per write
+    int chunk = 0;    // Chunked, Gated and Ahead: bytes per write
     int delayMs = 0;  // Chunked: pause between writes
     int64_t bytes = -1;  // Stall/Close: bytes sent before stalling or closing (-1 = none for stall)
     int extra = 0;    // Extra: surplus bytes appended to the reply
@@ -49,21 +49,31 @@ struct Member {
     uint32_t stamp1 = 0, stamp2 = 0;
     std::vector<uint8_t> data;
     std::vector<uint8_t> rawName;  // when set, the name field's 31 bytes as listed
+    // Served as `size` bytes made as they are sent (GeneratedByte), not from `data`:
+    // a member of any size that the server does not hold in memory.
+    bool generated = false;
 };
+
+// Byte `at` of a generated member.
+inline uint8_t GeneratedByte(int64_t at) { return (uint8_t)((at * 131) ^ (at >> 12)); }
 
 struct Content {
     Program programs[2];  // [0] "Bramwold.exe" (commands 1, 2), [1] "Zarn.exe" (3, 4)
     std::vector<Member> members;
 };
 
-// Reads DIR/manifest: lines "program NAME a.b.c.d" (file DIR/NAME) and
-// "member NAME STAMP1 STAMP2" (file DIR/members/NAME), in list order; '#' starts
-// a comment. Returns false with a reason.
+// Reads DIR/manifest: lines "program NAME a.b.c.d" (file DIR/NAME),
+// "member NAME STAMP1 STAMP2" (file DIR/members/NAME) and "generated NAME SIZE
+// STAMP1 STAMP2" (SIZE bytes made as they are sent), in list order; '#' starts a
+// comment. Returns false with a reason.
 bool LoadContent(const std::string& dir, Content& out, std::string& error);
 
-// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N", and
+// "normal", "chunk:SIZE:MS", "stall", "stall:K", "close:K", "extra:N",
 // "gate:SIZE" (pieces of SIZE bytes, each sent only when Server::ReleasePiece
-// lets it go: for a test in the same process).
+// lets it go: for a test in the same process), and "ahead:SIZE" (command 7 only:
+// a member's reply is followed at once by the next listed member's, as if its
+// request had come, all in pieces of SIZE bytes that run across the two; a later
+// request for a member already sent gets nothing).
 bool ParseMode(const std::string& text, Mode& out);
 bool ParseListDamage(const std::string& text, ListDamage& out);
 
@@ -91,6 +101,7 @@ public:
 private:
     void Serve(int fd);
     bool Reply(int fd, int command, const uint8_t* bytes, size_t length);
+    bool SendGenerated(int fd, const Member& member);
     void Record(const std::string& line);
     std::vector<uint8_t> ListBytes(int32_t& count, int32_t& size) const;
 

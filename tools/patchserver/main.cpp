@@ -6,6 +6,7 @@
 //   program Bramwold.exe 1.0.0.2      (the file DIR/Bramwold.exe, its version stamp)
 //   program Zarn.exe 1.0.0.7
 //   member town.mid 5 9               (the file DIR/members/town.mid, its two stamp words)
+//   generated big.bin 1073741824 5 9  (that many bytes made as they are sent)
 // It listens on 127.0.0.1 only; --port 0 (the default) takes any free port. The
 // chosen port is printed on standard output as the first line ("port N").
 // Connections are served one after another until the process is killed.
@@ -17,6 +18,9 @@
 //   stall:K         the first K bytes, then nothing
 //   close:K         the first K bytes, then the connection is closed
 //   extra:N         the reply followed by N surplus bytes
+//   ahead:SIZE      (command 7) a member's reply and the next listed member's at
+//                   once, in pieces of SIZE bytes; the request for the second
+//                   member then gets nothing
 // --list DAMAGE spoils the archive list: count-beyond-size, 3001, no-nul,
 //   duplicate, negative-size, zero-size (an extra empty member), huge-size,
 //   past-32bit, empty-name.

@@ -1,7 +1,15 @@
 #include "updater/archive/ResFileMgr.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,6 +23,32 @@ constexpr uint8_t kEndByte = 0xFF;
 constexpr int64_t kTailFixed = 8 + 1 + 8;
 // Large blocks keep the builder at the speed of a plain file copy.
 constexpr size_t kIoBufferSize = 1 << 20;
+
+// Writes everything; false on any error (a full disk, a file-size limit).
+bool WriteAll(int fd, const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t k = ::write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+bool PwriteAll(int fd, const uint8_t* p, size_t n, off_t at)
+{
+    while (n > 0) {
+        ssize_t k = ::pwrite(fd, p, n, at);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= size_t(k);
+        at += k;
+    }
+    return true;
+}
 
 uint32_t Load32(const uint8_t* p)
 {
@@ -103,7 +137,7 @@ void WriteResRecord(const ResIndexRecord& r, uint8_t* bytes)
 
 void CResChecksum::Add(const uint8_t* data, size_t length)
 {
-    while (m_tailLength != 0 && length != 0) {
+    while (m_tailLength != 0 && m_tailLength < 4 && length != 0) {
         m_tail[m_tailLength++] = *data++;
         --length;
         if (m_tailLength == 4) {
@@ -113,6 +147,39 @@ void CResChecksum::Add(const uint8_t* data, size_t length)
             m_tailLength = 0;
         }
     }
+#if defined(__SSE2__)
+    // Sixteen lanes in four vector registers: XOR and wrap-around SUM do not care in
+    // which lane a word is taken, and the lanes are folded once at the end.
+    if (length >= 64) {
+        __m128i x0 = _mm_setzero_si128(), x1 = x0, x2 = x0, x3 = x0;
+        __m128i s0 = x0, s1 = x0, s2 = x0, s3 = x0;
+        const size_t blocks = length / 64;
+        for (size_t i = 0; i < blocks; ++i) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(data + i * 64);
+            __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+            __m128i c = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
+            x0 = _mm_xor_si128(x0, a);
+            x1 = _mm_xor_si128(x1, b);
+            x2 = _mm_xor_si128(x2, c);
+            x3 = _mm_xor_si128(x3, d);
+            s0 = _mm_add_epi32(s0, a);
+            s1 = _mm_add_epi32(s1, b);
+            s2 = _mm_add_epi32(s2, c);
+            s3 = _mm_add_epi32(s3, d);
+        }
+        __m128i x = _mm_xor_si128(_mm_xor_si128(x0, x1), _mm_xor_si128(x2, x3));
+        __m128i sum = _mm_add_epi32(_mm_add_epi32(s0, s1), _mm_add_epi32(s2, s3));
+        alignas(16) uint32_t xl[4], sl[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xl), x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sl), sum);
+        for (int k = 0; k < 4; ++k) {
+            m_xor ^= xl[k];
+            m_sum += sl[k];
+        }
+        data += blocks * 64;
+        length -= blocks * 64;
+    }
+#else
     // Eight independent lanes, so that the compiler can keep them in vector registers.
     constexpr size_t kLanes = 8;
     uint32_t xl[kLanes] = {}, sl[kLanes] = {};
@@ -133,6 +200,7 @@ void CResChecksum::Add(const uint8_t* data, size_t length)
     }
     data += blocks * 4 * kLanes;
     length -= blocks * 4 * kLanes;
+#endif
     while (length >= 4) {
         uint32_t w = Load32(data);
         m_xor ^= w;
@@ -193,6 +261,10 @@ void CResFileMgr::ResetFile()
 {
     if (m_pFile != nullptr) std::fclose(m_pFile);
     m_pFile = nullptr;
+    if (m_nOutFd >= 0) ::close(m_nOutFd);
+    m_nOutFd = -1;
+    m_bEntryOpen = false;
+    m_nPendingWritten = 0;
     m_aIndex.clear();
     m_nCount = 0;
     m_nIndexPos = 0;
@@ -302,8 +374,8 @@ const ResIndexRecord* CResFileMgr::GetRecord(int i) const
 
 bool CResFileMgr::WriteBytes(const void* data, size_t length)
 {
-    if (m_bWriteFailed || m_pFile == nullptr) return false;
-    if (length != 0 && std::fwrite(data, 1, length, m_pFile) != length) m_bWriteFailed = true;
+    if (m_bWriteFailed || m_nOutFd < 0) return false;
+    if (length != 0 && !WriteAll(m_nOutFd, static_cast<const uint8_t*>(data), length)) m_bWriteFailed = true;
     if (!m_bWriteFailed) m_written.Add(static_cast<const uint8_t*>(data), length);
     return !m_bWriteFailed;
 }
@@ -314,17 +386,15 @@ int CResFileMgr::CreateArchive(const char* path)
     m_nFinishedSize = -1;
     if (path == nullptr) return 0;
     m_finishedPath = path;
-    m_pFile = std::fopen(path, "w+b");
-    if (m_pFile == nullptr) return 0;
-    m_ioBuffer.resize(kIoBufferSize);
-    std::setvbuf(m_pFile, m_ioBuffer.data(), _IOFBF, m_ioBuffer.size());
+    m_nOutFd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_nOutFd < 0) return 0;
     m_bBuilding = true;
     m_aIndex.reserve(kResMaxEntries);
 
     uint8_t header[kResHeaderSize] = {};
     std::memcpy(header, kArchiveMagic, sizeof kArchiveMagic);
-    // Flushed at once, so that a file that cannot be written is refused here.
-    if (!WriteBytes(header, sizeof header) || std::fflush(m_pFile) != 0) {
+    // Written at once, so that a file that cannot be written is refused here.
+    if (!WriteBytes(header, sizeof header)) {
         ResetFile();
         return 0;
     }
@@ -332,17 +402,16 @@ int CResFileMgr::CreateArchive(const char* path)
     return 1;
 }
 
-int CResFileMgr::AddEntry(const void* data, const char* name, int size, uint32_t stamp1, uint32_t stamp2)
+int CResFileMgr::BeginEntry(const char* name, int size, uint32_t stamp1, uint32_t stamp2)
 {
-    if (!m_bBuilding || m_bWriteFailed || m_nCount >= kResMaxEntries) return 0;
-    if (name == nullptr || size < 0 || (size > 0 && data == nullptr)) return 0;
+    if (!m_bBuilding || m_bWriteFailed || m_bEntryOpen || m_nCount >= kResMaxEntries) return 0;
+    if (name == nullptr || size < 0) return 0;
     size_t nameLength = strnlen(name, kResMaxNameLength + 1);
     if (nameLength == 0 || nameLength > size_t(kResMaxNameLength)) return 0;
     // Offsets are 32-bit: the finished archive, index and trailer included, must stay below 2^31.
     int64_t finished = m_nWritePos + size + kTailFixed + int64_t(m_nCount + 1) * kResRecordSize;
     if (finished > std::numeric_limits<int32_t>::max()) return 0;
 
-    if (!WriteBytes(data, size_t(size))) return 0;
     ResIndexRecord r;
     r.bFlag = 1;
     std::memcpy(r.szName, name, nameLength);
@@ -353,24 +422,86 @@ int CResFileMgr::AddEntry(const void* data, const char* name, int size, uint32_t
     r.nPos = 0;
     r.dwStamp1 = stamp1;
     r.dwStamp2 = stamp2;
-    m_aIndex.push_back(r);
+    m_pending = r;
+    m_nPendingWritten = 0;
+    m_bEntryOpen = true;
+    return 1;
+}
+
+int CResFileMgr::WriteEntryData(const void* data, size_t length)
+{
+    if (!m_bEntryOpen || (length > 0 && data == nullptr)) return 0;
+    if (int64_t(length) > int64_t(m_pending.nSize) - m_nPendingWritten) return 0;
+    if (!WriteBytes(data, length)) return 0;
+    m_nPendingWritten += int64_t(length);
+    return 1;
+}
+
+int CResFileMgr::EndEntry()
+{
+    if (!m_bEntryOpen || m_bWriteFailed || m_nPendingWritten != m_pending.nSize) return 0;
+    m_aIndex.push_back(m_pending);
     ++m_nCount;
-    m_nWritePos += size;
+    m_nWritePos += m_pending.nSize;
+    m_bEntryOpen = false;
+    m_nPendingWritten = 0;
+    return 1;
+}
+
+int CResFileMgr::AddEntry(const void* data, const char* name, int size, uint32_t stamp1, uint32_t stamp2)
+{
+    if (size > 0 && data == nullptr) return 0;
+    if (!BeginEntry(name, size, stamp1, stamp2)) return 0;
+    if (!WriteEntryData(data, size_t(size)) || !EndEntry()) {
+        // Its bytes may be in the file already: the archive cannot be finished.
+        m_bEntryOpen = false;
+        m_bWriteFailed = true;
+        return 0;
+    }
     return 1;
 }
 
 int CResFileMgr::CopyEntry(CResFileHandle* source, const char* name, int size, uint32_t stamp1, uint32_t stamp2)
 {
-    if (source == nullptr || source->m_hEntry == -1 || size < 0) return 0;
-    std::vector<uint8_t> data;
-    try {
-        data.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
+    if (source == nullptr || source->m_hEntry == -1 || source->m_pMgr == nullptr || size < 0) return 0;
+    CResFileMgr& from = *source->m_pMgr;
+    const ResIndexRecord* r = from.GetRecord(source->m_hEntry);
+    // A member shorter than asked for, or whose data lies outside its archive, must not
+    // be copied damaged into the new archive: refused before anything is written.
+    if (r == nullptr || !from.m_bOpen || from.m_pFile == nullptr || !DataInside(*r, from.m_nIndexPos) ||
+        int64_t(r->nSize) - r->nPos < size || r->nPos < 0)
+        return 0;
+    if (!BeginEntry(name, size, stamp1, stamp2)) return 0;
+    if (m_copyBuffer.size() < kIoBufferSize) {
+        try {
+            m_copyBuffer.resize(kIoBufferSize);
+        } catch (const std::bad_alloc&) {
+            m_bEntryOpen = false;
+            return 0;
+        }
+    }
+    // Read at absolute offsets: the source's stdio position and buffer are not involved.
+    int fd = ::fileno(from.m_pFile);
+    int64_t at = int64_t(r->nOffset) + r->nPos;
+    int64_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        size_t want = size_t(std::min<int64_t>(left, int64_t(m_copyBuffer.size())));
+        ssize_t got = ::pread(fd, m_copyBuffer.data(), want, off_t(at));
+        if (got < 0 && errno == EINTR) continue;
+        ok = got > 0 && WriteEntryData(m_copyBuffer.data(), size_t(got));
+        if (ok) {
+            at += got;
+            left -= got;
+        }
+    }
+    if (!ok || !EndEntry()) {
+        m_bEntryOpen = false;
+        m_bWriteFailed = true;
         return 0;
     }
-    // A short read must not copy a damaged member into the new archive.
-    if (size > 0 && source->Read(data.data(), size) != 1) return 0;
-    return AddEntry(data.data(), name, size, stamp1, stamp2);
+    from.m_aIndex[size_t(source->m_hEntry)].nPos = int32_t(int64_t(r->nPos) + size);
+    return 1;
 }
 
 int CResFileMgr::SortIndex()
@@ -383,8 +514,9 @@ int CResFileMgr::SortIndex()
 
 int CResFileMgr::FinishArchive()
 {
-    if (!m_bBuilding || m_pFile == nullptr) return 0;
-    bool ok = !m_bWriteFailed;
+    if (!m_bBuilding || m_nOutFd < 0) return 0;
+    // A member begun and not ended leaves bytes no record names.
+    bool ok = !m_bWriteFailed && !m_bEntryOpen;
     m_nIndexPos = int32_t(m_nWritePos);
 
     SortIndex();
@@ -402,13 +534,13 @@ int CResFileMgr::FinishArchive()
     std::memcpy(after, kArchiveMagic, sizeof kArchiveMagic);
     Store32(after + 11, uint32_t(m_nCount));
     Store32(after + 15, uint32_t(m_nIndexPos));
-    ok = ok && std::fseek(m_pFile, 11, SEEK_SET) == 0 && std::fwrite(after + 11, 1, 8, m_pFile) == 8;
+    ok = ok && PwriteAll(m_nOutFd, after + 11, 8, 11);
     CResChecksum old, now;
     old.Add(before, sizeof before);
     now.Add(after, sizeof after);
 
-    ok = (std::fclose(m_pFile) == 0) && ok;
-    m_pFile = nullptr;
+    ok = (::close(m_nOutFd) == 0) && ok;
+    m_nOutFd = -1;
     m_bBuilding = false;
     m_bOpen = 0;
     if (ok) {

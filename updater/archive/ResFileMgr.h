@@ -90,7 +90,16 @@ public:
     // ---- Building a new archive ----
     int CreateArchive(const char* path);
     int AddEntry(const void* data, const char* name, int size, uint32_t stamp1, uint32_t stamp2);
+    // Copies the member through a buffer of its own (at most 1 MB), whatever its size.
     int CopyEntry(CResFileHandle* source, const char* name, int size, uint32_t stamp1, uint32_t stamp2);
+    // A member written as its bytes arrive: BeginEntry claims it (refused as AddEntry
+    // refuses, writing nothing), WriteEntryData appends at most what is still missing,
+    // EndEntry adds its record once all `size` bytes are written. A failed write spoils
+    // the archive; a member begun and never ended is not in the index.
+    int BeginEntry(const char* name, int size, uint32_t stamp1, uint32_t stamp2);
+    int WriteEntryData(const void* data, size_t length);
+    int EndEntry();
+    bool IsEntryOpen() const { return m_bEntryOpen; }
     int SortIndex();
     int FinishArchive();
     int AppendChecksum(const char* path);
@@ -104,7 +113,10 @@ private:
     bool WriteBytes(const void* data, size_t length);
     void ResetFile();
 
-    FILE* m_pFile = nullptr;
+    FILE* m_pFile = nullptr;  // reading
+    // Building writes straight to the file descriptor: the member data does not pass
+    // through a second buffer on its way to the file.
+    int m_nOutFd = -1;
     std::vector<ResIndexRecord> m_aIndex;
     int m_nCount = 0;
     int32_t m_nIndexPos = 0;
@@ -114,7 +126,10 @@ private:
     int64_t m_nWritePos = 0;
     // Any failed write spoils the archive being built: later writes and FinishArchive refuse.
     bool m_bWriteFailed = false;
-    std::vector<char> m_ioBuffer;
+    std::vector<uint8_t> m_copyBuffer;
+    bool m_bEntryOpen = false;
+    ResIndexRecord m_pending;
+    int64_t m_nPendingWritten = 0;
     // Words of everything written while building, so that the trailer of the archive just
     // finished needs no second pass over the file.
     CResChecksum m_written;
