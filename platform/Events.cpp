@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -259,3 +261,13 @@ void ResetForTest() {
 }
 
 }  // namespace platform
+
+namespace platform::core {
+
+DWORD NextEventWait(DWORD cap) {
+    if (g_next >= g_events.size()) return cap;
+    DWORD now = SinceStart(), due = g_events[g_next].ms;
+    return due <= now ? 0 : std::min<DWORD>(cap, due - now);
+}
+
+}  // namespace platform::core

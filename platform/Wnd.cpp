@@ -522,6 +522,7 @@ int CWinApp::Run() {
                 e->Delete();
             }
             if (!more) idle = false;
+            platform::core::WaitForIdleDue(more);
         }
         do {
             if (!::GetMessage(&msg, nullptr, 0, 0)) {
