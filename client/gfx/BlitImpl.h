@@ -46,20 +46,15 @@ inline void CopyEnds(BYTE* d, const BYTE* s, size_t bytes)
 
 // Copies a run with fixed-size moves: short runs are the common case, and a
 // library call per run costs more than the copy itself. The moves overlap
-// inside the run, never outside it.
+// inside the run, never outside it. The source (an image) never overlaps the
+// destination (a surface).
 inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
 {
-    if (bytes >= 32) {
-        while (bytes > 32) {
-            std::memcpy(d, s, 32);
-            d += 32;
-            s += 32;
-            bytes -= 32;
-        }
-        // The last 32 bytes of the run, partly copied already.
-        BYTE last[32];
-        std::memcpy(last, s + bytes - 32, 32);
-        std::memcpy(d + bytes - 32, last, 32);
+    if (bytes > 32) {
+        // 16-byte moves, the last one ending at the run's end.
+        size_t i = 0;
+        for (; i + 16 < bytes; i += 16) std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + bytes - 16, s + bytes - 16, 16);
     } else if (bytes >= 16) {
         CopyEnds<16>(d, s, bytes);
     } else if (bytes >= 8) {
