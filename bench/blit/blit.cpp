@@ -59,29 +59,44 @@ void BM_RleBlit(benchmark::State& state)
 }
 BENCHMARK(BM_RleBlit);
 
+// The sprite as an SDL surface with its colour key run-length encoded, and a
+// surface over a target's pixels to blit it on.
+struct SdlSprite {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 96, 128, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(nullptr, 800, 600, 16, kPitchPixels * 2, SDL_PIXELFORMAT_RGB565);
+    SdlSprite(const writers::Picture& pic, Target& target)
+    {
+        dst->pixels = target.Pixels();
+        for (int y = 0; y < 128; ++y)
+            std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pic.pixels[size_t(y) * 96], 96 * 2);
+        SDL_SetColorKey(src, SDL_TRUE, kKey);
+        SDL_SetSurfaceRLE(src, 1);
+        Blit(100, 100);  // encodes the RLE form once
+    }
+    ~SdlSprite()
+    {
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+    }
+    void Blit(int x, int y)
+    {
+        SDL_Rect r{x, y, 96, 128};
+        SDL_BlitSurface(src, nullptr, dst, &r);
+    }
+};
+
 void BM_SdlRleBlit(benchmark::State& state)
 {
     const writers::Picture pic = BenchSprite();
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 96, 128, 16, SDL_PIXELFORMAT_RGB565);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(nullptr, 800, 600, 16, kPitchPixels * 2, SDL_PIXELFORMAT_RGB565);
     Target t;
-    dst->pixels = t.Pixels();
-    for (int y = 0; y < 128; ++y)
-        std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pic.pixels[size_t(y) * 96], 96 * 2);
-    SDL_SetColorKey(src, SDL_TRUE, kKey);
-    SDL_SetSurfaceRLE(src, 1);
-    SDL_Rect r{100, 100, 96, 128};
-    SDL_BlitSurface(src, nullptr, dst, &r);  // encodes the RLE form once
+    SdlSprite sdl(pic, t);
     int i = 0;
     for (auto _ : state) {
-        r = SDL_Rect{100 + (i & 255), 100 + (i & 127), 96, 128};
-        SDL_BlitSurface(src, nullptr, dst, &r);
+        sdl.Blit(100 + (i & 255), 100 + (i & 127));
         ++i;
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(OpaquePixels(pic, kKey)) * 2);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
 BENCHMARK(BM_SdlRleBlit);
 
@@ -92,16 +107,8 @@ void BM_RleAgainstSdlInTurn(benchmark::State& state)
     SetBlitClipRect(0, 0, 800, 600);
     const writers::Picture pic = BenchSprite();
     const writers::Bytes img = writers::EncodeRle(pic, kKey);
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 96, 128, 16, SDL_PIXELFORMAT_RGB565);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(nullptr, 800, 600, 16, kPitchPixels * 2, SDL_PIXELFORMAT_RGB565);
     Target ours, theirs;
-    dst->pixels = theirs.Pixels();
-    for (int y = 0; y < 128; ++y)
-        std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pic.pixels[size_t(y) * 96], 96 * 2);
-    SDL_SetColorKey(src, SDL_TRUE, kKey);
-    SDL_SetSurfaceRLE(src, 1);
-    SDL_Rect r{100, 100, 96, 128};
-    SDL_BlitSurface(src, nullptr, dst, &r);
+    SdlSprite sdl(pic, theirs);
     // A batch of blits a turn, so that the clock's own cost stays small beside them.
     constexpr int kBatch = 16;
     InTurn turn(2);
@@ -112,16 +119,11 @@ void BM_RleAgainstSdlInTurn(benchmark::State& state)
                 BltRle(100 + ((i + k) & 255), 100 + ((i + k) & 127), img.data(), ours.Pixels(), ours.Pitch());
         });
         turn.Time(1, [&] {
-            for (int k = 0; k < kBatch; ++k) {
-                r = SDL_Rect{100 + ((i + k) & 255), 100 + ((i + k) & 127), 96, 128};
-                SDL_BlitSurface(src, nullptr, dst, &r);
-            }
+            for (int k = 0; k < kBatch; ++k) sdl.Blit(100 + ((i + k) & 255), 100 + ((i + k) & 127));
         });
         i += kBatch;
     }
     turn.Ratio(state, "sdl_x_ours", 1, 0);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
 BENCHMARK(BM_RleAgainstSdlInTurn)->Unit(benchmark::kMicrosecond);
 

@@ -180,7 +180,7 @@ void BM_FightFrameThroughTheManager(benchmark::State& state)
 }
 BENCHMARK(BM_FightFrameThroughTheManager)->Unit(benchmark::kMicrosecond);
 
-// The quads and blits of a run of fight frames, as the manager drew them.
+// The quads and blits of a run of fight frames, as the manager drew them once warm.
 struct RecordedFrames {
     static constexpr int kFrames = 64;
     std::vector<std::vector<QuadDraw>> quads;
@@ -188,6 +188,8 @@ struct RecordedFrames {
 
     RecordedFrames(World& w, CSpriteFrame& frame) : quads(kFrames), blits(kFrames)
     {
+        for (int i = 0; i < kWarmFrames; ++i)
+            FightFrame(w, frame);
         for (int f = 0; f < kFrames; ++f) {
             SetQuadRecorder([](const QuadDraw& d, void* out) { static_cast<std::vector<QuadDraw>*>(out)->push_back(d); },
                             &quads[size_t(f)]);
@@ -218,8 +220,6 @@ void BM_FightFrameDrawnDirectly(benchmark::State& state)
 {
     World w(true);
     CSpriteFrame frame;
-    for (int i = 0; i < kWarmFrames; ++i)
-        FightFrame(w, frame);
     RecordedFrames recorded(w, frame);
     int f = 0;
     for (auto _ : state)
@@ -233,8 +233,6 @@ void BM_FightFrameInTurn(benchmark::State& state)
 {
     World w(true);
     CSpriteFrame frame;
-    for (int i = 0; i < kWarmFrames; ++i)
-        FightFrame(w, frame);
     RecordedFrames recorded(w, frame);
     InTurn turn(2);
     int f = 0;
