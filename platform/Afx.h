@@ -246,6 +246,14 @@ int AfxGetExitStatus();
 int AfxGetArgc();
 char** AfxGetArgv();
 
+namespace platform {
+// Said by an idle handler that has nothing to do before `when` (a timeGetTime
+// stamp): Run then waits for a message or that time before it calls OnIdle
+// again, instead of calling it at once. Holds for the next wait only; never
+// waits on the test clock.
+void SetIdleWaitUntil(DWORD when);
+}  // namespace platform
+
 // A dialog built from our own templates in resources/ (by id). DoModal runs a
 // modal loop that keeps dispatching messages; it never calls OnIdle.
 class CDialog : public CWnd {

@@ -78,6 +78,10 @@ void KillTimersOf(HWND hWnd);
 DWORD Now();
 // Milliseconds since the program started (the events file's time base).
 DWORD SinceStart();
+// True while a test moves the clock by hand: the pump then never blocks.
+bool UsesTestClock();
+// How long, at most cap, until the next timed line of the events file is due.
+DWORD NextEventWait(DWORD cap);
 
 // The modal panels (dialogs and message boxes), innermost last.
 void PushModal(HWND dialog);
@@ -97,6 +101,10 @@ void HandleSdlEvent(const SDL_Event& e);
 void PollSdl();
 // Waits on the queue's condition for a post from another thread.
 void WaitForPost(DWORD ms);
+// After an idle pass (wanted: OnIdle asked for more): waits until the time the
+// idle handler named with SetIdleWaitUntil, unless a message, input, a source's
+// descriptor, a timer or the events file comes first. Forgets that time.
+void WaitForIdleDue(bool wanted);
 void RegisterObject(const CWnd* w);
 void UnregisterObject(const CWnd* w);
 void FeedDueEvents();

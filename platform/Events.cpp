@@ -369,3 +369,25 @@ void ResetForTest() {
 }
 
 }  // namespace platform
+
+namespace platform::core {
+
+// How long the pump may wait before a line falls due. Frame lines and shots fall
+// due on presents, which the main thread makes itself; under a dialog that
+// presents nothing they are counted at the game's pace.
+DWORD NextEventWait(DWORD cap) {
+    if (TopModal() && (!g_shots.empty() || g_next < g_events.size())) cap = std::min(cap, kFrameMs);
+    if (!g_shots.empty() || g_next >= g_events.size()) return cap;
+    const Event& ev = g_events[g_next];
+    DWORD now = SinceStart();
+    DWORD left = 0;
+    switch (ev.timing) {
+    case Timing::AtMs: left = ev.ms > now ? ev.ms - now : 0; break;
+    case Timing::AfterMs: left = now - g_prevRanMs < ev.ms ? ev.ms - (now - g_prevRanMs) : 0; break;
+    case Timing::AtFrame:
+    case Timing::AfterFrames: return Due(ev, now) ? 0 : cap;
+    }
+    return std::min(cap, left);
+}
+
+}  // namespace platform::core

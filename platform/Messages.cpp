@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -72,9 +74,13 @@ size_t g_passLeft = 0;
 std::vector<IPumpSource*> g_polled;
 std::vector<platform::PumpWait> g_waits;
 std::vector<pollfd> g_pollfds;
-// The window system's input is not on a descriptor the pump can wait on: while
-// it waits on sockets with a window, it looks at that input every millisecond.
-constexpr DWORD kDesktopSliceMs = 1;
+// The longest a GetMessage wait lasts on the real clock: everything that ends a
+// wait early (posts, input, descriptors, timers, the events file) is waited on,
+// so this only bounds a wake-up that nothing announced.
+constexpr DWORD kLongestWaitMs = 100;
+// When the idle handler next needs to run (SetIdleWaitUntil), for the next wait.
+bool g_idleDueSet = false;
+DWORD g_idleDue = 0;
 
 // Written by posts from other threads, so that a wait on descriptors ends.
 int WakeFd() {
@@ -183,16 +189,85 @@ void WakeAfterPost() {
     if (std::this_thread::get_id() != g_mainThread) platform::WakePump();
 }
 
-// Waits at most ms on the wake descriptor and the sources' descriptors.
-void WaitOnDescriptors(DWORD ms) {
-    g_pollfds.clear();
-    g_pollfds.push_back(pollfd{WakeFd(), POLLIN, 0});
+// The sources' descriptors as poll wants them, after the first `first` entries.
+void SourcePollFds(std::vector<pollfd>& fds, size_t first) {
+    fds.resize(first);
     for (const platform::PumpWait& w : g_waits) {
         short events = static_cast<short>((w.read ? POLLIN | POLLPRI | POLLRDHUP : 0) | (w.write ? POLLOUT : 0));
-        g_pollfds.push_back(pollfd{w.fd, events, 0});
+        fds.push_back(pollfd{w.fd, events, 0});
     }
+}
+
+// Waits at most ms on the wake descriptor and the sources' descriptors.
+void WaitOnDescriptors(DWORD ms) {
+    g_pollfds.assign(1, pollfd{WakeFd(), POLLIN, 0});
+    SourcePollFds(g_pollfds, 1);
     int rc = ::poll(g_pollfds.data(), g_pollfds.size(), static_cast<int>(ms));
     if (rc > 0 && (g_pollfds[0].revents & POLLIN)) DrainWake();
+}
+
+// The window system's input is not on a descriptor the pump can poll: with a
+// window the pump waits in SDL, and this thread watches the sources'
+// descriptors meanwhile, ending SDL's wait when one is ready.
+class DescriptorWatch {
+public:
+    DescriptorWatch() : m_stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    bool Usable() const { return m_stop >= 0; }
+
+    // Waits at most ms for SDL input, a post or one of the descriptors.
+    void WaitWithWindow(DWORD ms) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fds.assign(1, pollfd{m_stop, POLLIN, 0});
+            SourcePollFds(m_fds, 1);
+            m_armed = true;
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { Loop(); }).detach();
+            }
+        }
+        m_cv.notify_all();
+        WaitInput(ms);
+        // The watch lets go of the descriptors before the program may close them.
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_stop, &one, sizeof one);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_armed; });
+        uint64_t count = 0;
+        n = ::read(m_stop, &count, sizeof count);
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_armed; });
+            std::vector<pollfd> fds = m_fds;
+            lock.unlock();
+            int rc = 0;
+            do {
+                rc = ::poll(fds.data(), fds.size(), -1);
+            } while (rc < 0 && errno == EINTR);
+            bool stopped = rc <= 0 || (fds[0].revents & POLLIN);
+            if (!stopped) platform::WakePump();
+            lock.lock();
+            m_armed = false;
+            m_cv.notify_all();
+        }
+    }
+
+    const int m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<pollfd> m_fds;
+    bool m_armed = false;
+    bool m_started = false;
+};
+
+DescriptorWatch& Watch() {
+    // Never destroyed: its thread outlives the statics.
+    static auto* watch = new DescriptorWatch;
+    return *watch;
 }
 
 // Waits until something may be retrievable: a source's descriptor, a post from
@@ -203,9 +278,13 @@ void WaitForWork(DWORD ms) {
     if (!g_polling && WakeFd() >= 0) {
         g_waits.clear();
         for (IPumpSource* s : g_sources) s->AddWaits(g_waits);
-        bool desktop = !platform::IsHeadless();
-        if (!desktop || !g_waits.empty()) {
-            WaitOnDescriptors(desktop ? std::min(ms, kDesktopSliceMs) : ms);
+        // Without SDL's video there is no window input: the descriptors say it all.
+        if (platform::IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) {
+            WaitOnDescriptors(ms);
+            return;
+        }
+        if (!g_waits.empty() && Watch().Usable()) {
+            Watch().WaitWithWindow(ms);
             return;
         }
     }
@@ -399,6 +478,7 @@ void ResetMessages() {
         g_quitCode = 0;
     }
     g_passLeft = 0;
+    g_idleDueSet = false;
     DrainWake();
     // Objects are not deleted here: tests own them.
     for (auto& [k, w] : Windows()) {
@@ -466,10 +546,15 @@ BOOL GetMessage(MSG* pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
             AfterRetrieve(m);
             break;
         }
-        // A short wait keeps an idle loop from spinning; posts, input and ready sockets end it early.
-        bool busy = std::any_of(g_sources.begin(), g_sources.end(),
-                                [](const platform::IPumpSource* s) { return s->IsBusy(); });
-        WaitForWork(NextTimerWait(busy ? 1 : 5));
+        // Posts, input, ready sockets, a timer and the events file end the wait. A
+        // test that moves the clock by hand gets short waits, never a long one.
+        DWORD cap = kLongestWaitMs;
+        if (UsesTestClock()) {
+            bool busy = std::any_of(g_sources.begin(), g_sources.end(),
+                                    [](const platform::IPumpSource* s) { return s->IsBusy(); });
+            cap = busy ? 1 : 5;
+        }
+        WaitForWork(NextTimerWait(NextEventWait(cap)));
     }
     if (pMsg) *pMsg = m;
     return m.message != WM_QUIT;
@@ -563,6 +648,11 @@ void RemovePumpSource(IPumpSource* source) {
 
 void NoteSourceChanged() { core::g_passLeft = 0; }
 
+void SetIdleWaitUntil(DWORD when) {
+    core::g_idleDue = when;
+    core::g_idleDueSet = true;
+}
+
 }  // namespace platform
 
 namespace platform::core {
@@ -572,6 +662,21 @@ void WakeDescriptorWait() {
     if (fd < 0) return;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+}  // namespace platform::core
+
+namespace platform::core {
+
+void WaitForIdleDue(bool wanted) {
+    bool set = g_idleDueSet;
+    g_idleDueSet = false;
+    if (!wanted || !set || UsesTestClock() || g_polling) return;
+    int32_t left = static_cast<int32_t>(g_idleDue - Now());
+    if (left <= 0) return;
+    // The wait needs the sources just polled and nothing queued.
+    if (::PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE)) return;
+    WaitForWork(NextTimerWait(NextEventWait(static_cast<DWORD>(left))));
 }
 
 }  // namespace platform::core

@@ -28,6 +28,8 @@ DWORD Now() { return g_testClock ? g_testNow.load() : RealMs() + 0x10000; }
 
 DWORD SinceStart() { return g_testClock ? g_testNow.load() - g_testStart.load() : RealMs(); }
 
+bool UsesTestClock() { return g_testClock; }
+
 }  // namespace platform::core
 
 namespace platform {

@@ -529,6 +529,7 @@ int CWinApp::Run() {
                 e->Delete();
             }
             if (!more) idle = false;
+            platform::core::WaitForIdleDue(more);
         }
         do {
             if (!::GetMessage(&msg, nullptr, 0, 0)) {

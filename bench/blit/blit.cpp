@@ -1,5 +1,6 @@
 // The run-length blitter against SDL's RLE-accelerated colour-keyed blit and
 // memcpy, and the blits of one full world frame.
+#include "bench/common/InTurn.h"
 #include "client/gfx/Blit.h"
 #include "tools/writers/SampleWriters.h"
 
@@ -58,31 +59,73 @@ void BM_RleBlit(benchmark::State& state)
 }
 BENCHMARK(BM_RleBlit);
 
+// The sprite as an SDL surface with its colour key run-length encoded, and a
+// surface over a target's pixels to blit it on.
+struct SdlSprite {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 96, 128, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(nullptr, 800, 600, 16, kPitchPixels * 2, SDL_PIXELFORMAT_RGB565);
+    SdlSprite(const writers::Picture& pic, Target& target)
+    {
+        dst->pixels = target.Pixels();
+        for (int y = 0; y < 128; ++y)
+            std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pic.pixels[size_t(y) * 96], 96 * 2);
+        SDL_SetColorKey(src, SDL_TRUE, kKey);
+        SDL_SetSurfaceRLE(src, 1);
+        Blit(100, 100);  // encodes the RLE form once
+    }
+    ~SdlSprite()
+    {
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+    }
+    void Blit(int x, int y)
+    {
+        SDL_Rect r{x, y, 96, 128};
+        SDL_BlitSurface(src, nullptr, dst, &r);
+    }
+};
+
 void BM_SdlRleBlit(benchmark::State& state)
 {
     const writers::Picture pic = BenchSprite();
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 96, 128, 16, SDL_PIXELFORMAT_RGB565);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(nullptr, 800, 600, 16, kPitchPixels * 2, SDL_PIXELFORMAT_RGB565);
     Target t;
-    dst->pixels = t.Pixels();
-    for (int y = 0; y < 128; ++y)
-        std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &pic.pixels[size_t(y) * 96], 96 * 2);
-    SDL_SetColorKey(src, SDL_TRUE, kKey);
-    SDL_SetSurfaceRLE(src, 1);
-    SDL_Rect r{100, 100, 96, 128};
-    SDL_BlitSurface(src, nullptr, dst, &r);  // encodes the RLE form once
+    SdlSprite sdl(pic, t);
     int i = 0;
     for (auto _ : state) {
-        r = SDL_Rect{100 + (i & 255), 100 + (i & 127), 96, 128};
-        SDL_BlitSurface(src, nullptr, dst, &r);
+        sdl.Blit(100 + (i & 255), 100 + (i & 127));
         ++i;
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(OpaquePixels(pic, kKey)) * 2);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
 }
 BENCHMARK(BM_SdlRleBlit);
+
+// The two in turn, the same sprite at the same places: how much faster the
+// run-length blit is than SDL's (sdl_x_ours above 1 means ours is faster).
+void BM_RleAgainstSdlInTurn(benchmark::State& state)
+{
+    SetBlitClipRect(0, 0, 800, 600);
+    const writers::Picture pic = BenchSprite();
+    const writers::Bytes img = writers::EncodeRle(pic, kKey);
+    Target ours, theirs;
+    SdlSprite sdl(pic, theirs);
+    // A batch of blits a turn, so that the clock's own cost stays small beside them.
+    constexpr int kBatch = 16;
+    InTurn turn(2);
+    int i = 0;
+    for (auto _ : state) {
+        turn.Time(0, [&] {
+            for (int k = 0; k < kBatch; ++k)
+                BltRle(100 + ((i + k) & 255), 100 + ((i + k) & 127), img.data(), ours.Pixels(), ours.Pitch());
+        });
+        turn.Time(1, [&] {
+            for (int k = 0; k < kBatch; ++k) sdl.Blit(100 + ((i + k) & 255), 100 + ((i + k) & 127));
+        });
+        i += kBatch;
+    }
+    turn.Ratio(state, "sdl_x_ours", 1, 0);
+}
+BENCHMARK(BM_RleAgainstSdlInTurn)->Unit(benchmark::kMicrosecond);
 
 // Opaque runs: a fully opaque sprite, one run per row, against memcpy of the rows.
 void BM_RleOpaque(benchmark::State& state)
@@ -124,21 +167,25 @@ void BM_WorldFrame(benchmark::State& state)
     for (int d = 0; d < 8; ++d) figures.push_back(writers::EncodeRle(writers::FigurePicture(d, d & 3, 0xA145), 0xF81F));
     Target t;
     int frame = 0;
+    InTurn turn(1);
     for (auto _ : state) {
-        for (int row = -1; row < 502 / 16 + 2; ++row)
-            for (int col = -1; col < 800 / 64 + 2; ++col)
-                BltRle(col * 64 + ((row & 1) ? 32 : 0) - 32, row * 16 - 16, tile.data(), t.Pixels(), t.Pitch());
-        for (int k = 0; k < 200; ++k) {
-            const int x = (k * 97 + frame) % 820 - 24, y = (k * 53) % 520 - 32;
-            const BYTE* img = figures[size_t(k & 7)].data();
-            if (k % 4 == 0)
-                BltRleShadow(x, y, img, t.Pixels(), t.Pitch());
-            else
-                BltRle(x, y, img, t.Pixels(), t.Pitch());
-        }
+        turn.Time(0, [&] {
+            for (int row = -1; row < 502 / 16 + 2; ++row)
+                for (int col = -1; col < 800 / 64 + 2; ++col)
+                    BltRle(col * 64 + ((row & 1) ? 32 : 0) - 32, row * 16 - 16, tile.data(), t.Pixels(), t.Pitch());
+            for (int k = 0; k < 200; ++k) {
+                const int x = (k * 97 + frame) % 820 - 24, y = (k * 53) % 520 - 32;
+                const BYTE* img = figures[size_t(k & 7)].data();
+                if (k % 4 == 0)
+                    BltRleShadow(x, y, img, t.Pixels(), t.Pitch());
+                else
+                    BltRle(x, y, img, t.Pixels(), t.Pitch());
+            }
+        });
+        turn.FrameCopy();
         ++frame;
-        benchmark::ClobberMemory();
     }
+    turn.FrameCopies(state, "frame_copies", 0);
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMicrosecond);
 

@@ -3,10 +3,13 @@
 // frame. Sanitizer builds say little about speed: measure a release build.
 // - a fight frame (one running effect of each of the 22 stepped kinds, 12 damage
 //   numbers, 12 trails, 64 balloons) through UpdateEffects, DrawBurrowEffects and
-//   DrawEffects, against drawing the same quads directly;
+//   DrawEffects, against the quads and blits those very frames made, recorded and
+//   sent straight to the display again (in turn, with a frame copy);
 // - bookkeeping with every element of every stepped pool active on a quad that draws
 //   nothing, against a plain loop over the same elements' flags and positions;
 // - SortBalloons of 1024 active balloons at random depths against std::stable_sort.
+#include "bench/common/InTurn.h"
+#include "client/gfx/Blit.h"
 #include "client/gfx/Display.h"
 #include "client/gfx/SpriteFrame.h"
 #include "client/gfx/TexQuad.h"
@@ -177,49 +180,73 @@ void BM_FightFrameThroughTheManager(benchmark::State& state)
 }
 BENCHMARK(BM_FightFrameThroughTheManager)->Unit(benchmark::kMicrosecond);
 
+// The quads and blits of a run of fight frames, as the manager drew them once warm.
+struct RecordedFrames {
+    static constexpr int kFrames = 64;
+    std::vector<std::vector<QuadDraw>> quads;
+    std::vector<std::vector<BlitCall>> blits;
+
+    RecordedFrames(World& w, CSpriteFrame& frame) : quads(kFrames), blits(kFrames)
+    {
+        for (int i = 0; i < kWarmFrames; ++i)
+            FightFrame(w, frame);
+        for (int f = 0; f < kFrames; ++f) {
+            SetQuadRecorder([](const QuadDraw& d, void* out) { static_cast<std::vector<QuadDraw>*>(out)->push_back(d); },
+                            &quads[size_t(f)]);
+            SetBlitRecorder([](const BlitCall& c, void* out) { static_cast<std::vector<BlitCall>*>(out)->push_back(c); },
+                            &blits[size_t(f)]);
+            FightFrame(w, frame);
+        }
+        SetQuadRecorder(nullptr, nullptr);
+        SetBlitRecorder(nullptr, nullptr);
+    }
+    // The frame's own drawing alone: its quads in one scene, then its blits.
+    void Replay(CDisplay& display, int f)
+    {
+        display.BeginScene();
+        for (QuadDraw& d : quads[size_t(f % kFrames)]) ReplayQuad(d);
+        display.EndScene();
+        for (const BlitCall& c : blits[size_t(f % kFrames)]) ReplayBlit(c);
+    }
+    double QuadsPerFrame() const
+    {
+        size_t n = 0;
+        for (const auto& q : quads) n += q.size();
+        return double(n) / kFrames;
+    }
+};
+
 void BM_FightFrameDrawnDirectly(benchmark::State& state)
 {
     World w(true);
-    // The same number of quads: 22 kinds, two of which draw two pictures and some several.
-    // Each quad steps through its set's frames as the effects do.
-    std::vector<CTexQuad*> quads;
-    std::vector<const int*> lists;
-    for (int slot : {0, 2, 4, 5, 7, 9, 10, 11, 14, 16, 17, 18, 20, 20, 20, 21, 22, 23, 4, 4, 9, 10})
-        if (CTexQuad* q = w.mgr->GetSlotQuad(slot)) {
-            quads.push_back(q);
-            lists.push_back(w.mgr->GetSlotFrames(slot));
-        }
-    int step = 0;
-    auto frameOf = [&lists, &step](size_t i) {
-        const int n = CountFrames(lists[i]);
-        return n > 0 ? lists[i][step % n] : 0;
-    };
-    for (int f = 0; f < kWarmFrames; ++f, ++step)
-        for (size_t i = 0; i < quads.size(); ++i) {
-            quads[i]->SetTexture(frameOf(i));
-            w.display->BeginScene();
-            quads[i]->DrawAdditive(int(20 * i), 200, 0, 0, 0, 0);
-            w.display->EndScene();
-        }
-    for (auto _ : state) {
-        ++step;
-        w.display->BeginScene();
-        for (size_t i = 0; i < quads.size(); ++i) {
-            quads[i]->SetTexture(frameOf(i));
-            quads[i]->DrawAdditive(int(20 * i), 200, 0, 0, 0, 0);
-        }
-        // The large-quad effect covers 800 x 800 pixels.
-        if (!quads.empty()) {
-            const float w = quads[0]->GetWidth(), h = quads[0]->GetHeight();
-            quads[0]->SetSize(800, 800);
-            quads[0]->DrawAdditive(-358, 72, 0, 0, 0, 0);
-            quads[0]->SetSize(int(w), int(h));
-        }
-        w.display->EndScene();
-        platform::AdvanceTestClock(41);
-    }
+    CSpriteFrame frame;
+    RecordedFrames recorded(w, frame);
+    int f = 0;
+    for (auto _ : state)
+        recorded.Replay(*w.display, f++);
+    state.counters["quads_per_frame"] = recorded.QuadsPerFrame();
 }
 BENCHMARK(BM_FightFrameDrawnDirectly)->Unit(benchmark::kMicrosecond);
+
+// The manager's frame, the replay of recorded frames and a frame copy in turn.
+void BM_FightFrameInTurn(benchmark::State& state)
+{
+    World w(true);
+    CSpriteFrame frame;
+    RecordedFrames recorded(w, frame);
+    InTurn turn(2);
+    int f = 0;
+    for (auto _ : state) {
+        turn.Time(0, [&] { FightFrame(w, frame); });
+        turn.Time(1, [&] { recorded.Replay(*w.display, f++); });
+        turn.FrameCopy();
+    }
+    turn.Ratio(state, "frame_x_direct", 0, 1);
+    turn.FrameCopies(state, "frame_copies", 0);
+    turn.FrameCopies(state, "direct_frame_copies", 1);
+    state.counters["quads_per_frame"] = recorded.QuadsPerFrame();
+}
+BENCHMARK(BM_FightFrameInTurn)->Unit(benchmark::kMicrosecond);
 
 // Every element of every stepped pool running on a quad without a display (it counts
 // for nothing and draws nothing) and a long frame list; the clock stands, so after the

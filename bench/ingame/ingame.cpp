@@ -1,8 +1,9 @@
 // One in-game interface frame (HUD, the chat main window with 28 coloured lines,
 // the inventory with 20 carried items and the market with its shop's list open,
-// the message line and five ticker lines) against the same sprite, bar and icon
-// draws replayed straight through the blitters; and the allocations of the frame,
-// which should be none.
+// the message line and five ticker lines) against the blits that very frame made,
+// replayed straight through the blitters under their own clip rectangles, in turn
+// with a frame copy; and the allocations of the frame, which should be none.
+#include "bench/common/InTurn.h"
 #include "client/gfx/Blit.h"
 #include "client/gfx/GameScreen.h"
 #include "client/gfx/SlrSprite.h"
@@ -168,77 +169,25 @@ public:
         m_ui->RunFrame(m_screen->GetDrawTarget());
     }
 
-    // The same pictures straight through the blitters: every shown window's and
-    // button's frame blended at its place, then the HUD's face, labels, bars and gauge.
+    // The blits of one recorded frame again, each under the clip it was drawn with:
+    // the frame's own pixel work without its windows, state and text.
     void Reference()
     {
-        const CDrawTarget* t = m_screen->GetDrawTarget();
-        for (const Draw& d : m_draws) {
-            if (d.blend)
-                d.sprite->DrawFrameBlend(d.frame, d.x, d.y, t, 0, d.rowWidth, d.lastRows);
-            else
-                d.sprite->DrawFrame(d.frame, d.x, d.y, t, 0, d.rowWidth, d.lastRows);
-        }
-        for (const Icon& i : m_icons) BltStrip(i.x, i.y, i.image, t, 0, 0);
+        for (const BlitCall& c : m_calls) ReplayBlit(c);
     }
+    size_t ReferenceBlits() const { return m_calls.size(); }
 
     int MarketRows() const { return m_list->GetCount(); }
 
 private:
-    struct Draw {
-        CSlrSprite* sprite;
-        int frame, x, y;
-        bool blend;
-        int rowWidth, lastRows;
-    };
-    struct Icon {
-        const BYTE* image;
-        int x, y;
-    };
-
-    // An item icon as the windows place it: centred on x, its top at y.
-    void AddIcon(int id, int x, int y)
-    {
-        const BYTE* image = g_ItemInfo.GetIconData(id);
-        Require(image != nullptr, "an item icon");
-        const int width = int(image[0] | image[1] << 8);
-        m_icons.push_back({image, x - width / 2, y});
-    }
-
-    void Collect(CWndBase* w)
-    {
-        if (w->GetState() == kWndClosed) return;
-        if (w->GetSprite().GetCount() > 0)
-            m_draws.push_back({&w->GetSprite(), 0, int(w->GetPos().x), int(w->GetPos().y), true, 0, 0});
-        if (auto* c = dynamic_cast<CWndContainer*>(w))
-            for (int i = 0; i < c->GetChildCount(); ++i) Collect(c->GetChild(i));
-    }
-
+    // Records the blits of one frame, now that the windows stand still.
     void RecordReference()
     {
-        CWndContainer& root = m_ui->GetRoot();
-        for (int i = 0; i < root.GetChildCount(); ++i) Collect(root.GetChild(i));
-        const char* files[] = {"data\\facecut.slr", "data\\facecutx.slr", "data\\facecuty.slr", "data\\facecutlv.slr",
-                               "data\\healthbar.slr", "data\\magicbar.slr", "data\\runbar.slr"};
-        const int places[7][2] = {{8, 12}, {67, 12}, {67, 30}, {67, 53}, {148, 51}, {148, 76}, {112, 40}};
-        for (int i = 0; i < 7; ++i) {
-            m_hudSprites[i].LoadSlr(files[i]);
-            const bool bar = i == 4 || i == 5;
-            m_draws.push_back({&m_hudSprites[i], 0, places[i][0], 502 + places[i][1], false,
-                               bar ? m_hudSprites[i].GetWidth() : 0, 0});
-        }
-        // The HUD's four item quick slots (37 pixels apart, centred from 301, 45 down).
-        for (int c = 0; c < 4; ++c)
-            AddIcon(CCharData::GetQuickId(g_pMyChar->GetRecord(), c), 301 + 37 * c, 502 + 45);
-        // The inventory grid's 4 x 5 cells (60 pixels, icons 40 in and 9 down) and the market page's 2 x 2.
-        const POINT inv = m_inventory->GetPos();
-        for (int slot = 0; slot < 20; ++slot)
-            AddIcon(CCharData::GetInvenId(g_pMyChar->GetRecord(), slot), int(inv.x) + slot % 4 * 60 + 40,
-                    int(inv.y) + slot / 4 * 60 + 9);
-        const POINT market = m_market->GetPos();
-        for (int cell = 0; cell < 4; ++cell)
-            AddIcon(m_list->GetRowValue(cell), int(market.x) + cell % 2 * CMarketItemList::kCellWidth + 72,
-                    int(market.y) + cell / 2 * 100 + 95);
+        m_calls.clear();
+        SetBlitRecorder([](const BlitCall& c, void* self) { static_cast<SampleInterface*>(self)->m_calls.push_back(c); },
+                        this);
+        Frame();
+        SetBlitRecorder(nullptr, nullptr);
     }
 
     std::unique_ptr<CGameScreen> m_screen;
@@ -246,9 +195,7 @@ private:
     std::unique_ptr<CObjLayer> m_layer;
     CCharObj m_me;
     std::unique_ptr<CGameUI> m_ui;
-    CSlrSprite m_hudSprites[7];
-    std::vector<Draw> m_draws;
-    std::vector<Icon> m_icons;
+    std::vector<BlitCall> m_calls;
     CMarketWin* m_market = nullptr;
     CWndBase* m_inventory = nullptr;
     CMarketItemList* m_list = nullptr;
@@ -279,8 +226,26 @@ void BM_ReplayedDraws(benchmark::State& state)
 {
     SampleInterface& ui = Interface();
     for (auto _ : state) ui.Reference();
+    state.counters["blits"] = double(ui.ReferenceBlits());
 }
 BENCHMARK(BM_ReplayedDraws)->Unit(benchmark::kMicrosecond);
+
+// The frame, its replayed blits and a frame copy in turn: the frame against its
+// own blits, and both in frame copies.
+void BM_InGameFrameInTurn(benchmark::State& state)
+{
+    SampleInterface& ui = Interface();
+    InTurn turn(2);
+    for (auto _ : state) {
+        turn.Time(0, [&] { ui.Frame(); });
+        turn.Time(1, [&] { ui.Reference(); });
+        turn.FrameCopy();
+    }
+    turn.Ratio(state, "frame_x_blits", 0, 1);
+    turn.FrameCopies(state, "frame_copies", 0);
+    turn.FrameCopies(state, "blits_frame_copies", 1);
+}
+BENCHMARK(BM_InGameFrameInTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

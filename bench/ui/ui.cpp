@@ -4,6 +4,7 @@
 // three-quarter blits replayed alone (what the layer adds is routing, state and
 // text); and the title with the log-in window against one bare 960,000-byte copy.
 #include "bench/common/FrameMemcpy.h"
+#include "bench/common/InTurn.h"
 #include "platform/Afx.h"
 #include "platform/DDraw.h"
 #include "platform/Headless.h"
@@ -240,6 +241,36 @@ void BM_TitleAndLogInFrame(benchmark::State& state)
     s.Done(*layer);
 }
 BENCHMARK(BM_TitleAndLogInFrame)->Unit(benchmark::kMicrosecond);
+
+// The log-in frame with all ten windows, the blits that frame made replayed
+// alone under their own clips, and a frame copy in turn: the frame and its
+// blits in frame copies, and the frame against its blits.
+void BM_LoginFrameInTurn(benchmark::State& state)
+{
+    Screens& s = TheScreens();
+    auto layer = s.NewLayer();
+    OpenEverything(*layer);
+    layer->Run();
+    std::vector<BlitCall> blits;
+    SetBlitRecorder([](const BlitCall& c, void* out) { static_cast<std::vector<BlitCall>*>(out)->push_back(c); },
+                    &blits);
+    layer->Run();
+    SetBlitRecorder(nullptr, nullptr);
+    InTurn turn(2);
+    for (auto _ : state) {
+        turn.Time(0, [&] { layer->Run(); });
+        turn.Time(1, [&] {
+            for (const BlitCall& c : blits) ReplayBlit(c);
+        });
+        turn.FrameCopy();
+    }
+    turn.FrameCopies(state, "frame_copies", 0);
+    turn.FrameCopies(state, "blits_frame_copies", 1);
+    turn.Ratio(state, "frame_x_blits", 0, 1);
+    state.counters["blits"] = double(blits.size());
+    s.Done(*layer);
+}
+BENCHMARK(BM_LoginFrameInTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

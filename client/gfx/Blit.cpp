@@ -13,6 +13,26 @@ void ResetSinkState() { g_SinkState = CSinkState{}; }
 
 namespace {
 
+void (*g_recorder)(const BlitCall&, void*) = nullptr;
+void* g_recorderContext = nullptr;
+
+inline void Note(BlitCall::Kind kind, int x, int y, const BYTE* image, WORD* pixels, int pitch, int rowWidth = 0,
+                 int lastRows = 0)
+{
+    if (g_recorder)
+        g_recorder(BlitCall{kind, x, y, image, pixels, pitch, rowWidth, lastRows, g_BlitClipRect}, g_recorderContext);
+}
+
+}  // namespace
+
+void SetBlitRecorder(void (*recorder)(const BlitCall&, void*), void* context)
+{
+    g_recorder = recorder;
+    g_recorderContext = context;
+}
+
+namespace {
+
 // One direction of the clip: where the visible part starts on the target, how
 // long it is and how much of the sprite lies before it.
 void ClipAxis(int32_t pos, int32_t size, int32_t clip, int32_t& dest, int32_t& vis, int32_t& skip)
@@ -110,31 +130,37 @@ bool StripFitsRowWidth(const BYTE* image, size_t length, int rowWidth)
 
 void BltRle(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::Rle, x, y, image, pixels, pitch);
     blit::RleBlit<blit::OpCopy>(x, y, image, pixels, pitch);
 }
 
 void BltRleShadow(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::RleShadow, x, y, image, pixels, pitch);
     blit::RleBlit<blit::OpShadow>(x, y, image, pixels, pitch);
 }
 
 void BltRleHalf(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::RleHalf, x, y, image, pixels, pitch);
     blit::RleBlit<blit::OpHalf>(x, y, image, pixels, pitch);
 }
 
 void BltRleTranslucent(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::RleTranslucent, x, y, image, pixels, pitch);
     blit::RleBlit<blit::OpTranslucent>(x, y, image, pixels, pitch);
 }
 
 void BltRleTinted(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::RleTinted, x, y, image, pixels, pitch);
     blit::RleBlit<blit::OpTinted>(x, y, image, pixels, pitch);
 }
 
 void BltRleAnimated(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
+    Note(BlitCall::RleAnimated, x, y, image, pixels, pitch);
     using namespace blit;
     BYTE* dst;
     if (!SetupBlit(x, y, Rd32(image), Rd32(image + 4), pixels, pitch, dst)) return;
@@ -168,12 +194,36 @@ void BltRleAnimated(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 
 void BltRawStrip(int x, int y, const BYTE* image, WORD* pixels, int pitch, int rowWidth, int lastRows)
 {
+    Note(BlitCall::Strip, x, y, image, pixels, pitch, rowWidth, lastRows);
     blit::StripBlit<false>(x, y, image, pixels, pitch, rowWidth, lastRows);
 }
 
 void BltRawStripHalf(int x, int y, const BYTE* image, WORD* pixels, int pitch, int rowWidth, int lastRows)
 {
+    Note(BlitCall::StripHalf, x, y, image, pixels, pitch, rowWidth, lastRows);
     blit::StripBlit<true>(x, y, image, pixels, pitch, rowWidth, lastRows);
+}
+
+void ReplayBlit(const BlitCall& c)
+{
+    const CBlitClipRect saved = g_BlitClipRect;
+    g_BlitClipRect = c.clip;
+    switch (c.kind) {
+    case BlitCall::Rle: blit::RleBlit<blit::OpCopy>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    case BlitCall::RleShadow: blit::RleBlit<blit::OpShadow>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    case BlitCall::RleHalf: blit::RleBlit<blit::OpHalf>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    case BlitCall::RleTranslucent: blit::RleBlit<blit::OpTranslucent>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    case BlitCall::RleTinted: blit::RleBlit<blit::OpTinted>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    // The sinking state moves with the clock: a replay draws the picture whole.
+    case BlitCall::RleAnimated: blit::RleBlit<blit::OpCopy>(c.x, c.y, c.image, c.pixels, c.pitch); break;
+    case BlitCall::Strip:
+        blit::StripBlit<false>(c.x, c.y, c.image, c.pixels, c.pitch, c.rowWidth, c.lastRows);
+        break;
+    case BlitCall::StripHalf:
+        blit::StripBlit<true>(c.x, c.y, c.image, c.pixels, c.pitch, c.rowWidth, c.lastRows);
+        break;
+    }
+    g_BlitClipRect = saved;
 }
 
 // ---- Wrappers ----------------------------------------------------------------------------------

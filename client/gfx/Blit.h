@@ -76,6 +76,22 @@ bool StripFitsRowWidth(const BYTE* image, size_t length, int rowWidth);
 
 void SetBlitClipRect(int left, int top, int right, int bottom);
 
+// One blit as its entry point was called, with the clip rectangle then in force:
+// what a benchmark replays to time a frame's own blits without the frame.
+struct BlitCall {
+    enum Kind { Rle, RleShadow, RleHalf, RleTranslucent, RleTinted, RleAnimated, Strip, StripHalf } kind;
+    int x, y;
+    const BYTE* image;
+    WORD* pixels;
+    int pitch;
+    int rowWidth, lastRows;  // strips only
+    CBlitClipRect clip;
+};
+// Hands every blit to the recorder before it is drawn; null (the default) stops.
+void SetBlitRecorder(void (*recorder)(const BlitCall& call, void* context), void* context);
+// Draws a recorded blit again, under its own clip rectangle.
+void ReplayBlit(const BlitCall& call);
+
 // Blitters: image top-left at (x, y) in target coordinates.
 void BltRle(int x, int y, const BYTE* image, WORD* pixels, int pitch);
 void BltRleShadow(int x, int y, const BYTE* image, WORD* pixels, int pitch);

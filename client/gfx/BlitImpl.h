@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/gfx/Blit.h"
+#include "client/gfx/BlitSpans.h"
 #include "client/gfx/RenderFramework.h"
 
 #include <algorithm>
@@ -45,20 +46,15 @@ inline void CopyEnds(BYTE* d, const BYTE* s, size_t bytes)
 
 // Copies a run with fixed-size moves: short runs are the common case, and a
 // library call per run costs more than the copy itself. The moves overlap
-// inside the run, never outside it.
+// inside the run, never outside it. The source (an image) never overlaps the
+// destination (a surface).
 inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
 {
-    if (bytes >= 32) {
-        while (bytes > 32) {
-            std::memcpy(d, s, 32);
-            d += 32;
-            s += 32;
-            bytes -= 32;
-        }
-        // The last 32 bytes of the run, partly copied already.
-        BYTE last[32];
-        std::memcpy(last, s + bytes - 32, 32);
-        std::memcpy(d + bytes - 32, last, 32);
+    if (bytes > 32) {
+        // 16-byte moves, the last one ending at the run's end.
+        size_t i = 0;
+        for (; i + 16 < bytes; i += 16) std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + bytes - 16, s + bytes - 16, 16);
     } else if (bytes >= 16) {
         CopyEnds<16>(d, s, bytes);
     } else if (bytes >= 8) {
@@ -75,28 +71,13 @@ struct OpCopy {
     static void Run(BYTE* d, const BYTE* s, int n) { CopyRun(d, s, size_t(n) * 2); }
 };
 struct OpShadow {
-    static void Run(BYTE* d, const BYTE* s, int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const uint16_t sp = Ld(s + 2 * i);
-            St(d + 2 * i, sp == kShadowKey ? Darken(Ld(d + 2 * i)) : sp);
-        }
-    }
+    static void Run(BYTE* d, const BYTE* s, int n) { Spans().shadow(d, s, n); }
 };
 struct OpHalf {
-    static void Run(BYTE* d, const BYTE* s, int n)
-    {
-        for (int i = 0; i < n; ++i) St(d + 2 * i, Half(Ld(s + 2 * i), Ld(d + 2 * i)));
-    }
+    static void Run(BYTE* d, const BYTE* s, int n) { Spans().half(d, s, n); }
 };
 struct OpTranslucent {
-    static void Run(BYTE* d, const BYTE* s, int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const uint16_t sp = Ld(s + 2 * i), dp = Ld(d + 2 * i);
-            St(d + 2 * i, sp == kShadowKey ? Darken(dp) : Half(sp, dp));
-        }
-    }
+    static void Run(BYTE* d, const BYTE* s, int n) { Spans().translucent(d, s, n); }
 };
 // Brightens each 5-6-5 channel of the destination by the source's channel:
 // d * range / (range - s), capped at the channel's maximum.
@@ -206,21 +187,6 @@ inline void RleBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 }
 
 template <bool kHalf>
-inline void StripRow(BYTE* d, const BYTE* s, int n, uint16_t key1, uint16_t key2)
-{
-    for (int i = 0; i < n; ++i) {
-        const uint16_t sp = Ld(s + 2 * i);
-        if (sp == key1 || sp == key2) continue;
-        if constexpr (kHalf) {
-            const uint16_t once = Half(sp, Ld(d + 2 * i));
-            St(d + 2 * i, Half(sp, once));
-        } else {
-            St(d + 2 * i, sp);
-        }
-    }
-}
-
-template <bool kHalf>
 inline void StripBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch, int rowWidth, int lastRows)
 {
     const int32_t w = Rd32(image), h = Rd32(image + 4);
@@ -238,7 +204,8 @@ inline void StripBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch, 
     const bool is565 = g_nPixelFormat == 565;
     const uint16_t key1 = is565 ? 0xF81F : 0x7C1F, key2 = is565 ? 0x07E0 : 0x03E0;
     const BYTE* src = image + 8 + firstRow * stride + ptrdiff_t(c.skipX) * 2;
-    for (int r = 0; r < rows; ++r, src += stride, dst += pitch) StripRow<kHalf>(dst, src, c.visW, key1, key2);
+    const auto row = kHalf ? Spans().stripHalf : Spans().strip;
+    for (int r = 0; r < rows; ++r, src += stride, dst += pitch) row(dst, src, c.visW, key1, key2);
 }
 
 }  // namespace blit

@@ -1,5 +1,8 @@
 #include "client/gfx/TexQuad.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "client/gfx/Display.h"
 #include "client/gfx/Math3D.h"
 #include "client/gfx/Texture.h"
@@ -86,27 +89,59 @@ D3DCOLOR CTexQuad::Tinted(int r, int g, int b) const
     return (i << 24) | (pick(r) << 16) | (pick(g) << 8) | pick(b);
 }
 
+namespace {
+
+void (*g_quadRecorder)(const QuadDraw&, void*) = nullptr;
+void* g_quadRecorderContext = nullptr;
+
+// Texture, saved blend states, the blend of the operation, the draw and the
+// states put back.
+void DrawQuad(CDisplay* display, int texture, DWORD srcBlend, DWORD destBlend, bool alphaTest, DWORD alphaRef,
+              D3DTLVERTEX* vertices)
+{
+    display->SetTexture(texture);
+    DWORD savedSrc = D3DBLEND_ONE, savedDest = D3DBLEND_ZERO;
+    display->GetRenderState(D3DRENDERSTATE_SRCBLEND, &savedSrc);
+    display->GetRenderState(D3DRENDERSTATE_DESTBLEND, &savedDest);
+    display->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    display->SetRenderState(D3DRENDERSTATE_SRCBLEND, srcBlend);
+    display->SetRenderState(D3DRENDERSTATE_DESTBLEND, destBlend);
+    if (alphaTest) {
+        display->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+        display->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        display->SetRenderState(D3DRENDERSTATE_ALPHAREF, alphaRef);
+    }
+    display->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices, 6, 0);
+    if (alphaTest)
+        display->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
+    display->SetRenderState(D3DRENDERSTATE_SRCBLEND, savedSrc);
+    display->SetRenderState(D3DRENDERSTATE_DESTBLEND, savedDest);
+    display->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+}
+
+}  // namespace
+
+void SetQuadRecorder(void (*recorder)(const QuadDraw&, void*), void* context)
+{
+    g_quadRecorder = recorder;
+    g_quadRecorderContext = context;
+}
+
+void ReplayQuad(QuadDraw& d)
+{
+    if (d.display)
+        DrawQuad(d.display, d.texture, d.srcBlend, d.destBlend, d.alphaTest, d.alphaRef, d.vertices);
+}
+
 void CTexQuad::DrawWith(DWORD srcBlend, DWORD destBlend, bool alphaTest, DWORD alphaRef, D3DCOLOR diffuse)
 {
-    m_pDisplay->SetTexture(m_hTexture);
-    DWORD savedSrc = D3DBLEND_ONE, savedDest = D3DBLEND_ZERO;
-    m_pDisplay->GetRenderState(D3DRENDERSTATE_SRCBLEND, &savedSrc);
-    m_pDisplay->GetRenderState(D3DRENDERSTATE_DESTBLEND, &savedDest);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_SRCBLEND, srcBlend);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_DESTBLEND, destBlend);
-    if (alphaTest) {
-        m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
-        m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHAREF, alphaRef);
-    }
     SetDiffuse(diffuse);
-    m_pDisplay->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, m_aVertices, 6, 0);
-    if (alphaTest)
-        m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_SRCBLEND, savedSrc);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_DESTBLEND, savedDest);
-    m_pDisplay->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    if (g_quadRecorder) {
+        QuadDraw d{m_pDisplay, m_hTexture, srcBlend, destBlend, alphaTest, alphaRef, {}};
+        std::copy(std::begin(m_aVertices), std::end(m_aVertices), d.vertices);
+        g_quadRecorder(d, g_quadRecorderContext);
+    }
+    DrawQuad(m_pDisplay, m_hTexture, srcBlend, destBlend, alphaTest, alphaRef, m_aVertices);
 }
 
 void CTexQuad::Draw(int x, int y)

@@ -6,6 +6,21 @@
 
 class CDisplay;
 
+// One quad as a draw operation sent it to the display: what a benchmark
+// replays to time a frame's own quads without the frame.
+struct QuadDraw {
+    CDisplay* display;
+    int texture;
+    DWORD srcBlend, destBlend;
+    bool alphaTest;
+    DWORD alphaRef;
+    D3DTLVERTEX vertices[6];
+};
+// Hands every quad drawn to the recorder; null (the default) stops.
+void SetQuadRecorder(void (*recorder)(const QuadDraw& draw, void* context), void* context);
+// Draws a recorded quad again with its blend states (between BeginScene and EndScene).
+void ReplayQuad(QuadDraw& draw);
+
 class CTexQuadBase {
 public:
     virtual void Draw(int x, int y) = 0;

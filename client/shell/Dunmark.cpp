@@ -106,6 +106,8 @@ BOOL CDunmarkApp::OnIdle(LONG count)
             view->RunGameFrame();
     }
     CWinApp::OnIdle(count);
+    // Until the next frame is due only a message can give the loop work.
+    platform::SetIdleWaitUntil(NextIdleDue(timeGetTime()));
     return TRUE;
 }
 

@@ -109,6 +109,17 @@ bool RunFrameStep(DWORD now, const std::function<void()>& frame)
 
 void RestartFrameClock() { s_bClockStarted = false; }
 
+DWORD NextIdleDue(DWORD now)
+{
+    constexpr DWORD kIdleLookMs = 10;
+    if (!s_bClockStarted)
+        return now + kIdleLookMs;
+    int32_t ahead = static_cast<int32_t>(g_dwNextFrameTime - now);
+    if (ahead <= 0)
+        return now;
+    return ahead > static_cast<int32_t>(kFramePeriodMs) ? now + kFramePeriodMs : g_dwNextFrameTime;
+}
+
 void ForceDrawBeforeWorld()
 {
     // The account screens are drawn every frame.

@@ -35,6 +35,10 @@ FramePace PaceFrame(DWORD now, DWORD next);
 // first call starts the schedule at `now`.
 bool StepFrameClock(DWORD now);
 void RestartFrameClock();
+// When the idle loop next has work to do: the next frame's due time while the
+// schedule runs (never more than a frame ahead), else a short look ahead (the
+// connection and the first frame's set-up).
+DWORD NextIdleDue(DWORD now);
 // One frame step after the set-up: when a frame is due, runs it and then clears
 // the last key and the mouse events; true when it ran.
 bool RunFrameStep(DWORD now, const std::function<void()>& frame);

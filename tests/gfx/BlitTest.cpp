@@ -485,3 +485,47 @@ TEST(ImageValidation, StripLengthMustCoverItsRows)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Recorded blits -------------------------------------------------------------------------
+
+TEST(BlitRecorder, ARecordedFrameReplaysToTheSamePixelsUnderItsOwnClips)
+{
+    g_nPixelFormat = 565;
+    const writers::Picture pic = Solid(20, 10, 0x1234);
+    const Bytes strip = writers::EncodeStrip(pic), rle = writers::EncodeRle(pic, 0xF81F);
+    Canvas drawn, replayed;
+    drawn.Fill(0x0841);
+    replayed.Fill(0x0841);
+    std::vector<BlitCall> calls;
+    SetBlitRecorder([](const BlitCall& c, void* out) { static_cast<std::vector<BlitCall>*>(out)->push_back(c); },
+                    &calls);
+    SetBlitClipRect(10, 10, 25, 30);
+    BltStripHalf(5, 5, strip.data(), drawn.Target(), 0, 0);
+    SetBlitClipRect(0, 0, 800, 600);
+    BltSpriteTranslucent(40, 40, rle.data(), drawn.Target(), 0);
+    BltStrip(70, 3, strip.data(), drawn.Target(), 12, 4);
+    SetBlitRecorder(nullptr, nullptr);
+    BltSprite(100, 100, rle.data(), drawn.Target());  // not recorded
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, BlitCall::StripHalf);
+    EXPECT_EQ(calls[0].clip.right, 25);
+    SetBlitClipRect(0, 0, 800, 600);
+    for (BlitCall c : calls) {
+        c.pixels = replayed.Pixels();
+        ReplayBlit(c);
+    }
+    EXPECT_EQ(g_BlitClipRect.right, 800);  // the replay leaves the clip as it found it
+    replayed.At(100, 100) = drawn.At(100, 100);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (x >= 100 && x < 120 && y >= 100 && y < 110) continue;
+            ASSERT_EQ(drawn.At(x, y), replayed.At(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(drawn.At(12, 12), replayed.At(12, 12));
+    EXPECT_NE(drawn.At(12, 12), 0x0841);  // the clipped strip drew there
+    EXPECT_EQ(drawn.At(6, 6), 0x0841);     // and not outside its clip
+}
+
+}  // namespace

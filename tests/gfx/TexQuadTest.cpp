@@ -315,3 +315,38 @@ TEST_F(TexQuadTest, SetTextureSwitchesTheQuadToAnotherTexture)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TexQuadTest, RecordedQuadsReplayToTheSamePictureAndStates)
+{
+    auto quad = SolidQuad(16, 16, 0xFFFF, 128);
+    std::vector<QuadDraw> draws;
+    auto drawAll = [&] {
+        FillTarget(*m_display, kBackground);
+        InScene([&] {
+            quad->DrawAdditive(10, 10, 1, 200, 0, 0);
+            quad->DrawAlphaBlend(20, 15);
+            quad->DrawModulate(40, 40);
+        });
+    };
+    SetQuadRecorder([](const QuadDraw& d, void* out) { static_cast<std::vector<QuadDraw>*>(out)->push_back(d); },
+                    &draws);
+    drawAll();
+    SetQuadRecorder(nullptr, nullptr);
+    ASSERT_EQ(draws.size(), 3u);
+    std::vector<uint16_t> drawn;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) drawn.push_back(TargetAt(*m_display, x, y));
+    FillTarget(*m_display, kBackground);
+    InScene([&] {
+        for (QuadDraw& d : draws) ReplayQuad(d);
+    });
+    size_t i = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x, ++i) ASSERT_EQ(TargetAt(*m_display, x, y), drawn[i]) << x << "," << y;
+    EXPECT_EQ(State(D3DRENDERSTATE_ALPHABLENDENABLE), DWORD(FALSE));  // states put back as the draws leave them
+    EXPECT_EQ(State(D3DRENDERSTATE_ALPHATESTENABLE), DWORD(FALSE));
+}
+
+}  // namespace

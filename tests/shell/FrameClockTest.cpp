@@ -127,3 +127,16 @@ TEST_F(FrameStep, ScheduleSurvivesTheClockWrap)
 }
 
 }  // namespace
+
+TEST_F(FrameStep, TheIdleLoopSleepsUntilTheNextFrameAndNeverPastIt)
+{
+    EXPECT_EQ(NextIdleDue(700), 710u);  // before the schedule: a short look ahead
+    Step(1000);
+    EXPECT_EQ(NextIdleDue(1001), 1041u);
+    EXPECT_EQ(NextIdleDue(1041), 1041u);  // due now: no wait
+    EXPECT_EQ(NextIdleDue(1100), 1100u);  // late: no wait
+    g_dwNextFrameTime = 1000 + 5000;     // a stale schedule never holds the loop longer than a frame
+    EXPECT_EQ(NextIdleDue(1000), 1041u);
+    g_dwNextFrameTime = 0x00000010u;      // across the clock's wrap
+    EXPECT_EQ(NextIdleDue(0xFFFFFFF0u), 0x00000010u);
+}

@@ -246,7 +246,8 @@ bool CColonyWnd::Step()
         return false;
     const DWORD now = timeGetTime();
     if (now - m_dwLastFrame < kFrameMs) {
-        Sleep(1);
+        // The pump sleeps until the frame is due or a message comes.
+        platform::SetIdleWaitUntil(m_dwLastFrame + kFrameMs);
         return true;
     }
     m_dwLastFrame = now;
