@@ -270,7 +270,8 @@ public:
     const CDrawKey* GetDrawKeys() const { return m_aDrawKeys; }
     void DrawGroundItems(const CDrawTarget* target);
     void DrawBurrowRings(const CDrawTarget* target);
-    // The animated pointer's state step; draws once the effect manager gives it textures.
+    // The pointer at the mouse, from the effect manager's cursor textures: the swinging
+    // pointer, its still picture, or the texture of cursor kinds 1-4.
     void DrawMouseCursor();
     void UpdateClock();
     void UpdateRunStamina();

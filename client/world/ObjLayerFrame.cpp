@@ -6,6 +6,7 @@
 #include "client/gfx/SlrSprite.h"
 #include "client/gfx/SpriteFrame.h"
 #include "client/gfx/SpritesEx.h"
+#include "client/gfx/TexQuad.h"
 #include "client/ingame/GameUI.h"
 #include "client/shell/Dunmark.h"
 #include "client/shell/FrameState.h"
@@ -493,11 +494,27 @@ void CObjLayer::DrawBurrowRings(const CDrawTarget* target)
         DrawEllipse(target, size, sx, sy, 0);
 }
 
+namespace {
+constexpr int kStillPointer = 10;
+
+// One pointer picture at the mouse: the quad takes the texture of the list's entry.
+void DrawPointerTexture(CTexQuad* quad, const int* handles, int index, POINT at)
+{
+    const int handle = FrameHandle(handles, index);
+    if (!quad || !handle)
+        return;
+    quad->SetTexture(handle);
+    quad->DrawAlphaBlend(at.x, at.y);
+}
+}  // namespace
+
 void CObjLayer::DrawMouseCursor()
 {
     enum { F, Falling, Still, LastX, LastY, Reset, Moving, IdleDrawn, Base, Wrap };
     int32_t* s = m_anCursor;
     const POINT at = GetMousePos();
+    CTexQuad* pointer = m_pEffectMgr ? m_pEffectMgr->GetMouseQuad() : nullptr;
+    const int* pointerFrames = m_pEffectMgr ? m_pEffectMgr->GetMouseFrames() : nullptr;
     if (!s[Still]) {
         s[LastX] = at.x;
         s[LastY] = at.y;
@@ -512,33 +529,40 @@ void CObjLayer::DrawMouseCursor()
         s[Reset] = 1;
         s[IdleDrawn] = 0;
     }
-    // The textures come with the effect manager; until then only the state runs.
-    if (!s[IdleDrawn] && g_nCursorKind == 0) {
-        if (s[Base] == 8) {
-            s[Moving] = 0;
-            s[F] -= 2;
-        }
-        if (s[Reset])
-            s[F] = s[Base];
-        s[IdleDrawn] = 0;
-        s[Reset] = 0;
-        s[Wrap] = 0;
-        if (!s[Falling])
-            s[F] += 1;
-        if (s[F] >= 20 - s[Base])
-            s[Falling] = 1;
-        if (s[Falling])
-            s[F] -= 1;
-        if (s[F] < s[Base]) {
-            s[Falling] = 0;
-            s[Wrap] = 1;
-        }
-        if (s[Wrap]) {
-            s[Base] += 2;
-            s[F] += s[Base];
+    if (!s[IdleDrawn]) {
+        if (g_nCursorKind == 0) {
+            if (s[Base] == 8) {
+                s[Moving] = 0;
+                s[F] -= 2;
+            }
+            DrawPointerTexture(pointer, pointerFrames, s[F], at);
+            if (s[Reset])
+                s[F] = s[Base];
+            s[IdleDrawn] = 0;
+            s[Reset] = 0;
+            s[Wrap] = 0;
+            if (!s[Falling])
+                s[F] += 1;
+            if (s[F] >= 20 - s[Base])
+                s[Falling] = 1;
+            if (s[Falling])
+                s[F] -= 1;
+            if (s[F] < s[Base]) {
+                s[Falling] = 0;
+                s[Wrap] = 1;
+            }
+            if (s[Wrap]) {
+                s[Base] += 2;
+                s[F] += s[Base];
+            }
+        } else if (g_nCursorKind >= 1 && g_nCursorKind <= 4 && m_pEffectMgr) {
+            // Hold, item, attack and not walkable: one texture each, in that order.
+            DrawPointerTexture(m_pEffectMgr->GetCursorKindQuad(), m_pEffectMgr->GetCursorKindFrames(),
+                               g_nCursorKind - 1, at);
         }
     }
     if (!s[Moving] && s[Still]) {
+        DrawPointerTexture(pointer, pointerFrames, kStillPointer, at);
         s[IdleDrawn] = 1;
         s[Base] = 0;
     }
