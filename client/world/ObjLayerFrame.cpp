@@ -8,6 +8,7 @@
 #include "client/gfx/SpritesEx.h"
 #include "client/gfx/TexQuad.h"
 #include "client/ingame/GameUI.h"
+#include "client/ingame/InputFocus.h"
 #include "client/shell/Dunmark.h"
 #include "client/shell/FrameState.h"
 #include "client/shell/InputState.h"
@@ -626,13 +627,66 @@ void CObjLayer::CheckAbilityTimers()
     }
 }
 
-int CObjLayer::GetFocusedEdit()
+namespace {
+constexpr int kOptionsWindow = 125;
+constexpr int kFirstOptionEdit = 126;
+constexpr int kOptionEdits = 6;
+constexpr int kChatMainWindow = 3;
+constexpr int kChatNameEdit = 138;
+
+CWndBase* FindWorldWindow(int window)
 {
-    // The options and chat windows come with the in-game interface.
-    return 0;
+    return g_pGameUI ? g_pGameUI->GetRoot().FindChild(window) : nullptr;
 }
+
+CWndBase* FindWorldField(int window, int field)
+{
+    CWndBase* w = FindWorldWindow(window);
+    return w ? w->FindChild(field) : nullptr;
+}
+
+// The option edit (0-5) that holds the focus, else -1.
+int FocusedOptionEdit(const CWndBase* focus)
+{
+    for (int i = 0; focus && i < kOptionEdits; ++i)
+        if (focus == FindWorldField(kOptionsWindow, kFirstOptionEdit + i))
+            return i;
+    return -1;
+}
+}  // namespace
+
+int FocusedWorldEdit()
+{
+    const CWndBase* focus = g_InputFocus.GetFocus();
+    if (!focus)
+        return 0;
+    if (const int option = FocusedOptionEdit(focus); option >= 0)
+        return option + 1;
+    return focus == FindWorldField(kChatMainWindow, kChatNameEdit) ? 1 : 0;
+}
+
+bool WorldEditTakesTabs() { return FocusedWorldEdit() == 0; }
+
+int CObjLayer::GetFocusedEdit() { return FocusedWorldEdit(); }
 
 int CObjLayer::CycleEditFocus()
 {
+    if (!g_pTextLayer || !g_pTextLayer->PollTabKey())
+        return 1;
+    CWndBase* focus = g_InputFocus.GetFocus();
+    if (const int option = FocusedOptionEdit(focus); option >= 0) {
+        CWndBase* next = FindWorldField(kOptionsWindow, kFirstOptionEdit + (option + 1) % kOptionEdits);
+        if (!next)
+            return 1;
+        next->TakeFocus();
+        return 0;
+    }
+    if (focus && focus == FindWorldField(kChatMainWindow, kChatNameEdit)) {
+        if (CWndBase* chat = FindWorldWindow(kChatMainWindow)) {
+            g_InputFocus.SetFocus(chat);
+            g_InputFocus.UpdateCaret();
+            return 0;
+        }
+    }
     return 1;
 }
