@@ -30,6 +30,16 @@ public:
             std::memcpy(c->GetRecord()->aby + kRecName, name, std::strlen(name) + 1);
         return c;
     }
+    // A member watched, and its status record (HP 90, ESP 80, then 1-4) received.
+    void WatchWithStatus(int id)
+    {
+        layer->OnGroupWatch(Deliver(Msg().U8(63).U16(unsigned(id)), 2));
+        Msg status;
+        status.U16(unsigned(id)).U16(90).U16(80).U16(1).U16(2).U16(3).U16(4).U16(0);
+        status.Fill(64, 0);
+        std::memcpy(g_abyRecvBody, status.b.data(), 80);
+        layer->OnGroupStatus(g_abyRecvBody);
+    }
     CCharObj* AddSlug(int id = kMonster, int x = 251, int y = 251) { return layer->AddChar(id, x, y, kSlugType, 0, 0, 0); }
     int CountChars(int id) const
     {
@@ -548,12 +558,7 @@ TEST_F(Messages, ASeventhWatchedMemberIsDroppedButStillAsksForNames)
 
 TEST_F(Messages, StatusAndNamesFillSlotsByMember)
 {
-    layer->OnGroupWatch(Deliver(Msg().U8(63).U16(17), 2));
-    Msg status;
-    status.U16(17).U16(90).U16(80).U16(1).U16(2).U16(3).U16(4).U16(0);
-    status.Fill(64, 0);
-    std::memcpy(g_abyRecvBody, status.b.data(), 80);
-    layer->OnGroupStatus(g_abyRecvBody);
+    WatchWithStatus(17);
     Msg names;
     names.U16(17).U16(0).Text("abcdefghijklmn", 12).Fill(64, 0);
     std::memcpy(g_abyRecvBody, names.b.data(), 80);
@@ -568,12 +573,7 @@ TEST_F(Messages, StatusAndNamesFillSlotsByMember)
 
 TEST_F(Messages, NamesClearTheSlotsOfMembersNoLongerListed)
 {
-    layer->OnGroupWatch(Deliver(Msg().U8(63).U16(17), 2));
-    Msg status;
-    status.U16(17).U16(90).U16(80).U16(1).U16(2).U16(3).U16(4).U16(0);
-    status.Fill(64, 0);
-    std::memcpy(g_abyRecvBody, status.b.data(), 80);
-    layer->OnGroupStatus(g_abyRecvBody);
+    WatchWithStatus(17);
     ASSERT_NE(layer->FindGroupStatus(17), nullptr);
     // 17 leaves the member list; the next name records are about 18 alone.
     std::memset(const_cast<BYTE*>(layer->GetMemberList()), 0, 14);
