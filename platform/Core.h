@@ -100,6 +100,10 @@ void WaitForPost(DWORD ms);
 void RegisterObject(const CWnd* w);
 void UnregisterObject(const CWnd* w);
 void FeedDueEvents();
+// A picture was presented: counts the frame and writes the shots waiting for it.
+void NoteFramePresented();
+// True when no input message waits to be taken from the queue.
+bool InputQueueEmpty();
 void ResetInput();
 void ResetEvents();
 void ResetMessages();

@@ -1,10 +1,18 @@
 // Scripted input: the events file (BRAMWOLD_EVENTS) and InjectEvent, fed as if
 // from the window system; "shot" writes the screen as a PNG.
+//
+// A line is timed in milliseconds from the start ("1500 ..."), in milliseconds
+// after the line before it ran ("+150 ..."), at a presented frame ("40f ...") or
+// in frames after the line before it ran ("+3f ..."). Lines timed from the start
+// run in time order; a relative or frame line waits for the line before it, so a
+// run timed by frames stretches with a slow machine instead of racing it.
 #include "platform/Core.h"
 #include "platform/Headless.h"
 
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +25,12 @@ namespace {
 
 enum class EventKind { Key, Mouse, Text, Shot };
 
+// What an event's time counts and from where.
+enum class Timing { AtMs, AfterMs, AtFrame, AfterFrames };
+
 struct Event {
-    DWORD ms = 0;
+    Timing timing = Timing::AtMs;
+    DWORD ms = 0;  // milliseconds or frames, as `timing` says
     EventKind kind = EventKind::Key;
     const KeyInfo* key = nullptr;
     bool down = false;
@@ -29,6 +41,77 @@ struct Event {
 
 std::vector<Event> g_events;
 size_t g_next = 0;
+DWORD g_prevRanMs = 0;       // SinceStart() when the last event ran
+uint64_t g_prevRanFrame = 0;  // g_frames then
+uint64_t g_frames = 0;        // frames presented (and counted while none are)
+DWORD g_lastPresentMs = 0;    // SinceStart() of the last present
+DWORD g_lastTickMs = 0;       // SinceStart() of the last frame counted
+
+// A dialog or message box that stays up a while with nothing presented (its modal
+// loop runs no game frame; the updater draws only its dialog) still shows a
+// picture: frames are counted at the game's pace then, so frame-timed lines and
+// shots go on. Loading before the first frame counts none.
+constexpr DWORD kNoPresentMs = 500;
+constexpr DWORD kFrameMs = 41;
+
+// A shot waits for a frame drawn after every earlier event was handled: it is
+// ready once the input queue has been emptied, and written at the next present.
+struct PendingShot {
+    std::string file;
+    bool ready = false;
+};
+std::vector<PendingShot> g_shots;
+
+void WriteShot(const std::string& file) {
+    std::vector<uint16_t> screen = ComposeScreen();
+    if (!platform::WritePng565(file, screen.data(), kScreenWidth, kScreenHeight, kScreenWidth * 2))
+        fprintf(stderr, "shot: cannot write %s\n", file.c_str());
+}
+
+// Parses an event's time: "1500", "+150", "40f" or "+3f".
+bool ParseTime(std::string word, Event* ev) {
+    bool relative = !word.empty() && word[0] == '+';
+    if (relative) word.erase(0, 1);
+    bool frames = !word.empty() && word.back() == 'f';
+    if (frames) word.pop_back();
+    int n = 0;
+    if (word.empty() || !isdigit(static_cast<unsigned char>(word[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(word.c_str(), &end, 10);
+    if (*end || errno || v < 0 || v > 100000000) return false;
+    n = static_cast<int>(v);
+    ev->ms = static_cast<DWORD>(n);
+    ev->timing = frames ? (relative ? Timing::AfterFrames : Timing::AtFrame) : (relative ? Timing::AfterMs : Timing::AtMs);
+    return true;
+}
+
+bool Due(const Event& ev, DWORD now) {
+    switch (ev.timing) {
+    case Timing::AtMs: return ev.ms <= now;
+    case Timing::AfterMs: return now - g_prevRanMs >= ev.ms;
+    case Timing::AtFrame: return g_frames >= ev.ms;
+    case Timing::AfterFrames: return g_frames - g_prevRanFrame >= ev.ms;
+    }
+    return false;
+}
+
+// Lines timed from the start run in time order among their neighbours of the
+// same kind; sorts each such stretch from `from` on.
+void SortStretches(size_t from) {
+    auto byTime = [](const Event& a, const Event& b) { return a.ms < b.ms; };
+    size_t i = from;
+    while (i < g_events.size()) {
+        if (g_events[i].timing != Timing::AtMs) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < g_events.size() && g_events[j].timing == Timing::AtMs) ++j;
+        std::stable_sort(g_events.begin() + static_cast<long>(i), g_events.begin() + static_cast<long>(j), byTime);
+        i = j;
+    }
+}
 
 bool ParseInt(const std::string& s, int* out) {
     if (s.empty()) return false;
@@ -95,31 +178,60 @@ bool Parse(const std::string& body, Event* ev, std::string* error) {
     return false;
 }
 
-void Run(const Event& ev) {
+// Runs an event; a shot from the events file waits for its frame, an injected
+// one writes the last presented picture at once.
+void Run(const Event& ev, bool fromFile) {
     switch (ev.kind) {
     case EventKind::Key: InjectKey(*ev.key, ev.down); break;
     case EventKind::Mouse: MouseInput(ev.mouse, ev.x, ev.y); break;
     case EventKind::Text: TextInput(ev.text, true); break;
-    case EventKind::Shot: {
-        std::vector<uint16_t> screen = ComposeScreen();
-        if (!platform::WritePng565(ev.text, screen.data(), kScreenWidth, kScreenHeight, kScreenWidth * 2))
-            fprintf(stderr, "shot: cannot write %s\n", ev.text.c_str());
+    case EventKind::Shot:
+        if (fromFile) g_shots.push_back(PendingShot{ev.text, InputQueueEmpty()});
+        else WriteShot(ev.text);
         break;
-    }
     }
 }
 
 }  // namespace
 
 void FeedDueEvents() {
-    if (g_next >= g_events.size()) return;
+    if (g_next >= g_events.size() && g_shots.empty()) return;
     DWORD now = SinceStart();
-    while (g_next < g_events.size() && g_events[g_next].ms <= now) Run(g_events[g_next++]);
+    if (TopModal() && now - g_lastPresentMs >= kNoPresentMs && now - g_lastTickMs >= kFrameMs) {
+        ++g_frames;
+        g_lastTickMs = now;
+        // Nothing is being presented: the shots show what the screen shows now.
+        for (PendingShot& shot : g_shots)
+            if (shot.ready || InputQueueEmpty()) WriteShot(shot.file);
+        g_shots.erase(std::remove_if(g_shots.begin(), g_shots.end(),
+                                     [](const PendingShot& shot) { return shot.ready || InputQueueEmpty(); }),
+                      g_shots.end());
+    }
+    while (g_next < g_events.size() && Due(g_events[g_next], now)) {
+        g_prevRanMs = now;
+        g_prevRanFrame = g_frames;
+        Run(g_events[g_next++], true);
+    }
+}
+
+void NoteFramePresented() {
+    ++g_frames;
+    g_lastPresentMs = g_lastTickMs = SinceStart();
+    if (g_shots.empty()) return;
+    std::vector<PendingShot> waiting;
+    for (PendingShot& shot : g_shots) {
+        if (shot.ready) WriteShot(shot.file);
+        else waiting.push_back(PendingShot{shot.file, InputQueueEmpty()});
+    }
+    g_shots = std::move(waiting);
 }
 
 void ResetEvents() {
     g_events.clear();
     g_next = 0;
+    g_shots.clear();
+    g_frames = g_prevRanFrame = 0;
+    g_prevRanMs = g_lastPresentMs = g_lastTickMs = 0;
 }
 
 }  // namespace platform::core
@@ -133,7 +245,7 @@ bool InjectEvent(const std::string& line) {
         fprintf(stderr, "event '%s': %s\n", line.c_str(), error.c_str());
         return false;
     }
-    core::Run(ev);
+    core::Run(ev, false);
     return true;
 }
 
@@ -154,10 +266,9 @@ bool LoadEventsFile(const std::string& path) {
         if (first == std::string::npos || line[first] == '#') continue;
         size_t space = line.find(' ', first);
         std::string time = line.substr(first, space == std::string::npos ? std::string::npos : space - first);
-        int ms = 0;
         std::string error;
         core::Event ev;
-        if (!core::ParseInt(time, &ms) || ms < 0) error = "expected a time in milliseconds first";
+        if (!core::ParseTime(time, &ev)) error = "expected a time first (ms, +ms, Nf or +Nf)";
         else if (space == std::string::npos) error = "no event after the time";
         else core::Parse(line.substr(space + 1), &ev, &error);
         if (!error.empty()) {
@@ -165,13 +276,10 @@ bool LoadEventsFile(const std::string& path) {
             clean = false;
             continue;
         }
-        ev.ms = static_cast<DWORD>(ms);
         events.push_back(ev);
     }
-    std::stable_sort(events.begin(), events.end(), [](const core::Event& a, const core::Event& b) { return a.ms < b.ms; });
     core::g_events.insert(core::g_events.end(), events.begin(), events.end());
-    std::stable_sort(core::g_events.begin() + static_cast<long>(core::g_next), core::g_events.end(),
-                     [](const core::Event& a, const core::Event& b) { return a.ms < b.ms; });
+    core::SortStretches(core::g_next);
     return clean;
 }
 

@@ -384,6 +384,11 @@ void WaitForPost(DWORD ms) {
     g_queueWake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return g_wakeCount != seen; });
 }
 
+bool InputQueueEmpty() {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    return g_input.empty();
+}
+
 void ResetMessages() {
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);

@@ -303,6 +303,7 @@ void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
         memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
                reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
                static_cast<size_t>(std::max(w, 0)) * 2);
+    core::NoteFramePresented();
     if (!core::Desktop()) return;
     core::EnsureGameWindow();
     if (core::TopModal()) {

@@ -153,7 +153,8 @@ int CWndBase::OnEscape()
 
 void CWndBase::SetTooltip(const char* korean, const char* english)
 {
-    m_pszTooltip = IsForeignLocale() ? english : korean;
+    // A tip with no English half is shown in Korean in every locale.
+    m_pszTooltip = IsForeignLocale() && english && *english ? english : korean;
 }
 
 void CWndBase::SetLinkedIds(const int16_t* ids, int count)

@@ -12,7 +12,8 @@
 CLangText::CLangText(const char* literal)
     : m_pszEnglish(literal ? literal + std::strlen(literal) + 1 : ""), m_pszKorean(literal ? literal : "") {}
 
-const char* CLangText::Get() const { return IsForeignLocale() ? m_pszEnglish : m_pszKorean; }
+// A text with no English half is Korean in every locale.
+const char* CLangText::Get() const { return IsForeignLocale() && *m_pszEnglish ? m_pszEnglish : m_pszKorean; }
 
 const char* LangLiteral(const char* utf8Literal) {
     if (!utf8Literal) return "\0";

@@ -11,7 +11,8 @@ public:
     // it are kept.
     explicit CLangText(const char* literal);
 
-    // English when the user's locale is not Korean, else Korean; asked anew each time.
+    // English when the user's locale is not Korean and the literal has an English
+    // half, else Korean; asked anew each time.
     const char* Get() const;
     const char* GetEnglish() const { return m_pszEnglish; }
     const char* GetKorean() const { return m_pszKorean; }

@@ -140,6 +140,9 @@ struct CompletionCase {
     std::vector<std::string> lines;  // UTF-8, newest first
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
 class CompletionMessages : public BuildingTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(CompletionMessages, FollowTheNameAndHelpText)
@@ -226,6 +229,9 @@ struct StaffCase {
     float freeAfter;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const StaffCase& c, std::ostream* os) { *os << c.name; }
+
 class Dismissal : public BuildingTest, public ::testing::WithParamInterface<StaffCase> {};
 
 // Free people go only to buildings that need them; a shortage takes a step of
@@ -285,6 +291,9 @@ struct ProductionCase {
     bool produces;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ProductionCase& c, std::ostream* os) { *os << c.name; }
+
 class Production : public BuildingTest, public ::testing::WithParamInterface<ProductionCase> {};
 
 TEST_P(Production, NeedsThirtyPercentStaff)
@@ -323,6 +332,9 @@ struct UpkeepCase {
     float moneyAfter, letomAfter, gasAfter, lidiumAfter;
     float wear;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const UpkeepCase& c, std::ostream* os) { *os << c.name; }
 
 class Upkeep : public BuildingTest, public ::testing::WithParamInterface<UpkeepCase> {};
 
@@ -452,6 +464,9 @@ struct LookCase {
     int look;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
 class HomeLook : public BuildingTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(HomeLook, FollowsEfficiency)
@@ -476,6 +491,9 @@ struct ResidentsCase {
     float residentsBefore;
     float residentsAfter;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ResidentsCase& c, std::ostream* os) { *os << c.name; }
 
 class Residents : public BuildingTest, public ::testing::WithParamInterface<ResidentsCase> {};
 
@@ -511,6 +529,9 @@ struct BonusCase {
     std::vector<int> flags;
     float bonus;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const BonusCase& c, std::ostream* os) { *os << c.name; }
 
 class NeighbourhoodBonus : public BuildingTest, public ::testing::WithParamInterface<BonusCase> {};
 
@@ -553,6 +574,9 @@ struct SmokeCase {
     float opinion;
     int clouds;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SmokeCase& c, std::ostream* os) { *os << c.name; }
 
 class FactorySmoke : public BuildingTest, public ::testing::WithParamInterface<SmokeCase> {};
 
@@ -601,6 +625,9 @@ struct FeedCase {
     float (CColonyObject::*slot)();
     float expected;  // with output 5, development and military rates 0.1
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 
 class Feeds : public BuildingTest, public ::testing::WithParamInterface<FeedCase> {};
 

@@ -16,6 +16,9 @@ struct ShareCase {
     float expected[4];
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
 class ShareCapTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(ShareCapTest, SharesEndWithinTheCap)
@@ -86,6 +89,9 @@ struct FactorCase {
     float expected;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FactorCase& c, std::ostream* os) { *os << c.name; }
+
 class FactorTest : public ::testing::TestWithParam<FactorCase> {};
 
 TEST_P(FactorTest, FactorFromThePolicy)
@@ -142,6 +148,9 @@ struct RateCase {
     float modifiers[4];
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
 class RateModifierTest : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(RateModifierTest, ProjectsTurnTheModifiers)
@@ -186,6 +195,9 @@ struct LinkCase {
     int blockedValue;
     int linked[3];  // cells that carry bit 4 (-1: none)
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class BarrierLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
@@ -297,6 +309,9 @@ struct DurabilityCase {
     bool running;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const DurabilityCase& c, std::ostream* os) { *os << c.name; }
+
 class StopAtTwentyTest : public KingdomFixture, public ::testing::WithParamInterface<DurabilityCase> {};
 
 TEST_P(StopAtTwentyTest, ABuildingAtTwentyPercentStops)
@@ -320,6 +335,9 @@ struct DistanceCase {
     int dx, dy;
     bool flag;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const DistanceCase& c, std::ostream* os) { *os << c.name; }
 
 class NeighbourhoodTest : public KingdomFixture, public ::testing::WithParamInterface<DistanceCase> {};
 

@@ -253,6 +253,9 @@ struct InfoCase {
     bool red;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
 class InfoBarTest : public UiFixture, public ::testing::WithParamInterface<InfoCase> {};
 
 TEST_P(InfoBarTest, FormatsTheCounter)

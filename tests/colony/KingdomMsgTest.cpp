@@ -183,6 +183,9 @@ struct SaturateCase {
     int low, high;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SaturateCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordSaturateTest : public KingdomFixture, public ::testing::WithParamInterface<SaturateCase> {};
 
 TEST_P(RecordSaturateTest, NumbersOutOfRangeSaturateAndNotANumberSendsZero)
@@ -338,6 +341,9 @@ struct CountCase {
     int32_t count;
     int loaded;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryCountTest : public KingdomFixture, public ::testing::WithParamInterface<CountCase> {};
 

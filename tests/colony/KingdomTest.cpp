@@ -39,6 +39,9 @@ struct AmountsCase {
     int amounts[4];
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const AmountsCase& c, std::ostream* os) { *os << c.name; }
+
 class GenerateMapTest : public KingdomFixture, public ::testing::WithParamInterface<AmountsCase> {};
 
 TEST_P(GenerateMapTest, EightGeysersAndEachNatureKindAsOftenAsItsAmount)
@@ -125,6 +128,9 @@ struct PlaceCase {
     bool placed;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class PlaceRulesTest : public KingdomFixture, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PlaceRulesTest, PlacesOnlyWhereTheRulesAllow)
@@ -188,6 +194,9 @@ struct CostCase {
     float belowCost;  // the stock minus the cost
     bool placed;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaceCostTest : public KingdomFixture, public ::testing::WithParamInterface<CostCase> {};
 
@@ -464,6 +473,9 @@ struct PickCase {
     int mouseX;
     int selected;  // 0: nothing
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
 
 class PickTest : public KingdomFixture, public ::testing::WithParamInterface<PickCase> {
 protected:

@@ -27,6 +27,9 @@ struct ButtonCase {
     int mode;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+
 class MenuBarButtonTest : public MenuBarTest, public ::testing::WithParamInterface<ButtonCase> {};
 
 // Without a selection the building buttons are not drawn, yet their places answer.
@@ -81,6 +84,9 @@ struct DoubleClickCase {
     int type;
     int mode;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const DoubleClickCase& c, std::ostream* os) { *os << c.name; }
 
 class DoubleClickTest : public MenuBarTest, public ::testing::WithParamInterface<DoubleClickCase> {};
 

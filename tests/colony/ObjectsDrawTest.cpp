@@ -176,6 +176,9 @@ struct NatureCase {
     bool autumnLikeSpring;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const NatureCase& c, std::ostream* os) { *os << c.name; }
+
 class NatureSeasons : public ObjectsDrawTest, public ::testing::WithParamInterface<NatureCase> {};
 
 // Autumn draws the spring stone and lake, but its own mountain and forest.

@@ -127,6 +127,9 @@ struct AnyAllCase {
     bool allowed;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const AnyAllCase& c, std::ostream* os) { *os << c.name; }
+
 class AnyOrAll : public PrerequisitesTest, public ::testing::WithParamInterface<AnyAllCase> {};
 
 TEST_P(AnyOrAll, ReadTheStandingCounts)
@@ -159,6 +162,9 @@ struct PolicyCase {
     float opinion;
     bool high, low;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
 class Policy : public PrerequisitesTest, public ::testing::WithParamInterface<PolicyCase> {};
 

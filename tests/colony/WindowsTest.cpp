@@ -174,6 +174,9 @@ struct BuyCase {
     bool bought;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const BuyCase& c, std::ostream* os) { *os << c.name; }
+
 class DevelopmentTest : public UiFixture, public ::testing::WithParamInterface<BuyCase> {};
 
 TEST_P(DevelopmentTest, BuysAtTheLevelPrice)
@@ -246,6 +249,9 @@ struct EconomyCase {
     float taxFactor, taxRate, wage;
     float wantTaxRate, wantWage;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const EconomyCase& c, std::ostream* os) { *os << c.name; }
 
 class EconomyTest : public UiFixture, public ::testing::WithParamInterface<EconomyCase> {};
 
@@ -382,6 +388,9 @@ struct ColourCase {
     FactorRgb colour;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
 class FactorColourTest : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(FactorColourTest, Band)
@@ -452,6 +461,9 @@ struct SetupCase {
     int levels[4];
     int result;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupDlgTest : public UiFixture, public ::testing::WithParamInterface<SetupCase> {};
 

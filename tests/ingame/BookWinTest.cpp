@@ -20,6 +20,9 @@ struct FormCase {
     const char* combat;   // Combat(a, b, weakened)
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.what; }
+
 class BookFormTest : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(BookFormTest, QualityAndCombatForms)
@@ -47,6 +50,9 @@ struct TitleCase {
     int classCode, level;
     const char* title;  // UTF-8
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.what; }
 
 class JobTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -135,6 +141,9 @@ struct EdgeCase {
     int entry;         // the grid entry pressed (first .. first + 3)
     bool shows;        // whether that entry holds the skill
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.what; }
 
 class BookGridEdgeTest : public BookPagesTest, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -104,6 +104,9 @@ struct KeyCase {
     std::vector<int> posted;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyTest : public GameUiTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, LastKeyPostsItsCommands)
@@ -227,6 +230,9 @@ struct AutoCloseCase {
     DWORD limit;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const AutoCloseCase& c, std::ostream* os) { *os << c.name; }
+
 class AutoCloseTest : public GameUiTest, public ::testing::WithParamInterface<AutoCloseCase> {};
 
 TEST_P(AutoCloseTest, ClosesStrictlyAfterItsLimit)
@@ -280,6 +286,9 @@ struct WalkCase {
     int x, y;
     std::vector<int> posted;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 class WalkAwayTest : public GameUiTest, public ::testing::WithParamInterface<WalkCase> {};
 

@@ -44,10 +44,11 @@ int ColumnCentre(int column) { return 301 + 37 * column + (column == 9 ? 10 : 0)
 
 TEST_F(HudRun, HudQuickBarChatMainWindowAndWantedWindow)
 {
-    // The wanted death comes some 33 s after entry, after the HUD's checks.
+    // The wanted death comes 50 s after entry, well after the HUD's checks even when
+    // a loaded machine stretches their frames; the run waits for it by the clock.
     std::vector<runtest::ClientRun> clients = {{"hud", "login-tester.events", "hud-play.events"}};
     ASSERT_NO_FATAL_FAILURE(RunAll({"--monsters", "off", "--character", "tester:1:Aldric:2:held", "--operator",
-                                    "tester", "--bot", "Mira", "--death255", "Aldric:33000", "--esp", "20",
+                                    "tester", "--bot", "Mira", "--death255", "Aldric:50000", "--esp", "20",
                                     "--hotkeys", "29,33,30,31,32", "--level", "5"},
                                    &clients));
 

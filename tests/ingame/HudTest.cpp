@@ -64,6 +64,9 @@ struct BarCase {
     int lastLit;  // the last bar column lit, -1 for an empty bar
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
 class HpBarTest : public HudTest, public ::testing::WithParamInterface<BarCase> {};
 
 TEST_P(HpBarTest, CutToHpTimes117OverTheMaximum)

@@ -136,6 +136,9 @@ struct FlyCase {
     int endX, endY;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FlyCase& c, std::ostream* os) { *os << c.name; }
+
 class FlyTable : public ::testing::TestWithParam<FlyCase> {};
 
 TEST_P(FlyTable, ArrivesShortByTheRemainders)

@@ -108,6 +108,9 @@ struct LookCase {
     int look;           // CellLook
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.what; }
+
 class TrainCellLookTest : public SkillTrainWinTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(TrainCellLookTest, FramesOnlyWhereTheAlignedEntryIsEmpty)

@@ -189,6 +189,9 @@ TEST_F(TradeListsTest, BuyLineHasItsOwnSpacing)
 struct QuantityCase {
     int slider, quantity;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const QuantityCase& c, std::ostream* os) { *os << c.quantity; }
 class QuantityTable : public TradeListsTest, public ::testing::WithParamInterface<QuantityCase> {};
 
 TEST_P(QuantityTable, BuysOneToNineAtPriceTimesQuantity)

@@ -136,6 +136,9 @@ struct AmountCase {
     const char* after;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
+
 class AmountTest : public UiDispatchTest, public ::testing::WithParamInterface<AmountCase> {};
 
 TEST_P(AmountTest, PlusAndMinusClampTheAmount)
@@ -182,6 +185,9 @@ struct TakeCase {
     const char* text;
     int notice;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name; }
 
 class TakeMoneyTest : public UiDispatchTest, public ::testing::WithParamInterface<TakeCase> {};
 

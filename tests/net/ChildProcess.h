@@ -47,9 +47,18 @@ inline Child Spawn(const std::vector<std::string>& args, const std::vector<std::
     posix_spawn_file_actions_addclose(&fa, errPipe[0]);
     if (!dir.empty())
         posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    // The extra variables replace inherited ones of the same name (getenv takes
+    // the first of two).
     std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e)
-        envs.emplace_back(*e);
+    auto nameOf = [](const std::string& v) { return v.substr(0, v.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        const std::string inherited = *e;
+        bool replaced = false;
+        for (const std::string& extra : env)
+            replaced = replaced || nameOf(extra) == nameOf(inherited);
+        if (!replaced)
+            envs.push_back(inherited);
+    }
     envs.insert(envs.end(), env.begin(), env.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args)

@@ -9,8 +9,10 @@
 
 namespace {
 
+bool childproc_exists(const std::string& path) { return std::ifstream(path).good(); }
+
 class EventsTest : public PlatformTest {
-protected:
+public:
     std::string Temp(const std::string& name) {
         return ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     }
@@ -55,6 +57,127 @@ TEST_F(EventsTest, LinesAreFedWhenTheirTimeComesAndBadOnesAreSkipped) {
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_CHAR, WM_CHAR, WM_CHAR, WM_CHAR}));
     platform::AdvanceTestClock(1000);
     EXPECT_TRUE(Messages().empty());  // the file has ended; the program goes on
+}
+
+// A run timed by frames stretches with a slow machine: its lines wait for the
+// pictures the program presents, not for the clock.
+TEST_F(EventsTest, FrameAndRelativeLinesWaitForTheLineBeforeThem) {
+    TraceWnd w(nullptr, "w");
+    ASSERT_TRUE(w.Make());
+    SetFocus(w.m_hWnd);
+    std::string path = Temp("frames.txt");
+    std::ofstream(path) << "2f key down A\n"
+                           "+1f key up A\n"
+                           "+100 mouse move 10 20\n"
+                           "50 text x\n";
+    ASSERT_TRUE(platform::LoadEventsFile(path));
+    std::vector<uint16_t> pic(800 * 600, 0);
+    auto present = [&] { platform::Present565(pic.data(), 1600); };
+    platform::AdvanceTestClock(300);
+    EXPECT_TRUE(Messages().empty()) << "no frame yet: the clock alone moves nothing";
+    present();
+    EXPECT_TRUE(Messages().empty());
+    present();
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
+    EXPECT_TRUE(Messages().empty());
+    present();
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYUP}));
+    platform::AdvanceTestClock(99);
+    EXPECT_TRUE(Messages().empty());
+    platform::AdvanceTestClock(1);
+    // A line timed from the start after them runs right after: its time has passed.
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_MOUSEMOVE, WM_CHAR}));
+}
+
+TEST_F(EventsTest, BadTimesAreReported) {
+    std::string path = Temp("times.txt");
+    std::ofstream(path) << "+ key down A\nf key down A\n-5 key down A\n3ff key down A\n+2x key down A\n";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::LoadEventsFile(path));
+    std::string err = testing::internal::GetCapturedStderr();
+    for (int line = 1; line <= 5; ++line)
+        EXPECT_NE(err.find(":" + std::to_string(line) + ": expected a time"), std::string::npos) << line << err;
+}
+
+// A shot from the file shows a frame drawn after the input before it was taken
+// from the queue, never the picture presented before.
+TEST_F(EventsTest, AShotWaitsForAFrameDrawnAfterTheEarlierInput) {
+    TraceWnd w(nullptr, "w");
+    ASSERT_TRUE(w.Make());
+    SetFocus(w.m_hWnd);
+    std::string shot = Temp("after.png");
+    std::string path = Temp("shot.txt");
+    std::ofstream(path) << "0 key down A\n+0 shot " << shot << "\n";
+    ASSERT_TRUE(platform::LoadEventsFile(path));
+    std::vector<uint16_t> before(800 * 600, 0x001F), drawn(800 * 600, 0xF800), later(800 * 600, 0x07E0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));  // the lines run; the key waits in the queue
+    platform::Present565(before.data(), 1600);
+    EXPECT_FALSE(childproc_exists(shot)) << "the key has not been handled";
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
+    platform::Present565(drawn.data(), 1600);
+    platform::Present565(later.data(), 1600);
+    std::vector<uint16_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform::ReadPng565(shot, &pixels, &width, &height));
+    EXPECT_NE(pixels[0], before[0]);
+    EXPECT_NE(pixels[0], drawn[0]) << "the frame presented as the key was handled may have been drawn before it";
+    EXPECT_EQ(pixels[0], later[0]);
+}
+
+// While a dialog or message box runs its own loop and nothing is presented,
+// frames are counted at the game's pace, so the lines and shots go on.
+TEST_F(EventsTest, UnderADialogFramesAreCountedAtTheGamesPace) {
+    struct Steps {
+        std::vector<UINT> afterHalfSecond, firstFrame, secondFrame;
+        bool shotBefore = true, shotAfter = false;
+    };
+    class Runner : public CDialog {
+    public:
+        Runner(EventsTest* test, Steps* steps) : CDialog(139), m_test(test), m_steps(steps) {}
+        bool AnswersWhenHeadless() const override { return false; }
+        BOOL OnInitDialog() override {
+            PostMessage(WM_USER);
+            return TRUE;
+        }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_USER) {
+                const std::string shot = m_test->Temp("idle.png");
+                const std::string path = m_test->Temp("idle.txt");
+                std::ofstream(path) << "2f key down A\n+0f shot " << shot << "\n";
+                platform::LoadEventsFile(path);
+                auto keys = [&] {
+                    std::vector<UINT> out;
+                    for (UINT m : m_test->Messages())
+                        if (m == WM_KEYDOWN) out.push_back(m);
+                    return out;
+                };
+                platform::AdvanceTestClock(499);
+                m_steps->afterHalfSecond = keys();
+                platform::AdvanceTestClock(41);
+                m_steps->firstFrame = keys();
+                platform::AdvanceTestClock(41);
+                m_steps->secondFrame = keys();
+                m_steps->shotBefore = std::ifstream(shot).good();
+                platform::AdvanceTestClock(41);
+                keys();
+                m_steps->shotAfter = std::ifstream(shot).good();
+                EndDialog(IDOK);
+            }
+            return CDialog::WindowProc(message, wParam, lParam);
+        }
+        EventsTest* m_test;
+        Steps* m_steps;
+    };
+    TraceWnd w(nullptr, "w");
+    ASSERT_TRUE(w.Make());
+    Steps steps;
+    Runner(this, &steps).DoModal();
+    EXPECT_TRUE(steps.afterHalfSecond.empty());
+    EXPECT_TRUE(steps.firstFrame.empty());
+    EXPECT_EQ(steps.secondFrame, std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_FALSE(steps.shotBefore);
+    EXPECT_TRUE(steps.shotAfter);
 }
 
 TEST_F(EventsTest, MissingFileIsAnError) {

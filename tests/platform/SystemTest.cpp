@@ -24,14 +24,18 @@ protected:
         PlatformTest::SetUp();
         registry = Temp("registry.txt");
         remove(registry.c_str());
+        const char* before = getenv("BRAMWOLD_REGISTRY");
+        previous = before ? before : "";
         setenv("BRAMWOLD_REGISTRY", registry.c_str(), 1);
         platform::ResetForTest();
     }
     void TearDown() override {
-        unsetenv("BRAMWOLD_REGISTRY");
+        // Back to the test program's own file, never the user's.
+        previous.empty() ? unsetenv("BRAMWOLD_REGISTRY") : setenv("BRAMWOLD_REGISTRY", previous.c_str(), 1);
         PlatformTest::TearDown();
     }
     std::string registry;
+    std::string previous;
 };
 
 std::string Read(const std::string& path) {

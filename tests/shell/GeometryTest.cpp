@@ -101,6 +101,9 @@ struct WalkCase {
     int result, outX, outY;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
+
 const WalkCase kWalks[] = {
     {"adjacent cells look at nothing", 5, 5, 6, 6, {{5, 5}, {6, 6}}, 1, 5, 5},
     {"free x-major line ends before the target", 0, 0, 5, 2, {}, 1, 4, 1},

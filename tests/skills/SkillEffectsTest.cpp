@@ -308,6 +308,9 @@ TEST_F(SkillEffects, IceballShowsItsAfterSetFromIndexElevenOnward)
 struct AdjustCase {
     int theta, cx, cy;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const AdjustCase& c, std::ostream* os) { *os << c.theta; }
 class EyeAdjustment : public ::testing::TestWithParam<AdjustCase> {};
 TEST_P(EyeAdjustment, FollowsTheAngleRulesLaterOnesWinning)
 {

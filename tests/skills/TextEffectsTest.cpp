@@ -16,6 +16,9 @@ struct WidthCase {
     int64_t magnitude;
     int width;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.magnitude; }
 class DamageWidths : public ::testing::TestWithParam<WidthCase> {};
 TEST_P(DamageWidths, GrowBy8PerDecadeUpTo92)
 {

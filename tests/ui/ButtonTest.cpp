@@ -39,6 +39,9 @@ struct ClickCase {
     int stateAfter;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
 class ClickTable : public ButtonTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ClickTable, PostsOnlyWhenPressAndReleaseAreInside)

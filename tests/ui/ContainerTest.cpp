@@ -109,6 +109,9 @@ struct RouteCase {
     bool reachesClosed;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
 class ClosedChildRouting : public ContainerTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(ClosedChildRouting, OnlyClicksSkipClosedChildren)

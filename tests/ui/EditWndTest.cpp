@@ -31,6 +31,9 @@ struct RectCase {
     int takes;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
+
 class EditRectTable : public EditWndTest, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(EditRectTable, BoundsAreInclusive)
@@ -100,6 +103,9 @@ struct WrapCase {
     std::string text;
     std::vector<size_t> newestFirst;  // lengths of lines 1, 2, ...
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Repeat(const std::string& s, int n)
 {

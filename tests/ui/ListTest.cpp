@@ -38,6 +38,9 @@ struct FirstRowCase {
     int count, visible, asked, first;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FirstRowCase& c, std::ostream* os) { *os << c.name; }
+
 class FirstRowTable : public ListTest, public ::testing::WithParamInterface<FirstRowCase> {};
 
 TEST_P(FirstRowTable, LimitedToCountMinusVisibleThenZero)
@@ -132,6 +135,9 @@ struct RowClickCase {
     int selection;  // -1: unchanged
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const RowClickCase& c, std::ostream* os) { *os << c.name; }
+
 class RowClickTable : public ListTest, public ::testing::WithParamInterface<RowClickCase> {};
 
 TEST_P(RowClickTable, SelectsTheRowUnderThePoint)
@@ -175,6 +181,9 @@ struct ThumbCase {
     int count, visible, first;
     int top, bottom;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const ThumbCase& c, std::ostream* os) { *os << c.name; }
 
 class ThumbTable : public ListTest, public ::testing::WithParamInterface<ThumbCase> {};
 
@@ -363,6 +372,9 @@ struct DialogCase {
     int openX;
     int standsAt;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogOpenTable : public ListTest, public ::testing::WithParamInterface<DialogCase> {};
 

@@ -35,6 +35,9 @@ struct SlideCase {
     int x, y;        // position after the updates
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
+
 class SlideTable : public WindowTest, public ::testing::WithParamInterface<SlideCase> {};
 
 TEST_P(SlideTable, StateAndPosition)

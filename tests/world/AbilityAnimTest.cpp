@@ -334,6 +334,9 @@ struct CostCase {
     int atFrame0; // and on the first frame of the pose
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.ability; }
+
 class Costs : public AbilityAnim, public ::testing::WithParamInterface<CostCase> {
 protected:
     void SetUp() override
@@ -378,6 +381,9 @@ struct HitCase {
     int ability;
     int hitFrame;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.ability; }
 
 class HitFrames : public AbilityAnim, public ::testing::WithParamInterface<HitCase> {};
 

@@ -160,6 +160,9 @@ struct PickWindow {
     const char* name;
     int x0, y0;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const PickWindow& c, std::ostream* os) { *os << c.name; }
 class PickingTest : public ::testing::TestWithParam<PickWindow> {};
 
 TEST_P(PickingTest, EveryPixelPicksTheOneDiamondThatHoldsIt)

@@ -5,6 +5,8 @@
 #include "client/ingame/MessageLine.h"
 #include "client/world/CarriedItem.h"
 #include "client/world/CharData.h"
+#include "platform/Text.h"
+#include "tests/world/LocaleTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,16 @@ TEST_F(CarriedItemTest, StoringWithNineJunoShowsTheMessageAndSendsNothing)
     g_CursorItem.DropToStorage(0);
     EXPECT_EQ(SentMoves(), 1);
     EXPECT_EQ(g_PendingMove.GetMoveCode(), kMoveToStorage);
+}
+
+// The refusal has no English twin: an English-locale player reads the Korean.
+TEST_F(CarriedItemTest, TheStorageFeeRefusalIsKoreanInAnEnglishLocale)
+{
+    localetest::SetLocale("00000409");
+    Own()->SetI32(kRecMoney, 9);
+    g_CursorItem.Pick(22, kPlaceInventory, 2, 1);
+    g_CursorItem.DropToStorage(0);
+    EXPECT_EQ(std::string(m_line.GetText()), Utf8ToCp949("돈이 부족해서 아이템을 보관할수가 없습니다."));
 }
 
 TEST_F(CarriedItemTest, AnEquippedItemRefusedByAnOccupiedSlotReturnsOnRelease)

@@ -42,6 +42,9 @@ struct SlotCase {
     void (*write)(CCharRecord*, BYTE*);
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.what; }
+
 // Every write goes to an index outside its array or with a negative id: nothing changes.
 const SlotCase kRefused[] = {
     {"inventory 30", [](CCharRecord* r, BYTE*) { CCharData::SetInvenSlot(r, 30, 1, 1); }},

@@ -130,6 +130,9 @@ struct LineCase {
     int result, outX, outY;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineBlock : public CharObjTest, public ::testing::WithParamInterface<LineCase> {};
 
 const LineCase kLines[] = {

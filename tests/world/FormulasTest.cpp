@@ -38,6 +38,9 @@ struct FormulaCase {
     int expected;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.what; }
+
 const FormulaCase kFormulas[] = {
     {"base physical attack 10 + 2 + 2", GetBasePhysicalAttack, {10, 10, 0, 0, 0, 10}, 0, 1, 14},
     {"magic attack truncates per term", GetMagicAttack, {0, 0, 5, 0, 0, 3}, 0, 1, 4},

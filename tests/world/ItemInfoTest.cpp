@@ -77,6 +77,9 @@ struct PictureCase {
     bool icon, ground;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.what; }
+
 const PictureCase kPictures[] = {
     {"icon and ground frames", 0, true, 0, true, true},
     {"ground frame past the set", 1, true, 0, true, false},
@@ -113,8 +116,9 @@ TEST_P(ItemPicture, SelectsNothingWhereThereIsNoPicture)
     CItemDef* def = m_defs->GetItemDef(c.id);
     CSlrSprite* ground = def ? def->GetGroundSprite() : nullptr;
     EXPECT_EQ(ground != nullptr, c.ground);
-    if (ground)
+    if (ground) {
         EXPECT_EQ(ground->GetWidth(), c.iconFrame == 0 ? 2 : 4);
+    }
     // Numbers come with a definition, with or without its picture.
     EXPECT_EQ(g_ItemInfo.GetPrice(c.id), c.id == 0 ? 8 : 0);
     EXPECT_STREQ(g_ItemInfo.GetName(c.id), "");
@@ -237,6 +241,9 @@ struct LearnCase {
     Skill skill;
     bool learnable;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LearnCase& c, std::ostream* os) { *os << c.what; }
 
 Skill With(void (*edit)(Skill&))
 {

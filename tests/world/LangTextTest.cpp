@@ -36,11 +36,13 @@ TEST_F(LangTextTest, KoreanLocaleGivesTheKoreanPartOthersTheEnglish) {
     EXPECT_STREQ(text.Get(), "You cannot have any more") << "the answer is not cached";
 }
 
-TEST_F(LangTextTest, AnEmptyEnglishPartGivesAnEmptyText) {
+TEST_F(LangTextTest, ATextWithoutAnEnglishPartIsKoreanInEveryLocale) {
     static const char kLiteral[] = "\xC7\xD1\0";
     CLangText text(kLiteral);
     SetLocale("00000409");
-    EXPECT_STREQ(text.Get(), "");
+    EXPECT_EQ(text.Get(), text.GetKorean());
+    SetLocale("00000412");
+    EXPECT_EQ(text.Get(), text.GetKorean());
 }
 
 TEST_F(LangTextTest, SourceLiteralsBecomeCp949WithTheirEnglishTwin) {

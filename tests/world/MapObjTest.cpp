@@ -221,6 +221,9 @@ struct Hostile {
     std::function<Bytes()> bytes;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
+
 class MapObjHostile : public MapObjTest, public ::testing::WithParamInterface<Hostile> {};
 
 const Hostile kHostile[] = {

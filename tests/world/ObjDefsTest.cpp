@@ -252,6 +252,9 @@ struct HostileCase {
     int result;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
+
 Bytes CountedChunk(const char* magic, int32_t headerCount, int32_t bodyCount, size_t bodyBytes)
 {
     ByteWriter w;

@@ -84,8 +84,9 @@ TEST_P(ObjGridBitsSeeded, TheBitsFollowEveryWriteOfTheGrid)
             }
             break;
         }
-        if (i % 40 == 0)
+        if (i % 40 == 0) {
             ASSERT_TRUE(layer->OccupancyMatchesGrid()) << "after write " << i;
+        }
     }
     EXPECT_TRUE(layer->OccupancyMatchesGrid());
     layer->RemoveAllChars();
@@ -107,6 +108,9 @@ struct FillCase {
     int x, y;    // the walker
     int dx, dy;  // the step towards the target
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class ObjGridBitsFill : public ObjGridBitsTest, public ::testing::WithParamInterface<std::pair<FillCase, unsigned>> {};
 

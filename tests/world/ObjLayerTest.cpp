@@ -33,6 +33,9 @@ struct EdgeCase {
     std::function<void(WorldTest&, CObjLayer&)> check;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
 class ObjLayerEdge : public WorldTest, public ::testing::WithParamInterface<EdgeCase> {
 public:
     CCharObj* Enter(int x, int y) { return EnterAs(kHeroType, x, y); }

@@ -332,6 +332,9 @@ struct RefusalCase {
     int reason;
     int textId;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.reason; }
 class RefusalTexts : public WorldClickTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTexts, ShowTheReasonsText)

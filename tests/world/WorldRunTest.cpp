@@ -32,8 +32,9 @@ using runharness::kViewHeight;
 using runharness::kViewWidth;
 
 const std::string kLoginEvents = runharness::kEvents + "login-tester.events";
-// Shots every quarter second from the double click that enters; Ctrl+Alt after the last.
-constexpr int kFirstShotMs = 5500, kShotStepMs = 250, kLastShotMs = 16000, kQuitMs = 16500;
+// Shots every six frames (a quarter second at the game's pace) from the double click
+// that enters, 43 of them; Ctrl+Alt half a second after the last.
+constexpr int kShots = 43, kShotStepFrames = 6, kQuitFrames = 12;
 constexpr int kSlugType = 111;
 constexpr int kSlugX = 252, kSlugY = 251;
 constexpr int kStartX = 250, kStartY = 250;
@@ -101,11 +102,11 @@ protected:
         std::ifstream login(kLoginEvents);
         EXPECT_TRUE(login.good()) << kLoginEvents;
         events << login.rdbuf();
-        for (int ms = kFirstShotMs; ms <= kLastShotMs; ms += kShotStepMs) {
-            shotPaths.push_back(s_dir + "/" + name + "-" + std::to_string(ms) + ".png");
-            events << ms << " shot " << shotPaths.back() << "\n";
+        for (int i = 0; i < kShots; ++i) {
+            shotPaths.push_back(s_dir + "/" + name + "-" + std::to_string(i) + ".png");
+            events << "+" << (i ? kShotStepFrames : 0) << "f shot " << shotPaths.back() << "\n";
         }
-        events << kQuitMs << " key down LCtrl\n" << kQuitMs << " key down LAlt\n";
+        events << "+" << kQuitFrames << "f key down LCtrl\n+0f key down LAlt\n";
         events.close();
 
         Child client = childproc::Spawn({s_dir + "/Zarn.exe"},

@@ -29,6 +29,9 @@ struct CharFile {
     const char* set;
     int type;
 };
+
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const CharFile& c, std::ostream* os) { *os << c.set; }
 // The six player models and the two monster families of the runs.
 const CharFile kCharFiles[] = {{"eric", "eric", 0},     {"Celinne", "celinne", 1},   {"Andrew", "andrew", 2},
                                {"Julia", "julia", 3},   {"Reinhardt", "reinhardt", 4}, {"Ingeborg", "ingeborg", 5},
