@@ -645,6 +645,15 @@ CWndBase* FindWorldField(int window, int field)
     return w ? w->FindChild(field) : nullptr;
 }
 
+// A window that is being shown. The options window keeps its edit's focus when it
+// closes while the chat window is open: a hidden edit takes no world input from
+// the player, or the next click on the world would be lost to it.
+bool Shown(int window)
+{
+    const CWndBase* w = FindWorldWindow(window);
+    return w && (w->GetState() == kWndOpen || w->GetState() == kWndOpening);
+}
+
 // The option edit (0-5) that holds the focus, else -1.
 int FocusedOptionEdit(const CWndBase* focus)
 {
@@ -661,8 +670,8 @@ int FocusedWorldEdit()
     if (!focus)
         return 0;
     if (const int option = FocusedOptionEdit(focus); option >= 0)
-        return option + 1;
-    return focus == FindWorldField(kChatMainWindow, kChatNameEdit) ? 1 : 0;
+        return Shown(kOptionsWindow) ? option + 1 : 0;
+    return focus == FindWorldField(kChatMainWindow, kChatNameEdit) && Shown(kChatMainWindow) ? 1 : 0;
 }
 
 bool WorldEditTakesTabs() { return FocusedWorldEdit() == 0; }

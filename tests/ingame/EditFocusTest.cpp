@@ -32,6 +32,9 @@ protected:
         g_pTextLayer = m_text.get();
         m_savedTabs = g_pfnFocusTakesTabs;
         m_savedInGame = g_pfnInGame;
+        OpenNow(kWndOptions);
+        OpenNow(CChatMainWnd::kId);
+        Drain();
     }
     void TearDown() override
     {
@@ -79,6 +82,18 @@ TEST_F(EditFocusTest, TheFocusedEditIsNamedByItsPlace)
     // The chat line itself is no such edit: its keys stay world keys outside chat mode.
     g_InputFocus.SetFocus(ChatWindow());
     ASSERT_EQ(g_InputFocus.GetFocus(), ChatWindow());
+    EXPECT_EQ(m_layer->GetFocusedEdit(), 0);
+}
+
+TEST_F(EditFocusTest, AnEditOfAWindowNoLongerShownTakesNoWorldInput)
+{
+    // Closing the options window keeps its edit's focus while the chat window is open.
+    g_InputFocus.SetFocus(OptionEdit(2));
+    ASSERT_EQ(m_layer->GetFocusedEdit(), 3);
+    m_ui->SetWindowState(kWndOptions, kWndClosing);
+    ASSERT_EQ(g_InputFocus.GetFocus(), OptionEdit(2));
+    EXPECT_EQ(m_layer->GetFocusedEdit(), 0);
+    m_ui->SetWindowState(kWndOptions, kWndClosed);
     EXPECT_EQ(m_layer->GetFocusedEdit(), 0);
 }
 
