@@ -29,6 +29,28 @@ public:
     void Delete() { delete this; }
 };
 
+#define MF_STRING 0x0000
+#define MF_SEPARATOR 0x0800
+
+// A window's menu as a list of items; the system menu has no native counterpart,
+// so its items are kept for the program (and its tests) to read back.
+class CMenu : public CObject {
+public:
+    struct Item {
+        UINT flags = MF_STRING;
+        uintptr_t id = 0;
+        std::string text;  // CP949
+    };
+    BOOL AppendMenu(UINT flags, uintptr_t id = 0, LPCSTR text = nullptr);
+    int GetMenuItemCount() const { return static_cast<int>(m_aItems.size()); }
+    // The command of the item at the position (0 for a separator, -1 past the end).
+    UINT GetMenuItemID(int pos) const;
+    const std::vector<Item>& Items() const { return m_aItems; }
+
+private:
+    std::vector<Item> m_aItems;
+};
+
 class CWnd : public CObject {
 public:
     CWnd();
@@ -71,6 +93,9 @@ public:
     CWnd* SetFocus();
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
     HICON SetIcon(HICON icon, BOOL big);
+    // The window's system menu, made on first use; revert drops the items added.
+    CMenu* GetSystemMenu(BOOL revert);
+    BOOL IsIconic() const;
 
 protected:
     // Routes a message to the handlers below; returns FALSE when none handles it.
@@ -108,6 +133,7 @@ protected:
 
 private:
     friend struct platform::core::Access;
+    std::unique_ptr<CMenu> m_pSystemMenu;
 };
 
 class CDocument : public CObject {

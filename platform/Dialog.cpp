@@ -5,6 +5,7 @@
 #include "platform/Backend.h"
 #include "platform/Core.h"
 #include "platform/Headless.h"
+#include "platform/CommDlg.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -398,3 +399,20 @@ const std::vector<std::string>& MessageBoxLog() { return core::g_log; }
 void ClearMessageBoxLog() { core::g_log.clear(); }
 
 }  // namespace platform
+
+namespace {
+
+BOOL FileDialogBox(const char* kind, OPENFILENAME* ofn) {
+    if (!ofn || ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400 || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+    char flags[16];
+    snprintf(flags, sizeof flags, "0x%lx", static_cast<unsigned long>(ofn->Flags));
+    const std::string line = std::string("file dialog: ") + kind + ": " + flags;
+    platform::core::g_log.push_back(line);
+    fprintf(stderr, "%s\n", line.c_str());
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return FileDialogBox("open", ofn); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return FileDialogBox("save", ofn); }

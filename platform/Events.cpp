@@ -207,7 +207,9 @@ void FeedDueEvents() {
                                      [](const PendingShot& shot) { return shot.ready || InputQueueEmpty(); }),
                       g_shots.end());
     }
-    while (g_next < g_events.size() && Due(g_events[g_next], now)) {
+    // A line after a shot waits until the shot is written, so the picture never
+    // shows what a later line did.
+    while (g_shots.empty() && g_next < g_events.size() && Due(g_events[g_next], now)) {
         g_prevRanMs = now;
         g_prevRanFrame = g_frames;
         Run(g_events[g_next++], true);

@@ -785,6 +785,139 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     return 1;
 }
 
+namespace {
+
+// The reading side of a packed DIB's header.
+struct DibView {
+    const uint8_t* header = nullptr;
+    const uint8_t* colours = nullptr;
+    const uint8_t* bits = nullptr;
+    int width = 0, height = 0, bitCount = 0, colourCount = 0, entryBytes = 4;
+    bool Valid() const { return width > 0 && height > 0; }
+    COLORREF Pixel(int x, int row) const {
+        const int stride = (bitCount * width + 31) / 32 * 4;
+        const uint8_t* line = bits + static_cast<ptrdiff_t>(row) * stride;
+        auto entry = [&](int i) -> COLORREF {
+            if (i >= colourCount) return 0;
+            const uint8_t* c = colours + i * entryBytes;
+            return RGB(c[2], c[1], c[0]);
+        };
+        switch (bitCount) {
+        case 1: return entry((line[x >> 3] >> (7 - (x & 7))) & 1);
+        case 4: return entry((line[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+        case 8: return entry(line[x]);
+        case 16: {
+            const unsigned v = line[2 * x] | (line[2 * x + 1] << 8);
+            return RGB(((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
+        }
+        case 24: return RGB(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
+        case 32: return RGB(line[4 * x + 2], line[4 * x + 1], line[4 * x]);
+        default: return 0;
+        }
+    }
+};
+
+DibView ViewDib(const void* info, const void* bits) {
+    DibView v;
+    const auto* h = static_cast<const uint8_t*>(info);
+    if (!h || !bits) return v;
+    auto u16 = [&](int at) { return static_cast<int>(h[at] | (h[at + 1] << 8)); };
+    auto i32 = [&](int at) {
+        return static_cast<int>(static_cast<uint32_t>(h[at]) | (static_cast<uint32_t>(h[at + 1]) << 8) |
+                                (static_cast<uint32_t>(h[at + 2]) << 16) | (static_cast<uint32_t>(h[at + 3]) << 24));
+    };
+    const int size = i32(0);
+    int used = 0;
+    if (size == 40) {
+        v.width = i32(4);
+        v.height = i32(8);
+        v.bitCount = u16(14);
+        if (i32(16) != 0) return DibView{};  // compressed rows are not drawn
+        used = i32(32);
+    } else {
+        v.width = u16(4);
+        v.height = u16(6);
+        v.bitCount = u16(10);
+        v.entryBytes = 3;
+    }
+    v.colourCount = used > 0 && v.bitCount <= 8 ? std::min(used, 1 << v.bitCount)
+                    : v.bitCount <= 8           ? 1 << v.bitCount
+                                                : 0;
+    v.header = h;
+    v.colours = h + size;
+    v.bits = static_cast<const uint8_t*>(bits);
+    return v;
+}
+
+void PutClipped(DcObject* d, int x, int y, COLORREF c) {
+    if (x < 0 || y < 0 || x >= d->width || y >= d->height) return;
+    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(d->pixels) + static_cast<ptrdiff_t>(y) * d->pitch)[x] = To565(c);
+}
+
+}  // namespace
+
+int SetStretchBltMode(HDC dc, int mode)
+{
+    return AsDc(dc) ? (mode ? COLORONCOLOR : 0) : 0;
+}
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const void* info, UINT)
+{
+    DcObject* d = AsDc(dc);
+    const DibView v = ViewDib(info, bits);
+    if (!d || !v.Valid())
+        return 0;
+    if (d->painted)
+        *d->painted = true;
+    // Source y counts from the picture's bottom row, as the rows are stored.
+    const int w = static_cast<int>(std::min<DWORD>(width, 1u << 16));
+    const int h = static_cast<int>(std::min<DWORD>(height, 1u << 16));
+    const int first = static_cast<int>(std::min<UINT>(startScan, static_cast<UINT>(v.height)));
+    const int last = static_cast<int>(std::min<UINT>(startScan + std::min<UINT>(lines, 1u << 16), static_cast<UINT>(v.height)));
+    for (int j = 0; j < h; ++j) {
+        const int row = ySrc + (h - 1 - j);  // rows from the bottom
+        if (row < first || row >= last)
+            continue;
+        for (int i = 0; i < w; ++i) {
+            const int col = xSrc + i;
+            if (col < 0 || col >= v.width)
+                continue;
+            if (d->pixels)
+                PutClipped(d, xDest + i, yDest + j, v.Pixel(col, row));
+        }
+    }
+    return std::max(0, last - first);
+}
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const void* info, UINT, DWORD rop)
+{
+    DcObject* d = AsDc(dc);
+    const DibView v = ViewDib(info, bits);
+    if (!d || !v.Valid() || rop != SRCCOPY || destWidth == 0 || destHeight == 0 || srcWidth <= 0 || srcHeight <= 0)
+        return 0;
+    if (d->painted)
+        *d->painted = true;
+    const int dw = std::abs(destWidth), dh = std::abs(destHeight);
+    for (int j = 0; j < dh && j < (1 << 16); ++j) {
+        // The source rectangle's top is ySrc counted from the picture's top.
+        const int sy = ySrc + static_cast<int>(static_cast<int64_t>(j) * srcHeight / dh);
+        const int row = v.height - 1 - sy;
+        if (row < 0 || row >= v.height)
+            continue;
+        for (int i = 0; i < dw && i < (1 << 16); ++i) {
+            const int col = xSrc + static_cast<int>(static_cast<int64_t>(i) * srcWidth / dw);
+            if (col < 0 || col >= v.width)
+                continue;
+            if (d->pixels)
+                PutClipped(d, destWidth < 0 ? xDest - i : xDest + i, destHeight < 0 ? yDest - j : yDest + j,
+                           v.Pixel(col, row));
+        }
+    }
+    return dh;
+}
+
 namespace platform {
 
 HDC CreateSurfaceDC()

@@ -125,6 +125,19 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size);
 #define GetTextExtentPoint32A GetTextExtentPoint32
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
+// ---- Device-independent bitmaps ------------------------------------------------------------
+// `info` is a packed DIB's header and colour table (a 40-byte Windows header or a
+// 12-byte OS/2 one); uncompressed rows of 1, 4, 8, 16 (5-5-5), 24 or 32 bits,
+// stored bottom-up. The pixels land on the 5-6-5 target clipped to it.
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020
+#define COLORONCOLOR 3
+int SetStretchBltMode(HDC dc, int mode);
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const void* info, UINT usage);
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const void* info, UINT usage, DWORD rop);
+
 namespace platform {
 
 // A device context over 16-bit 5-6-5 pixels that the caller keeps valid while it

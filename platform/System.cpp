@@ -80,6 +80,8 @@ int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN: return platform::core::kScreenWidth;
     case SM_CYSCREEN: return platform::core::kScreenHeight;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
     default: return 0;
     }
 }

@@ -115,6 +115,8 @@ struct CREATESTRUCT {
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_ICONERASEBKGND 0x0027
+#define WM_QUERYDRAGICON 0x0037
 #define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
@@ -232,6 +234,8 @@ struct CREATESTRUCT {
 #define SW_SHOW 5
 #define SW_SHOWNORMAL 1
 #define SW_MINIMIZE 6
+#define SW_RESTORE 9
+#define WS_MINIMIZE 0x20000000L
 
 // ---- Message boxes and dialog results --------------------------------------------------
 #define MB_OK 0x00000000L
@@ -350,8 +354,14 @@ BOOL PtInRect(const RECT* r, POINT pt);
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
 BOOL OffsetRect(RECT* r, int dx, int dy);
 int GetSystemMetrics(int index);
+// A minimised window (WS_MINIMIZE); nothing draws an icon, so DrawIcon only
+// answers whether there was one to draw.
+BOOL IsIconic(HWND hWnd);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXICON 11
+#define SM_CYICON 12
 
 // ---- Registry (a small text file under the user's configuration folder) ---------------------------------
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)

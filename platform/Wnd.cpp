@@ -304,7 +304,14 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessage(m_hWnd, message, wParam, lParam);
 }
-BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    // Minimising keeps the window shown, as an icon.
+    if (platform::core::Window* w = platform::core::Find(m_hWnd)) {
+        if (nCmdShow == SW_MINIMIZE) w->style |= WS_MINIMIZE;
+        else if (nCmdShow != SW_HIDE) w->style &= ~static_cast<DWORD>(WS_MINIMIZE);
+    }
+    return ::ShowWindow(m_hWnd, nCmdShow);
+}
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 
 BOOL CWnd::IsWindowVisible() const {

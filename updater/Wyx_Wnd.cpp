@@ -1,5 +1,6 @@
 #include "updater/Wyx_Wnd.h"
 
+#include "platform/Gdi.h"
 #include "platform/Text.h"
 #include "updater/MySocket.h"
 #include "updater/VersionFile.h"
@@ -99,6 +100,8 @@ BOOL CUpdateDlg::OnInitDialog() {
     HICON icon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDI_UPDATER) : nullptr;
     SetIcon(icon, TRUE);
     SetIcon(icon, FALSE);
+    m_hIcon = icon;
+    AddAboutItem();
 
     m_strStatus.clear();
     m_bCancel = m_bListComplete = m_bArchiveChanged = false;
@@ -149,6 +152,10 @@ BOOL CUpdateDlg::OnInitDialog() {
 }
 
 BOOL CUpdateDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_QUERYDRAGICON) {
+        if (pResult) *pResult = reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        return TRUE;
+    }
     if (message < WM_SOCKET_NOTIFY || message > WM_UPDATE_ERROR) return CDialog::OnWndMsg(message, wParam, lParam, pResult);
     if (pResult) *pResult = 0;
     // Each step is posted between two steps; one still queued when the update
@@ -221,6 +228,38 @@ void CUpdateDlg::ShowErrorBox() {
     MessageBox(m_strStatus.c_str(), nullptr, MB_OK | MB_ICONWARNING);
     PostMessage(WM_CLOSE);
 }
+
+void CUpdateDlg::AddAboutItem() {
+    CMenu* menu = GetSystemMenu(FALSE);
+    if (!menu) return;
+    char text[128];
+    if (LoadString(nullptr, IDS_ABOUTBOX, text, sizeof text) <= 0) return;
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, text);
+}
+
+POINT CUpdateDlg::IconOrigin(const RECT& client) {
+    const int cx = GetSystemMetrics(SM_CXICON);
+    const int cy = GetSystemMetrics(SM_CYICON);
+    return POINT{(client.right - client.left - cx + 1) / 2, (client.bottom - client.top - cy + 1) / 2};
+}
+
+void CUpdateDlg::OnPaint() {
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(&client);
+    const POINT at = IconOrigin(client);
+    if (DrawIcon(dc, at.x, at.y, m_hIcon)) ++m_nIconPaints;
+    EndPaint(m_hWnd, &ps);
+}
+
+HCURSOR CUpdateDlg::OnQueryDragIcon() const { return m_hIcon; }
 
 void CUpdateDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {

@@ -38,6 +38,7 @@ class CMySocket;
 #define IDC_UPDATE_CANCEL 1076
 #define IDI_UPDATER 128
 #define IDM_ABOUTBOX 0x0010
+#define IDS_ABOUTBOX 101
 
 class CAboutDlg : public CDialog {
 public:
@@ -72,6 +73,10 @@ public:
     int64_t GetReceivedBytes() const { return m_nReceivedBytes; }
     // The update was installed but the game client did not start.
     bool ClientFailed() const { return m_bClientFailed; }
+    // Where the minimised dialog's icon goes: centred in the client area.
+    static POINT IconOrigin(const RECT& client);
+    // Times the icon was painted while minimised.
+    int IconPaints() const { return m_nIconPaints; }
 
 protected:
     void DoDataExchange(void* pDX) override;
@@ -84,8 +89,13 @@ protected:
     // The close box and the dialog's own end: install or discard (ApplyUpdate).
     void OnClose() override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
+    // Minimised, the dialog shows its icon, and dragging shows the same one.
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() const;
 
 private:
+    // The system menu's "about" item (string 101, command 16).
+    void AddAboutItem();
     void SetState(int state);
     void SetStatus(const char* utf8);
     // Stops the update with a text for the error box; only the first failure counts.
@@ -135,6 +145,8 @@ private:
     bool SendRequest(const void* request, int length);
 
     CAppPath m_Path;
+    HICON m_hIcon = nullptr;
+    int m_nIconPaints = 0;
     std::unique_ptr<CInstaller> m_pInstaller;
     std::string m_strStatus;  // CP949, the error box's text
     int m_nState = kStateIdle;

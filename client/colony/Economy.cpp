@@ -238,13 +238,13 @@ void CKingdom::BuildNeighbourList()
             continue;
         BYTE groups = NeighbourhoodGroups(o->GetTypeNumber());
         if (groups)
-            m_Neighbours.push_back({o->m_nX + o->m_nW / 2, o->m_nY + o->m_nH / 2, h, groups});
+            m_Neighbours.push_back({o->GetCentreX(), o->GetCentreY(), h, groups});
     }
 }
 
 void CKingdom::ScanWithList(const CColonyObject& object, int handle, BYTE flags[8]) const
 {
-    int ex = object.m_nX + object.m_nW / 2, ey = object.m_nY + object.m_nH / 2;
+    int ex = object.GetCentreX(), ey = object.GetCentreY();
     BYTE found = 0;
     for (const Neighbour& n : m_Neighbours) {
         if (n.handle == handle)

@@ -185,7 +185,8 @@ CKingdomScene::CKingdomScene(bool setup)
       m_pInterface(std::make_unique<CKingdomInterface>(m_pKingdom.get(), m_pMinimap.get())),
       m_pChatLine(std::make_unique<CKingdomChatLine>(m_pDisplay, kChatLineX, kChatLineY)),
       m_pSetupDlg(std::make_unique<CKingdomSetupDlg>(kSetupDlgX, kSetupDlgY)), m_bSetup(setup ? 1 : 0),
-      m_dwLastTick(timeGetTime()), m_dwClockStart(timeGetTime()), m_pClouds(std::make_unique<CCloudAnim>())
+      m_dwLastTick(timeGetTime()), m_dwClockStart(timeGetTime()), m_pClouds(std::make_unique<CCloudAnim>()),
+      m_pBarrierMarker(std::make_unique<CBarrierLinkMarker>())
 {
     FillLight(&m_aLights[0], D3DLIGHT_POINT);
     FillLight(&m_aLights[1], D3DLIGHT_PARALLELPOINT);
@@ -390,6 +391,7 @@ void CKingdomScene::Render()
         m_pPanorama->Draw();
         m_pGroundPanel->Draw();
         m_pKingdom->Draw();
+        m_pBarrierMarker->Draw();
         m_pClouds->DrawQueue();
         if (m_bSetup)
             m_pSetupDlg->Draw();

@@ -18,6 +18,7 @@ class CKingdomInterface;
 class CKingdomMinimap;
 class CKingdomSetupDlg;
 class CCloudAnim;
+class CBarrierLinkMarker;
 class CRayPicker;
 class CSeasonGround;
 class CTexQuad;
@@ -125,6 +126,7 @@ public:
     CSkyPanorama& GetPanorama() { return *m_pPanorama; }
     const D3DLIGHT2& GetLight(int index) const { return m_aLights[index & 1]; }
     DWORD GetLastTickTime() const { return m_dwLastTick; }
+    const CBarrierLinkMarker* GetBarrierMarker() const { return m_pBarrierMarker.get(); }
     void SetLastTickTime(DWORD ms) { m_dwLastTick = ms; }
 
 private:
@@ -150,4 +152,6 @@ private:
     int m_nClockBase = 0;
     DWORD m_dwClockStart = 0;
     std::unique_ptr<CCloudAnim> m_pClouds;
+    // The scene's own marker, drawn after the kingdom; no cell is ever given to it.
+    std::unique_ptr<CBarrierLinkMarker> m_pBarrierMarker;
 };

@@ -359,13 +359,32 @@ void CTitledWin::Draw()
     m_Close.Draw();
 }
 
+CMilitaryMenuWin::CMilitaryMenuWin(int x, int y) : CTitledWin(x, y, K("군사메뉴창"), nullptr) {}
+COpinionMenuWin::COpinionMenuWin(int x, int y) : CTitledWin(x, y, K("여론메뉴창"), nullptr) {}
+CTradeMenuWin::CTradeMenuWin(int x, int y) : CTitledWin(x, y, K("무역메뉴창"), nullptr) {}
+COptionMenuWin::COptionMenuWin(int x, int y) : CTitledWin(x, y, K("옵션메뉴창"), nullptr) {}
+CHelpMenuWin::CHelpMenuWin(int x, int y) : CTitledWin(x, y, K("도움말메뉴창"), "morvask") {}
+CBankMenuWin::CBankMenuWin(int x, int y) : CTitledWin(x, y, K("은행메뉴창"), nullptr) {}
+CItemWorkshopMenuWin::CItemWorkshopMenuWin(int x, int y) : CTitledWin(x, y, K("아이템제작소메뉴창"), nullptr) {}
+CDnaLabMenuWin::CDnaLabMenuWin(int x, int y) : CTitledWin(x, y, K("DNA연구소메뉴창"), nullptr) {}
+CBarrackMenuWin::CBarrackMenuWin(int x, int y) : CTitledWin(x, y, K("바락메뉴창"), nullptr) {}
+CTrainingCampMenuWin::CTrainingCampMenuWin(int x, int y) : CTitledWin(x, y, K("훈력소메뉴창"), nullptr) {}
+
 std::unique_ptr<CTitledWin> CreateTitledWin(TitledWindow which, int x, int y)
 {
-    static const char* const kTitles[] = {"군사메뉴창",        "여론메뉴창",     "무역메뉴창", "옵션메뉴창",
-                                          "도움말메뉴창",      "은행메뉴창",     "아이템제작소메뉴창",
-                                          "DNA연구소메뉴창",   "바락메뉴창",     "훈력소메뉴창"};
-    const char* line = which == kHelpMenuWin ? "morvask" : nullptr;
-    return std::make_unique<CTitledWin>(x, y, K(kTitles[which]), line);
+    switch (which) {
+    case kMilitaryMenuWin: return std::make_unique<CMilitaryMenuWin>(x, y);
+    case kOpinionMenuWin: return std::make_unique<COpinionMenuWin>(x, y);
+    case kTradeMenuWin: return std::make_unique<CTradeMenuWin>(x, y);
+    case kOptionMenuWin: return std::make_unique<COptionMenuWin>(x, y);
+    case kHelpMenuWin: return std::make_unique<CHelpMenuWin>(x, y);
+    case kBankMenuWin: return std::make_unique<CBankMenuWin>(x, y);
+    case kItemWorkshopMenuWin: return std::make_unique<CItemWorkshopMenuWin>(x, y);
+    case kDnaLabMenuWin: return std::make_unique<CDnaLabMenuWin>(x, y);
+    case kBarrackMenuWin: return std::make_unique<CBarrackMenuWin>(x, y);
+    case kTrainingCampMenuWin: return std::make_unique<CTrainingCampMenuWin>(x, y);
+    }
+    return nullptr;
 }
 
 CMessageListWin::CMessageListWin(int x, int y) : CTitledWin(x, y, "", nullptr) {}

@@ -193,6 +193,48 @@ private:
     char m_szLine[64] = {};
 };
 
+// The ten titled windows, each its own class over the one titled window.
+class CMilitaryMenuWin final : public CTitledWin {
+public:
+    CMilitaryMenuWin(int x, int y);
+};
+class COpinionMenuWin final : public CTitledWin {
+public:
+    COpinionMenuWin(int x, int y);
+};
+class CTradeMenuWin final : public CTitledWin {
+public:
+    CTradeMenuWin(int x, int y);
+};
+class COptionMenuWin final : public CTitledWin {
+public:
+    COptionMenuWin(int x, int y);
+};
+class CHelpMenuWin final : public CTitledWin {
+public:
+    CHelpMenuWin(int x, int y);
+};
+class CBankMenuWin final : public CTitledWin {
+public:
+    CBankMenuWin(int x, int y);
+};
+class CItemWorkshopMenuWin final : public CTitledWin {
+public:
+    CItemWorkshopMenuWin(int x, int y);
+};
+class CDnaLabMenuWin final : public CTitledWin {
+public:
+    CDnaLabMenuWin(int x, int y);
+};
+class CBarrackMenuWin final : public CTitledWin {
+public:
+    CBarrackMenuWin(int x, int y);
+};
+class CTrainingCampMenuWin final : public CTitledWin {
+public:
+    CTrainingCampMenuWin(int x, int y);
+};
+
 // The ten titled windows, by their classes' names.
 enum TitledWindow {
     kMilitaryMenuWin,

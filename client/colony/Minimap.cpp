@@ -43,9 +43,6 @@ Rgb ByRatio(float ratio)
     return kWhite;
 }
 
-int CentreX(const CColonyObject& o) { return o.m_nX + o.m_nW / 2; }
-int CentreY(const CColonyObject& o) { return o.m_nY + o.m_nH / 2; }
-
 // The screen point of a ground point in cells, offset onto the map.
 bool ProjectCorner(float sx, float sy, int originX, int originY, int* px, int* py)
 {
@@ -128,13 +125,13 @@ void CKingdomMinimap::FindCoverers()
             continue;
         const int radius = other->GetCoverage();
         if (radius > 0 && other->GetStaffRatio() > 0.3f)
-            m_Coverers.push_back({CentreX(*other), CentreY(*other), radius});
+            m_Coverers.push_back({other->GetCentreX(), other->GetCentreY(), radius});
     }
 }
 
 bool CKingdomMinimap::IsCovered(const CColonyObject& object) const
 {
-    const long long cx = CentreX(object), cy = CentreY(object);
+    const long long cx = object.GetCentreX(), cy = object.GetCentreY();
     for (const Coverer& c : m_Coverers) {
         const long long dx = c.cx - cx, dy = c.cy - cy;
         const long long distance = static_cast<long long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));

@@ -68,6 +68,9 @@ public:
     virtual BYTE GetTypeNumber() const = 0;
     virtual bool CanBuild() const { return true; }
     virtual float GetEfficiency() const;
+    // The footprint's centre cell (integer halves of the size).
+    int GetCentreX() const { return m_nX + m_nW / 2; }
+    int GetCentreY() const { return m_nY + m_nH / 2; }
     virtual float GetLidiumOutput() { return 0; }
     virtual float GetGasOutput() { return 0; }
     virtual float GetLetomOutput() { return 0; }

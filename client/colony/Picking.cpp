@@ -179,19 +179,34 @@ bool CRayPicker::ProjectVertex(const D3DVERTEX& vertex, D3DVECTOR* out) const
     return true;
 }
 
-bool CRayPicker::SameSide(const D3DVECTOR& p, const D3DVECTOR& q, const D3DVECTOR& point, float mouseX, float mouseY)
+void CRayPicker::EdgeLine(float* slope, float* intercept, const D3DVECTOR& p, const D3DVECTOR& q)
 {
-    // Which side of p-q a point lies on is the sign of the cross product of
-    // the edge with the way to the point: no slope, so upright edges decide
-    // like any other.
-    const double ex = static_cast<double>(q.x) - p.x, ey = static_cast<double>(q.y) - p.y;
-    const double third = ex * (static_cast<double>(point.y) - p.y) - ey * (static_cast<double>(point.x) - p.x);
-    const double mouse = ex * (static_cast<double>(mouseY) - p.y) - ey * (static_cast<double>(mouseX) - p.x);
-    if (third > 0)
-        return mouse > 0;
-    if (third < 0)
-        return mouse < 0;
-    return false;
+    const float m = (q.y - p.y) / (q.x - p.x);
+    if (slope)
+        *slope = m;
+    if (intercept)
+        *intercept = p.y - m * p.x;
+}
+
+bool CRayPicker::SameSide(float slope, float intercept, const D3DVECTOR& point, float mouseX, float mouseY)
+{
+    const float g = intercept + slope * mouseX - mouseY;
+    if (slope * point.x + intercept - point.y > 0)
+        return g > 0;
+    return g < 0;
+}
+
+bool CRayPicker::SameSideOfEdge(const D3DVECTOR& p, const D3DVECTOR& q, const D3DVECTOR& point, float mouseX,
+                                float mouseY)
+{
+    // An upright edge has no slope: its side is the side of its x.
+    if (q.x == p.x) {
+        const float third = point.x - p.x, mouse = mouseX - p.x;
+        return (third > 0 && mouse > 0) || (third < 0 && mouse < 0);
+    }
+    float slope = 0, intercept = 0;
+    EdgeLine(&slope, &intercept, p, q);
+    return SameSide(slope, intercept, point, mouseX, mouseY);
 }
 
 bool CRayPicker::HitTriangle(const D3DVERTEX& a, const D3DVERTEX& b, const D3DVERTEX& c, float mouseX, float mouseY,
@@ -202,8 +217,8 @@ bool CRayPicker::HitTriangle(const D3DVERTEX& a, const D3DVERTEX& b, const D3DVE
         return false;
     if (depth)
         *depth = pa.z;
-    return SameSide(pa, pb, pc, mouseX, mouseY) && SameSide(pb, pc, pa, mouseX, mouseY) &&
-           SameSide(pc, pa, pb, mouseX, mouseY);
+    return SameSideOfEdge(pa, pb, pc, mouseX, mouseY) && SameSideOfEdge(pb, pc, pa, mouseX, mouseY) &&
+           SameSideOfEdge(pc, pa, pb, mouseX, mouseY);
 }
 
 bool CRayPicker::HitMesh(const CMesh& mesh, int variant, float* depth) const

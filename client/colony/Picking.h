@@ -73,9 +73,13 @@ public:
     // Screen pixel and depth of a vertex moved by the translation; false outside
     // the view volume.
     bool ProjectVertex(const D3DVERTEX& vertex, D3DVECTOR* out) const;
-    // Whether the mouse lies strictly on the same side of the line p-q as the
-    // point (cross products: exact for upright edges too).
-    static bool SameSide(const D3DVECTOR& p, const D3DVECTOR& q, const D3DVECTOR& point, float mouseX, float mouseY);
+    // The line through p and q as slope and intercept (p and q not upright).
+    static void EdgeLine(float* slope, float* intercept, const D3DVECTOR& p, const D3DVECTOR& q);
+    // Whether the mouse lies on the same side of the line as the point.
+    static bool SameSide(float slope, float intercept, const D3DVECTOR& point, float mouseX, float mouseY);
+    // The same for the edge p-q, an upright one included; strictly beside it.
+    static bool SameSideOfEdge(const D3DVECTOR& p, const D3DVECTOR& q, const D3DVECTOR& point, float mouseX,
+                               float mouseY);
 
 private:
     float m_fHalfWidth, m_fHalfHeight;

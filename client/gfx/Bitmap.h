@@ -53,6 +53,28 @@ public:
     BmpPaletteEntry m_aPalette[256] = {};
 };
 
+// The same header read for a record that also keeps where the file's palette
+// lies (offset 54), for callers that read the palette entries themselves.
+class CBitmapFileData : public CBitmapData {
+public:
+    void Parse(const BYTE* fileImage, size_t size);
+    const BYTE* GetFilePalette() const { return m_pFilePalette; }
+
+private:
+    const BYTE* m_pFilePalette = nullptr;
+};
+
+// Fills a 3-byte-per-pixel bitmap (its width, height and pitch set; its pixel
+// buffer made when it has none) from 16-bit rows sourcePitch bytes apart, taken
+// bottom-up. Each pixel becomes blue, green, red for the 565 layout of
+// g_nPixelFormat, red, green, blue for 555, each channel widened to 8 bits.
+void FillBitmapFrom16(CBitmapData& target, const WORD* rows, int sourcePitch);
+// Copies 8-bit rows sourcePitch bytes apart into a 1-byte-per-pixel bitmap, bottom-up.
+void FillBitmapFrom8(CBitmapData& target, const BYTE* rows, int sourcePitch);
+// Turns an 8-bit paletted bitmap into a mask: each index becomes 1 when its palette
+// entry is not black (red + green + blue above 0), else 0; rows flipped on request.
+void MakeBitmapMask(CBitmapData& bitmap, bool flip);
+
 class CPixelConverter : public CBitmapBase {
 public:
     CPixelConverter(int sourceLayout, int width, int height, int sourcePitch, const WORD* source16, int alphaPitch,

@@ -58,3 +58,26 @@ public:
     }
     T* Get(int handle) const { return static_cast<T*>(CHandleTable::Get(handle)); }
 };
+
+// A table that also keeps its handles ordered by tag, the largest first. Its
+// elements are not owned: removing only forgets them.
+class COrderedHandleTable : public CHandleTable {
+public:
+    explicit COrderedHandleTable(int capacity);
+
+    int Add(void* pointer, DWORD tag);
+    bool Remove(int handle);
+    bool RemovePointer(const void* pointer);
+    void Grow();
+
+    // The pointer at place k (1..capacity-1) of the order; null for a free place.
+    void* GetOrdered(int place) const;
+    int GetOrderedHandle(int place) const;
+
+private:
+    void Forget(int handle);
+    void Reorder();
+    DWORD PlaceTag(int place) const { return m_order[place] ? GetTag(m_order[place]) : 0; }
+
+    std::vector<int> m_order;  // handles; 0 marks a free place
+};

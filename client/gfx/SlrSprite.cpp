@@ -293,3 +293,26 @@ bool CSlrSprite::FindKeyPixel(int frame, POINT* out) const
     }
     return false;
 }
+
+void CSlrSprite::DeleteSelf(int flags)
+{
+    if (flags & 1)
+        delete this;
+    else
+        Free();
+}
+
+int CSlrFrameList::LoadSlr(const char* fileName)
+{
+    const int result = m_Frames.LoadSlr(fileName);
+    // The list keeps no flags of its own.
+    m_Frames.m_bNameFlag = 0;
+    return result;
+}
+
+void CSlrFrameList::DrawFrame(int frame, int x, int y, const CDrawTarget* target)
+{
+    POINT origin;
+    m_Frames.GetPoint(frame, 0, &origin);
+    m_Frames.DrawFrameBlend(frame, x - origin.x, y, target, 0, 0, 0);
+}

@@ -12,6 +12,9 @@ class CSlrSprite {
 public:
     CSlrSprite() = default;
     ~CSlrSprite() { Free(); }
+    // The deleting destructor: frees the frames, and the object itself when bit 0
+    // of the flags is set (the object must then come from new).
+    void DeleteSelf(int flags);
     CSlrSprite(const CSlrSprite&) = delete;
     CSlrSprite& operator=(const CSlrSprite&) = delete;
 
@@ -63,4 +66,20 @@ private:
     std::vector<int32_t> m_anFirstWords;
     std::vector<int32_t> m_anLengths;
     UINT m_nCount = 0;
+};
+
+// The older container of one ".slr" file's frames: loads as a sprite does (the
+// flags aside) and draws blended, placed by the frame's point 0.
+class CSlrFrameList {
+public:
+    int LoadSlr(const char* fileName);
+    void Free() { m_Frames.Free(); }
+    // BltStripHalf at (x - point 0's x, y), with row width 0 and last rows 0.
+    void DrawFrame(int frame, int x, int y, const CDrawTarget* target);
+    void DrawFrameEx(int frame, int x, int y, const CDrawTarget* target, int) { DrawFrame(frame, x, y, target); }
+    void DrawFrameEx2(int frame, int x, int y, const CDrawTarget* target, int) { DrawFrame(frame, x, y, target); }
+    const CSlrSprite& Frames() const { return m_Frames; }
+
+private:
+    CSlrSprite m_Frames;
 };

@@ -1,6 +1,7 @@
 #include "client/res/Dib.h"
 
 #include "client/res/ResFile.h"
+#include "platform/Gdi.h"
 
 #include <cstring>
 
@@ -183,11 +184,28 @@ BOOL WriteBmpFile(const DibBlock& dib, std::vector<BYTE>& out) {
     return TRUE;
 }
 
-// Nothing in the client draws the picture and the display offers no DIB blits:
-// drawing reports that nothing was drawn.
+// The target is 16-bit: a palette selected into it would change nothing, so the
+// colour table is read straight from the picture.
 int DrawDib(HDC dc, const RECT* dest, const DibBlock* dib, const RECT* source, const DibPalette* palette) {
-    if (!dib || !dc || !dest || !source) return 0;
-    return 0;
+    (void)palette;
+    if (!dib || !dc || !dest || !source || !IsValidDib(*dib)) return 0;
+    const BYTE* bits = FindDibBits(*dib);
+    const BYTE* header = dib->bytes.data();
+    SetStretchBltMode(dc, COLORONCOLOR);
+    const int destWidth = dest->right - dest->left, destHeight = dest->bottom - dest->top;
+    const int srcWidth = source->right - source->left, srcHeight = source->bottom - source->top;
+    int result;
+    if (destWidth == srcWidth && destHeight == srcHeight) {
+        // The rows are stored bottom-up: the source's y counts from the last row.
+        const int height = GetDibHeight(*dib);
+        result = SetDIBitsToDevice(dc, dest->left, dest->top, (DWORD)destWidth, (DWORD)destHeight, source->left,
+                                   height - source->bottom, 0, (UINT)height, bits, header, DIB_RGB_COLORS);
+        TRACE("setdib Bit Success = %d\n", result);
+    } else {
+        result = StretchDIBits(dc, dest->left, dest->top, destWidth, destHeight, source->left, source->top, srcWidth,
+                               srcHeight, bits, header, DIB_RGB_COLORS, SRCCOPY);
+    }
+    return result;
 }
 
 void ShowErrorAndQuit(const char* text) {

@@ -1,5 +1,6 @@
 #include "client/res/FileSource.h"
 
+#include "platform/CommDlg.h"
 #include "platform/Text.h"
 #include "client/res/MemWriter.h"
 
@@ -45,7 +46,32 @@ bool ZFile::Exists(const char* path)
     return ok;
 }
 
-bool ZFile::FileDialog(char*, int, const char*) { return false; }
+namespace {
+
+// The open and save dialogs share one record.
+OPENFILENAME g_FileDialogRecord;
+
+}  // namespace
+
+bool ZFile::FileDialog(char* buffer, int mode, const char* filter)
+{
+    if (mode != kOpenDialog && mode != kSaveDialog)
+        return false;
+    OPENFILENAME& ofn = g_FileDialogRecord;
+    ofn = OPENFILENAME{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400;
+    ofn.hwndOwner = m_hOwner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.nMaxFileTitle = 512;
+    if (mode == kOpenDialog) {
+        ofn.Flags = OFN_CREATEPROMPT | OFN_HIDEREADONLY;
+        return GetOpenFileNameA(&ofn) != FALSE;
+    }
+    ofn.Flags = OFN_OVERWRITEPROMPT;
+    return GetSaveFileNameA(&ofn) != FALSE;
+}
 
 size_t ZFile::GetSize(const char* path)
 {

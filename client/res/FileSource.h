@@ -12,7 +12,9 @@ public:
     explicit ZFile(HWND owner) : m_hOwner(owner) {}
     virtual ~ZFile() = default;
     virtual bool Exists(const char* path);
-    // Modes: 101 open, 102 save; no file dialog is available, so false.
+    enum { kOpenDialog = 101, kSaveDialog = 102 };
+    // Shows the open (101) or save (102) dialog over a buffer of 260 characters;
+    // the dialog's answer. Any other mode shows nothing and gives false.
     virtual bool FileDialog(char* buffer, int mode, const char* filter);
     // 0 after a message box when the file cannot be opened or is empty.
     virtual size_t GetSize(const char* path);

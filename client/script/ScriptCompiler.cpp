@@ -138,21 +138,21 @@ void CTokenNode::Write(CScriptCompiler& compiler)
 void CCompositeNode::Write(CScriptCompiler& compiler)
 {
     compiler.GetStream()->PutByte(m_byKind);
-    compiler.GetStream()->PutWord(m_nChildCount);
-    for (int i = 0; i < m_nChildCount; ++i)
-        GetChild(i)->Write(compiler);
+    compiler.GetStream()->PutWord(m_Children.GetCount());
+    for (int i = 0; i < m_Children.GetCount(); ++i)
+        ChildAt(i)->Write(compiler);
 }
 
 void CUnitNode::Write(CScriptCompiler& compiler)
 {
-    compiler.GetStream()->PutWord(m_nChildCount);
-    for (int i = 0; i < m_nChildCount; ++i)
-        GetChild(i)->Write(compiler);
+    compiler.GetStream()->PutWord(m_Children.GetCount());
+    for (int i = 0; i < m_Children.GetCount(); ++i)
+        ChildAt(i)->Write(compiler);
 }
 
 void CProcNode::Write(CScriptCompiler& compiler)
 {
-    CScriptNode* name = GetChild(1);
+    CScriptNode* name = ChildAt(1);
     if (!compiler.Declare(TokenText(name)))
         throw CScriptCompileError(Format("Function '%s' in %d is already defined", TokenText(name), TokenLine(name)));
     CCompositeNode::Write(compiler);
@@ -160,27 +160,27 @@ void CProcNode::Write(CScriptCompiler& compiler)
 
 void CParamListNode::Write(CScriptCompiler& compiler)
 {
-    for (int i = 0; i < m_nChildCount; i += 2)
-        compiler.Declare(TokenText(GetChild(i)));
+    for (int i = 0; i < m_Children.GetCount(); i += 2)
+        compiler.Declare(TokenText(ChildAt(i)));
     CCompositeNode::Write(compiler);
 }
 
 void CDeclNode::Write(CScriptCompiler& compiler)
 {
-    compiler.Declare(TokenText(GetChild(1)));
+    compiler.Declare(TokenText(ChildAt(1)));
     CCompositeNode::Write(compiler);
 }
 
 void CTypeNode::Write(CScriptCompiler& compiler)
 {
     compiler.GetStream()->PutByte(kNodeType);
-    compiler.GetStream()->PutByte(TokenText(GetChild(0))[0]);
+    compiler.GetStream()->PutByte(TokenText(ChildAt(0))[0]);
 }
 
 void CJumpNode::Write(CScriptCompiler& compiler)
 {
     compiler.GetStream()->PutByte(kNodeJump);
-    compiler.GetStream()->PutByte(TokenText(GetChild(0))[0]);
+    compiler.GetStream()->PutByte(TokenText(ChildAt(0))[0]);
 }
 
 // ---- Reading -----------------------------------------------------------------------------------

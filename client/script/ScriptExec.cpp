@@ -70,23 +70,23 @@ int CTokenNode::GetType(CScriptExecState& state)
 
 // ---- Statements --------------------------------------------------------------------------------
 
-CScriptNode* CStatementNode::Begin(CScriptExecState& state) { return GetChild(0)->Begin(state); }
+CScriptNode* CStatementNode::Begin(CScriptExecState& state) { return ChildAt(0)->Begin(state); }
 
-CScriptNode* CControlNode::Begin(CScriptExecState& state) { return GetChild(0)->Begin(state); }
+CScriptNode* CControlNode::Begin(CScriptExecState& state) { return ChildAt(0)->Begin(state); }
 
-CScriptNode* CProcNode::Begin(CScriptExecState& state) { return GetChild(5)->Begin(state); }
+CScriptNode* CProcNode::Begin(CScriptExecState& state) { return ChildAt(5)->Begin(state); }
 
 CScriptNode* CDeclNode::Step(CScriptExecState& state)
 {
-    auto* type = static_cast<CTypeNode*>(GetChild(0));
-    state.m_pVars->Add(GetChild(1)->GetSymbol(), type->GetLetter() == 's' ? kTypeString : kTypeInt);
+    auto* type = static_cast<CTypeNode*>(ChildAt(0));
+    state.m_pVars->Add(ChildAt(1)->GetSymbol(), type->GetLetter() == 's' ? kTypeString : kTypeInt);
     return m_pParent;
 }
 
 CScriptNode* CAssignNode::Step(CScriptExecState& state)
 {
-    CScriptNode* target = GetChild(0);
-    CScriptNode* value = GetChild(2);
+    CScriptNode* target = ChildAt(0);
+    CScriptNode* value = ChildAt(2);
     int type = target->GetType(state);
     if (type == value->GetType(state)) {
         if (type == kTypeInt)
@@ -108,9 +108,9 @@ CScriptNode* CBlockNode::Step(CScriptExecState& state)
     if (state.m_nJump != CScriptExecState::kNone)
         return m_pParent;
     // Only the closing "}" is left (or, in a tree read from outside, nothing).
-    if (m_nNext + 1 >= m_nChildCount)
+    if (m_nNext + 1 >= m_Children.GetCount())
         return m_pParent;
-    CScriptNode* child = GetChild(m_nNext++);
+    CScriptNode* child = ChildAt(m_nNext++);
     return child->Begin(state);
 }
 
@@ -123,17 +123,17 @@ CScriptNode* CWhileNode::Step(CScriptExecState& state)
         return m_pParent;
     }
     state.m_nJump = CScriptExecState::kNone;
-    if (GetChild(1)->EvalInt(state) != 0)
-        return GetChild(2)->Begin(state);
+    if (ChildAt(1)->EvalInt(state) != 0)
+        return ChildAt(2)->Begin(state);
     return m_pParent;
 }
 
 CScriptNode* CIfNode::Begin(CScriptExecState& state)
 {
-    if (GetChild(1)->EvalInt(state) != 0)
-        return GetChild(2)->Begin(state);
-    if (m_nChildCount == 5)
-        return GetChild(4)->Begin(state);
+    if (ChildAt(1)->EvalInt(state) != 0)
+        return ChildAt(2)->Begin(state);
+    if (m_Children.GetCount() == 5)
+        return ChildAt(4)->Begin(state);
     return m_pParent;
 }
 
@@ -164,11 +164,11 @@ CScriptNode* CCallNode::Begin(CScriptExecState& state)
     if (!m_pArgs)
         m_pArgs = std::make_unique<CVariableTable>();
     m_pArgs->Clear();
-    GetChild(3)->BindArgs(state, *m_pArgs);
+    ChildAt(3)->BindArgs(state, *m_pArgs);
     m_pCallerTable = state.m_pVars;
     state.m_pVars = m_pArgs.get();
     m_pPrevCall = state.m_pRoot->ExchangeParent(this);
-    state.m_nCallCode = GetChild(1)->GetSymbol();
+    state.m_nCallCode = ChildAt(1)->GetSymbol();
     return state.m_pRoot->Begin(state);
 }
 
@@ -184,8 +184,8 @@ CScriptNode* CCallNode::Step(CScriptExecState& state)
 
 void CArgListNode::BindArgs(CScriptExecState& state, CVariableTable& table)
 {
-    for (int i = 0; i < m_nChildCount; i += 2) {
-        CScriptNode* arg = GetChild(i);
+    for (int i = 0; i < m_Children.GetCount(); i += 2) {
+        CScriptNode* arg = ChildAt(i);
         int type = arg->GetType(state);
         if (!table.Add(i, type))
             return;
@@ -198,8 +198,8 @@ void CArgListNode::BindArgs(CScriptExecState& state, CVariableTable& table)
 
 void CParamListNode::BindParams(CScriptExecState& state)
 {
-    for (int i = 0; i < m_nChildCount; i += 2)
-        state.m_pVars->Rename(i, GetChild(i)->GetSymbol());
+    for (int i = 0; i < m_Children.GetCount(); i += 2)
+        state.m_pVars->Rename(i, ChildAt(i)->GetSymbol());
 }
 
 CScriptNode* CUnitNode::ExchangeParent(CScriptNode* node)
@@ -217,16 +217,16 @@ CScriptNode* CUnitNode::Begin(CScriptExecState& state)
         m_nBuiltInStep = 0;
         return this;
     }
-    int procs = m_nChildCount - 1;
+    int procs = m_Children.GetCount() - 1;
     if (code == 0 && procs > 0) {
-        code = GetChild(procs - 1)->GetChild(1)->GetSymbol();
+        code = ChildAt(procs - 1)->GetChild(1)->GetSymbol();
         state.m_nCallCode = code;
     }
     m_nSelected = -1;
     for (int i = 0; i < procs; ++i)
-        if (GetChild(i)->GetChild(1)->GetSymbol() == code) {
+        if (ChildAt(i)->GetChild(1)->GetSymbol() == code) {
             m_nSelected = i;
-            GetChild(i)->GetChild(3)->BindParams(state);
+            ChildAt(i)->GetChild(3)->BindParams(state);
             break;
         }
     return this;
@@ -248,29 +248,29 @@ CScriptNode* CUnitNode::Step(CScriptExecState& state)
         return m_pParent;
     int selected = m_nSelected;
     m_nSelected = -1;
-    return GetChild(selected)->Begin(state);
+    return ChildAt(selected)->Begin(state);
 }
 
 // ---- Expressions -------------------------------------------------------------------------------
 
-int CParenNode::EvalInt(CScriptExecState& state) { return GetChild(1)->EvalInt(state); }
-const CStrBuf* CParenNode::EvalString(CScriptExecState& state) { return GetChild(1)->EvalString(state); }
-int CParenNode::GetType(CScriptExecState& state) { return GetChild(1)->GetType(state); }
+int CParenNode::EvalInt(CScriptExecState& state) { return ChildAt(1)->EvalInt(state); }
+const CStrBuf* CParenNode::EvalString(CScriptExecState& state) { return ChildAt(1)->EvalString(state); }
+int CParenNode::GetType(CScriptExecState& state) { return ChildAt(1)->GetType(state); }
 
 int CChainNode::EvalInt(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalInt(state);
-    int left = GetChild(0)->EvalInt(state);
-    int right = GetChild(2)->EvalInt(state);
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->EvalInt(state);
+    int left = ChildAt(0)->EvalInt(state);
+    int right = ChildAt(2)->EvalInt(state);
     return Combine(left, right);
 }
 
-const CStrBuf* CChainNode::EvalString(CScriptExecState& state) { return GetChild(0)->EvalString(state); }
+const CStrBuf* CChainNode::EvalString(CScriptExecState& state) { return ChildAt(0)->EvalString(state); }
 
 int CChainNode::GetType(CScriptExecState& state)
 {
-    return m_nChildCount == 1 ? GetChild(0)->GetType(state) : kTypeInt;
+    return m_Children.GetCount() == 1 ? ChildAt(0)->GetType(state) : kTypeInt;
 }
 
 int CLogicNode::Combine(int left, int right) const
@@ -305,21 +305,21 @@ int CAddNode::Combine(int left, int right) const
 
 const CStrBuf* CAddNode::EvalString(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalString(state);
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->EvalString(state);
     // Either operand may be the scratch text itself: join into a text of our own first.
     CStrBuf joined;
-    joined.Assign(TextOf(GetChild(0)->EvalString(state)));
-    joined.Append(TextOf(GetChild(2)->EvalString(state)));
+    joined.Assign(TextOf(ChildAt(0)->EvalString(state)));
+    joined.Append(TextOf(ChildAt(2)->EvalString(state)));
     state.m_Scratch.Copy(joined);
     return &state.m_Scratch;
 }
 
 int CAddNode::GetType(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->GetType(state);
-    return OperatorChar() == '+' ? GetChild(0)->GetType(state) : kTypeInt;
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->GetType(state);
+    return OperatorChar() == '+' ? ChildAt(0)->GetType(state) : kTypeInt;
 }
 
 int CMulNode::Combine(int left, int right) const
@@ -329,18 +329,18 @@ int CMulNode::Combine(int left, int right) const
 
 char CUnaryNode::PrefixChar() const
 {
-    const char* text = GetChild(0)->GetText();
+    const char* text = ChildAt(0)->GetText();
     return text ? text[0] : '\0';
 }
 
 int CUnaryNode::EvalInt(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalInt(state);
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->EvalInt(state);
     char prefix = PrefixChar();
     if (prefix == '%')
         return 0;
-    int operand = GetChild(1)->EvalInt(state);
+    int operand = ChildAt(1)->EvalInt(state);
     if (prefix == '-')
         return Neg32(operand);
     return operand == 0;
@@ -348,11 +348,11 @@ int CUnaryNode::EvalInt(CScriptExecState& state)
 
 const CStrBuf* CUnaryNode::EvalString(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->EvalString(state);
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->EvalString(state);
     if (PrefixChar() == '%') {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", GetChild(1)->EvalInt(state));
+        std::snprintf(digits, sizeof digits, "%d", ChildAt(1)->EvalInt(state));
         state.m_Scratch.Assign(digits);
     }
     return &state.m_Scratch;
@@ -360,7 +360,7 @@ const CStrBuf* CUnaryNode::EvalString(CScriptExecState& state)
 
 int CUnaryNode::GetType(CScriptExecState& state)
 {
-    if (m_nChildCount == 1)
-        return GetChild(0)->GetType(state);
+    if (m_Children.GetCount() == 1)
+        return ChildAt(0)->GetType(state);
     return PrefixChar() == '%' ? kTypeString : kTypeInt;
 }

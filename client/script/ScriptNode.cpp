@@ -133,29 +133,52 @@ void CTokenNode::GiveBack(CTokenSource& source)
 
 // ---- Composites --------------------------------------------------------------------------------
 
-CCompositeNode::~CCompositeNode()
+CChildList::~CChildList()
 {
     if (!m_wRoom) {
-        delete (m_nChildCount ? m_Children.pOne : nullptr);
+        delete (m_nCount ? m_Children.pOne : nullptr);
         return;
     }
-    for (int i = 0; i < m_nChildCount; ++i)
+    for (int i = 0; i < m_nCount; ++i)
         delete m_Children.ppMany[i];
     if (!g_pScriptArena)
         FreeScriptObject(m_Children.ppMany, sizeof(CScriptNode*) * Room());
 }
 
+CScriptNode* CChildList::GetChild(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (int i = 0; i < m_nCount; ++i) {
+        CScriptNode* child = At(i);
+        if (child->IsHidden())
+            continue;
+        if (index-- == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+CScriptNode* CChildList::PopNewest()
+{
+    if (m_nCount == 0)
+        return nullptr;
+    --m_nCount;
+    if (!m_wRoom)
+        return std::exchange(m_Children.pOne, nullptr);
+    return m_Children.ppMany[m_nCount];
+}
+
 void CCompositeNode::DisposeArenaChildren()
 {
-    for (int i = 0; i < m_nChildCount; ++i) {
-        CScriptNode* child = GetChild(i);
+    for (int i = 0; i < m_Children.GetCount(); ++i) {
+        CScriptNode* child = m_Children.At(i);
         // Every node but a token leaf is a composite.
         if (child->GetKind() != kNodeToken)
             static_cast<CCompositeNode*>(child)->DisposeArenaChildren();
         child->~CScriptNode();
     }
-    m_nChildCount = 0;
-    m_wRoom = 0;
+    m_Children.Forget();
 }
 
 // ---- The arena of a read unit --------------------------------------------------------------------
@@ -236,32 +259,23 @@ void* CScriptArena::AllocateSlow(size_t size)
     return block;
 }
 
-void CCompositeNode::Grow(size_t wanted)
+void CChildList::Grow(size_t wanted)
 {
     const size_t room = RoomFor(wanted);
     CScriptArena* arena = g_pScriptArena;
     auto* grown = static_cast<CScriptNode**>(arena ? arena->Allocate(sizeof(CScriptNode*) * room)
                                                    : AllocScriptObject(sizeof(CScriptNode*) * room));
     if (m_wRoom) {
-        std::memcpy(grown, m_Children.ppMany, sizeof(CScriptNode*) * static_cast<size_t>(m_nChildCount));
+        std::memcpy(grown, m_Children.ppMany, sizeof(CScriptNode*) * static_cast<size_t>(m_nCount));
         if (!arena)
             FreeScriptObject(m_Children.ppMany, sizeof(CScriptNode*) * Room());
-    } else if (m_nChildCount) {
+    } else if (m_nCount) {
         grown[0] = m_Children.pOne;
     }
     m_Children.ppMany = grown;
     m_wRoom = RoomCode(room);
 }
 
-std::unique_ptr<CScriptNode> CCompositeNode::PopNewestChild()
-{
-    if (m_nChildCount == 0)
-        return nullptr;
-    --m_nChildCount;
-    if (!m_wRoom)
-        return std::unique_ptr<CScriptNode>(std::exchange(m_Children.pOne, nullptr));
-    return std::unique_ptr<CScriptNode>(m_Children.ppMany[m_nChildCount]);
-}
 
 void CCompositeNode::GiveBack(CTokenSource& source)
 {

@@ -149,8 +149,6 @@ public:
         if (!g_pScriptArena)
             FreeScriptObject(object, size);
     }
-    // The list item's type query stays reachable beside the expression type.
-    using CListItem::GetType;
 
     CScriptNode* SetParent(CScriptNode* node)
     {
@@ -263,25 +261,50 @@ private:
     } m_Held = {};
 };
 
-class CCompositeNode : public CScriptNode {
+// The children of a composite, in the order they were added; owned. A single
+// child is kept in the list itself, more in an array from the node pool: a read
+// node's holds exactly its count, a parsed node's doubles as it fills.
+class CChildList {
 public:
-    void GiveBack(CTokenSource& source) override;
-    void Write(CScriptCompiler& compiler) override;
-    ~CCompositeNode() override;
-    CScriptNode* GetChild(int index) const override { return ChildAt(index); }
-    CScriptNode* ChildAt(int index) const
+    CChildList() = default;
+    ~CChildList();
+    CChildList(const CChildList&) = delete;
+    CChildList& operator=(const CChildList&) = delete;
+
+    // Links the node in after the others; a null node is ignored.
+    void Add(CScriptNode* node)
     {
-        if (index < 0 || index >= m_nChildCount)
+        if (!node)
+            return;
+        if (!m_wRoom && m_nCount == 0) {
+            m_Children.pOne = node;
+            m_nCount = 1;
+            return;
+        }
+        // Most constructs have one child or three.
+        if (!m_wRoom)
+            Grow(3);
+        else if (static_cast<size_t>(m_nCount) == Room())
+            Grow(Room() * 2);
+        m_Children.ppMany[m_nCount++] = node;
+    }
+    // The index-th child counting from 0, passing over hidden ones; none past the end.
+    CScriptNode* GetChild(int index) const;
+    // The child at the position, hidden or not.
+    CScriptNode* At(int index) const
+    {
+        if (index < 0 || index >= m_nCount)
             return nullptr;
         return m_wRoom ? m_Children.ppMany[index] : m_Children.pOne;
     }
-    int GetChildCount() const { return m_nChildCount; }
-    // Reading: room for `room` children made before the first is appended, then
-    // each child in order as soon as it is made (so a read cut short leaves a tree
-    // its unit can still take apart), then the mark that the node is whole.
-    void ReserveChildren(CScriptArena& arena, size_t room)
+    int GetCount() const { return m_nCount; }
+    // Takes the most recently added child out; the caller owns it. None when empty.
+    CScriptNode* PopNewest();
+
+    // Reading: room for `room` children made before the first is appended.
+    void Reserve(CScriptArena& arena, size_t room)
     {
-        if (room < 2 || m_nChildCount != 0 || m_wRoom)
+        if (room < 2 || m_nCount != 0 || m_wRoom)
             return;
         const size_t made = RoomFor(room);
         m_Children.ppMany = static_cast<CScriptNode**>(arena.Allocate(sizeof(CScriptNode*) * made));
@@ -291,26 +314,55 @@ public:
     void AppendReserved(CScriptNode* node)
     {
         if (m_wRoom) {
-            m_Children.ppMany[m_nChildCount++] = node;
+            m_Children.ppMany[m_nCount++] = node;
         } else {
             m_Children.pOne = node;
-            m_nChildCount = 1;
+            m_nCount = 1;
         }
     }
-    void AppendChild(CScriptNode* node)
+    // Forgets the children without deleting them (their arena frees them).
+    void Forget()
     {
-        if (!m_wRoom && m_nChildCount == 0) {
-            m_Children.pOne = node;
-            m_nChildCount = 1;
-            return;
-        }
-        // Most constructs have one child or three.
-        if (!m_wRoom)
-            Grow(3);
-        else if (static_cast<size_t>(m_nChildCount) == Room())
-            Grow(Room() * 2);
-        m_Children.ppMany[m_nChildCount++] = node;
+        m_nCount = 0;
+        m_wRoom = 0;
+        m_Children = {};
     }
+
+private:
+    // The room of the array, zero while the child is in the list: below 0x8000 as
+    // it is, else the power of two in the low bits.
+    size_t Room() const { return m_wRoom & 0x8000 ? size_t(1) << (m_wRoom & 0x3F) : m_wRoom; }
+    // The room made for `wanted` children, and its code: past 0x7FFF a power of two.
+    static size_t RoomFor(size_t wanted) { return wanted < 0x8000 ? wanted : std::bit_ceil(wanted); }
+    static uint16_t RoomCode(size_t room)
+    {
+        return static_cast<uint16_t>(room < 0x8000 ? room : 0x8000 | std::countr_zero(room));
+    }
+    void Grow(size_t room);
+
+    uint16_t m_wRoom = 0;
+    int m_nCount = 0;
+    union {
+        CScriptNode* pOne;
+        CScriptNode** ppMany;
+    } m_Children = {};
+};
+
+class CCompositeNode : public CScriptNode {
+public:
+    void GiveBack(CTokenSource& source) override;
+    void Write(CScriptCompiler& compiler) override;
+    ~CCompositeNode() override = default;
+    CScriptNode* GetChild(int index) const override { return m_Children.GetChild(index); }
+    // The child at the position (no node hides itself, so the same as GetChild).
+    CScriptNode* ChildAt(int index) const { return m_Children.At(index); }
+    int GetChildCount() const { return m_Children.GetCount(); }
+    // Reading: room for `room` children made before the first is appended, then
+    // each child in order as soon as it is made (so a read cut short leaves a tree
+    // its unit can still take apart), then the mark that the node is whole.
+    void ReserveChildren(CScriptArena& arena, size_t room) { m_Children.Reserve(arena, room); }
+    void AppendReserved(CScriptNode* node) { m_Children.AppendReserved(node); }
+    void AppendChild(CScriptNode* node) { m_Children.Add(node); }
     void SetWhole() { m_bOk = 1; }
 
 protected:
@@ -331,37 +383,17 @@ protected:
     char OperatorChar() const;
     const char* OperatorText() const;
 
-    // The children, in the order they were added; owned. A single child is kept in
-    // the node itself, more in an array from the node pool: a read node's holds
-    // exactly its count, a parsed node's doubles as it fills.
     void AddChild(std::unique_ptr<CScriptNode> node)
     {
         if (node)
             AppendChild(node.release());
     }
-    std::unique_ptr<CScriptNode> PopNewestChild();
+    std::unique_ptr<CScriptNode> PopNewestChild() { return std::unique_ptr<CScriptNode>(m_Children.PopNewest()); }
     // Destroys the children in place, whole subtrees, leaving none: they and their
     // arrays live in an arena that frees their memory.
     void DisposeArenaChildren();
 
-    // The room of the array, zero while the child is in the node: below 0x8000 as
-    // it is, else the power of two in the low bits.
-    uint16_t m_wRoom = 0;
-    int m_nChildCount = 0;
-    union {
-        CScriptNode* pOne;
-        CScriptNode** ppMany;
-    } m_Children = {};
-
-private:
-    size_t Room() const { return m_wRoom & 0x8000 ? size_t(1) << (m_wRoom & 0x3F) : m_wRoom; }
-    // The room made for `wanted` children, and its code: past 0x7FFF a power of two.
-    static size_t RoomFor(size_t wanted) { return wanted < 0x8000 ? wanted : std::bit_ceil(wanted); }
-    static uint16_t RoomCode(size_t room)
-    {
-        return static_cast<uint16_t>(room < 0x8000 ? room : 0x8000 | std::countr_zero(room));
-    }
-    void Grow(size_t room);
+    CChildList m_Children;
 };
 
 class CUnitNode : public CCompositeNode {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -75,7 +76,19 @@ std::unique_ptr<std::vector<BYTE>> LoadResMember(const char* name) {
         ShowFatalError("ERR_FREAD,ERR_EXIT");
         return nullptr;
     }
-    auto block = std::make_unique<std::vector<BYTE>>((size_t)length + 1, 0);
+    // A sound member larger than any the game carries is not given the memory.
+    std::unique_ptr<std::vector<BYTE>> block;
+    if (length <= kMaxSoundMember) {
+        try {
+            block = std::make_unique<std::vector<BYTE>>((size_t)length + 1, 0);
+        } catch (const std::bad_alloc&) {
+            block.reset();
+        }
+    }
+    if (!block) {
+        ShowFatalError("ERR_MALLOC,ERR_EXIT");
+        return nullptr;
+    }
     if (ResRead(block->data(), 1, (size_t)length, handle) != (size_t)length) {
         ShowFatalError("ERR_FREAD,ERR_EXIT");
         return nullptr;

@@ -57,3 +57,5 @@ const char* SoundNumberFile(int number);
 int SoundSlotCounter();
 
 void ShowFatalError(const char* text);
+// The largest archive member LoadResMember holds (16 MB).
+constexpr long kMaxSoundMember = 16L << 20;

@@ -12,7 +12,8 @@
 class CListItem {
 public:
     virtual ~CListItem() = default;
-    virtual int GetType() const { return 0; }
+    // Non-zero: lists that honour it pass the item over. No item hides itself.
+    virtual int IsHidden() const { return 0; }
 };
 
 // A ring of nodes closed by a sentinel head whose element is null.

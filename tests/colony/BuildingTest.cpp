@@ -420,6 +420,17 @@ TEST_F(BuildingTest, DemolishingABuildingUnderConstructionLeavesTheCountAlone)
     EXPECT_EQ(CSchool::GetStandingCount(), 1);
 }
 
+TEST_F(BuildingTest, CentreIsTheFootprintsIntegerHalf)
+{
+    CGeyser geyser(16, 33);  // 6 x 4 cells
+    EXPECT_EQ(geyser.GetCentreX(), 19);
+    EXPECT_EQ(geyser.GetCentreY(), 35);
+    geyser.m_nW = 5;
+    geyser.m_nH = 1;
+    EXPECT_EQ(geyser.GetCentreX(), 18) << "5 / 2 = 2";
+    EXPECT_EQ(geyser.GetCentreY(), 33) << "1 / 2 = 0";
+}
+
 // ---- Geyser ------------------------------------------------------------------------------
 
 TEST_F(BuildingTest, CoveredGeyserQueuesNoCloudUntilReleased)

@@ -245,12 +245,28 @@ TEST(FloorToInt, SaturatesAndFloors)
 TEST(RayPicker, SameSideDecidesUprightEdgesLikeAnyOther)
 {
     const D3DVECTOR p{100, 0, 0}, q{100, 200, 0}, third{50, 100, 0};
-    EXPECT_TRUE(CRayPicker::SameSide(p, q, third, 60, 100));
-    EXPECT_FALSE(CRayPicker::SameSide(p, q, third, 150, 100));
-    EXPECT_FALSE(CRayPicker::SameSide(p, q, third, 100, 100));  // on the edge
+    EXPECT_TRUE(CRayPicker::SameSideOfEdge(p, q, third, 60, 100));
+    EXPECT_FALSE(CRayPicker::SameSideOfEdge(p, q, third, 150, 100));
+    EXPECT_FALSE(CRayPicker::SameSideOfEdge(p, q, third, 100, 100));  // on the edge
     const D3DVECTOR flatQ{300, 0, 0};
-    EXPECT_TRUE(CRayPicker::SameSide(p, flatQ, third, 250, 1));
-    EXPECT_FALSE(CRayPicker::SameSide(p, flatQ, third, 250, -1));
+    EXPECT_TRUE(CRayPicker::SameSideOfEdge(p, flatQ, third, 250, 1));
+    EXPECT_FALSE(CRayPicker::SameSideOfEdge(p, flatQ, third, 250, -1));
+}
+
+TEST(RayPicker, EdgeLineAndSameSideOfASlopedEdge)
+{
+    // The line through (0, 10) and (10, 30): slope 2, intercept 10.
+    float slope = 0, intercept = 0;
+    CRayPicker::EdgeLine(&slope, &intercept, D3DVECTOR{0, 10, 0}, D3DVECTOR{10, 30, 0});
+    EXPECT_FLOAT_EQ(slope, 2.0f);
+    EXPECT_FLOAT_EQ(intercept, 10.0f);
+    const D3DVECTOR below{5, 0, 0};  // 2 * 5 + 10 - 0 > 0: the mouse needs g > 0
+    EXPECT_TRUE(CRayPicker::SameSide(slope, intercept, below, 5, 19));
+    EXPECT_FALSE(CRayPicker::SameSide(slope, intercept, below, 5, 21));
+    EXPECT_FALSE(CRayPicker::SameSide(slope, intercept, below, 5, 20)) << "on the line";
+    const D3DVECTOR above{5, 40, 0};  // the other side: g < 0
+    EXPECT_TRUE(CRayPicker::SameSide(slope, intercept, above, 5, 21));
+    EXPECT_FALSE(CRayPicker::SameSide(slope, intercept, above, 5, 19));
 }
 
 TEST(RayPicker, HitsATriangleWithAnUprightEdgeOnTheScreen)

@@ -2,6 +2,10 @@
 // interface out, view-only, the clock, the starting camera and the chat line.
 #include "client/colony/Camera.h"
 #include "client/colony/KingdomScene.h"
+#include "platform/Afx.h"
+#include "client/colony/ColonyTextures.h"
+#include "client/gfx/Display.h"
+#include "client/colony/Objects.h"
 #include "client/colony/Minimap.h"
 #include "client/colony/Picking.h"
 #include "client/shell/FrameState.h"
@@ -124,6 +128,37 @@ TEST_F(SceneTest, ATickFrameLeavesTheInterfaceAndItsClickForTheNextFrame)
     platform::AdvanceTestClock(41);
     scene->Frame();
     EXPECT_FALSE(IsRightClickPending());
+}
+
+class MarkerWindow : public CWnd {
+public:
+    bool Make() { return CreateEx(0, "Test", "test", WS_POPUP, RECT{0, 0, 800, 600}, nullptr, 1) != FALSE; }
+};
+
+TEST_F(SceneTest, ItsOwnBarrierMarkerAnimatesInEveryDrawnFrame)
+{
+    platform::SetHeadless(true);
+    MarkerWindow window;
+    ASSERT_TRUE(window.Make());
+    CDisplay display;
+    display.Create(window.GetSafeHwnd(), 800, 600, false, nullptr);
+    ASSERT_TRUE(display.IsReady());
+    g_pKingdomDisplay = &display;
+    {
+        CKingdomScene drawn(false);
+        drawn.SetUp();
+        drawn.SetLastTickTime(timeGetTime());
+        ASSERT_NE(drawn.GetBarrierMarker(), nullptr);
+        EXPECT_EQ(drawn.GetBarrierMarker()->GetFrame(), 0);
+        platform::AdvanceTestClock(41);
+        drawn.Frame();
+        EXPECT_EQ(drawn.GetBarrierMarker()->GetFrame(), 1) << "drawn after the kingdom, it steps after 33 ms";
+        platform::AdvanceTestClock(41);
+        drawn.Frame();
+        EXPECT_EQ(drawn.GetBarrierMarker()->GetFrame(), 2);
+    }
+    g_pKingdomDisplay = nullptr;
+    window.DestroyWindow();
 }
 
 TEST_F(SceneTest, AFrameBeforeTheSecondRunsTheInterfaceAndTheMinimapClick)

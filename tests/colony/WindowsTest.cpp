@@ -7,6 +7,7 @@
 #include "client/colony/Camera.h"
 #include "client/colony/MessageLog.h"
 #include "client/colony/Objects.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,18 @@ TEST_F(WindowsTest, TitledWindowsCloseOnTheirButton)
         EXPECT_EQ(win->Process(), kPanelClosed);
         win->Draw();
     }
+}
+
+TEST_F(WindowsTest, TheBuildingModesShowTheirOwnMenuWindowClasses)
+{
+    EXPECT_NE(dynamic_cast<CBankMenuWin*>(ui->GetBuildingWindow(kModeBank)), nullptr);
+    EXPECT_NE(dynamic_cast<CTrainingCampMenuWin*>(ui->GetBuildingWindow(kModeTrainingCamp)), nullptr);
+    auto help = CreateTitledWin(kHelpMenuWin, 0, 0);
+    ASSERT_NE(dynamic_cast<CHelpMenuWin*>(help.get()), nullptr);
+    EXPECT_STREQ(help->GetTitle(), K("도움말메뉴창"));
+    auto dna = CreateTitledWin(kDnaLabMenuWin, 0, 0);
+    ASSERT_NE(dynamic_cast<CDnaLabMenuWin*>(dna.get()), nullptr);
+    EXPECT_STREQ(dna->GetTitle(), K("DNA연구소메뉴창"));
 }
 
 TEST_F(WindowsTest, DemolishYesCollapsesTheSelectionAndNoLeavesIt)

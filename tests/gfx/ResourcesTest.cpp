@@ -3,6 +3,7 @@
 #include "tests/gfx/DisplayFixture.h"
 
 #include "client/gfx/Bitmap.h"
+#include "client/gfx/RenderFramework.h"
 #include "client/res/FileSource.h"
 #include "client/gfx/HandleTable.h"
 #include "client/gfx/Math3D.h"
@@ -183,6 +184,87 @@ TEST(BitmapData, PitchesAreRoundedToFourBytes)
     EXPECT_EQ(b.GetPalette()[0].b, 1);
 }
 
+TEST(BitmapData, TheSecondReaderGivesTheSameResultsAndKeepsThePalette)
+{
+    auto file = BmpHeader(5, 7, 8);
+    CBitmapData plain;
+    plain.Parse(file.data(), file.size());
+    CBitmapFileData kept;
+    kept.Parse(file.data(), file.size());
+    EXPECT_EQ(kept.GetPitch(), plain.GetPitch());
+    EXPECT_EQ(kept.GetBytesPerPixel(), plain.GetBytesPerPixel());
+    EXPECT_EQ(kept.GetPalette()[0].r, 3);
+    EXPECT_EQ(kept.GetFilePalette(), file.data() + 54);
+    EXPECT_EQ(kept.GetFilePalette()[0], 1) << "file order: blue first";
+}
+
+TEST(BitmapData, SixteenBitRowsFillBottomUpInTheLayoutsByteOrder)
+{
+    // Two rows of one pixel: row 0 (becomes the bottom) pure red, row 1 pure blue.
+    const WORD rows565[4] = {0xF800, 0, 0x001F, 0};  // pitch 4 bytes
+    const WORD rows555[4] = {0x7C00, 0, 0x001F, 0};
+    struct Case {
+        int layout;
+        const WORD* rows;
+        BYTE top[3], bottom[3];
+    } cases[] = {
+        {565, rows565, {0xF8, 0, 0}, {0, 0, 0xF8}},  // blue, green, red
+        {555, rows555, {0, 0, 0xF8}, {0xF8, 0, 0}},  // red, green, blue
+    };
+    const int saved = g_nPixelFormat;
+    for (const Case& c : cases) {
+        g_nPixelFormat = c.layout;
+        CBitmapData target;
+        target.m_nWidth = 1;
+        target.m_nHeight = 2;
+        target.m_nBytesPerPixel = 3;
+        target.m_nPitch = 4;
+        FillBitmapFrom16(target, c.rows, 4);
+        ASSERT_NE(target.GetData(), nullptr);
+        const BYTE* d = target.GetData();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(d[i], c.top[i]) << c.layout << " top " << i;
+            EXPECT_EQ(d[4 + i], c.bottom[i]) << c.layout << " bottom " << i;
+        }
+    }
+    g_nPixelFormat = 565;
+    const WORD green = 0x07E0;
+    CBitmapData one;
+    one.m_nWidth = one.m_nHeight = 1;
+    one.m_nBytesPerPixel = 3;
+    one.m_nPitch = 4;
+    FillBitmapFrom16(one, &green, 2);
+    EXPECT_EQ(one.GetData()[1], 0xFC) << "green of 565 widens by 2";
+    g_nPixelFormat = saved;
+}
+
+TEST(BitmapData, EightBitRowsAndTheMask)
+{
+    const BYTE rows[8] = {0, 1, 2, 0, 2, 2, 0, 1};  // two rows of 3 (pitch 4)
+    CBitmapData b;
+    b.m_nWidth = 3;
+    b.m_nHeight = 2;
+    b.m_nBytesPerPixel = 1;
+    b.m_nPitch = 4;
+    FillBitmapFrom8(b, rows, 4);
+    const BYTE* d = b.GetData();
+    EXPECT_EQ(d[0], 2);
+    EXPECT_EQ(d[2], 0);
+    EXPECT_EQ(d[4], 0) << "the first source row is the bottom";
+    EXPECT_EQ(d[5], 1);
+    b.m_aPalette[1] = {0, 0, 1, 0};  // barely blue: not black
+    b.m_aPalette[2] = {0, 0, 0, 7};  // black with a reserved byte
+    MakeBitmapMask(b, false);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[5], 1);
+    EXPECT_EQ(d[6], 0);
+    MakeBitmapMask(b, true);  // now every entry index is 0 or 1: palette 0 black, 1 not
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 1) << "flipped: the old bottom row is on top";
+    EXPECT_EQ(d[4], 0);
+    EXPECT_EQ(d[5], 0);
+}
+
 TEST(BitmapData, ARowTooLongForAnIntGivesNoPicture)
 {
     struct {
@@ -350,6 +432,34 @@ TEST_F(FileSourceTest, WriteReplacesTheFileThroughATemporary)
     EXPECT_FALSE(file.Exists((path + ".tmp").c_str()));
 }
 
+TEST_F(FileSourceTest, FileDialogShowsTheOpenOrSaveDialogOnlyForItsModes)
+{
+    ZFile file(nullptr);
+    char buffer[MAX_PATH] = "keep.bmp";
+    struct Case {
+        int mode;
+        const char* logged;  // null: nothing shown
+    };
+    const Case cases[] = {
+        {100, nullptr},
+        {101, "file dialog: open: 0x2004"},
+        {102, "file dialog: save: 0x2"},
+        {103, nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::ClearMessageBoxLog();
+        // Nothing is chosen without a file chooser: the dialog answers cancel.
+        EXPECT_FALSE(file.FileDialog(buffer, c.mode, "Bitmap\0*.bmp\0")) << c.mode;
+        if (!c.logged) {
+            EXPECT_TRUE(platform::MessageBoxLog().empty()) << c.mode;
+        } else {
+            ASSERT_EQ(platform::MessageBoxLog().size(), 1u) << c.mode;
+            EXPECT_EQ(platform::MessageBoxLog()[0], c.logged);
+        }
+        EXPECT_STREQ(buffer, "keep.bmp");
+    }
+}
+
 // ---- 3D math ------------------------------------------------------------------------------------------
 
 TEST(Math3D, DegenerateInputIsRefused)
@@ -429,3 +539,44 @@ TEST(Math3D, InitialisersSetTheirSizes)
 }
 
 }  // namespace
+
+TEST(OrderedHandleTable, KeepsItsHandlesFromTheLargestTagDown)
+{
+    COrderedHandleTable table(4);
+    int a = 0, b = 0, c = 0, d = 0;
+    const int ha = table.Add(&a, 5);
+    const int hb = table.Add(&b, 9);
+    const int hc = table.Add(&c, 1);
+    EXPECT_EQ(ha, 1);
+    EXPECT_EQ(hb, 2);
+    EXPECT_EQ(hc, 3);
+    EXPECT_EQ(table.GetOrdered(1), &b);
+    EXPECT_EQ(table.GetOrdered(2), &a);
+    EXPECT_EQ(table.GetOrdered(3), &c);
+
+    // The fourth grows both arrays: capacity 8, and the order follows.
+    const int hd = table.Add(&d, 7);
+    EXPECT_EQ(hd, 4);
+    EXPECT_EQ(table.GetCapacity(), 8);
+    const void* expected[] = {nullptr, &b, &d, &a, &c, nullptr, nullptr, nullptr};
+    for (int k = 1; k < 8; ++k)
+        EXPECT_EQ(table.GetOrdered(k), expected[k]) << k;
+
+    // Removing by pointer or by handle forgets the element (it is not owned).
+    EXPECT_TRUE(table.RemovePointer(&d));
+    EXPECT_TRUE(table.Remove(hb));
+    EXPECT_FALSE(table.Remove(hb));
+    EXPECT_EQ(table.GetOrdered(1), &a);
+    EXPECT_EQ(table.GetOrdered(2), &c);
+    EXPECT_EQ(table.GetOrdered(3), nullptr);
+    EXPECT_EQ(table.GetCount(), 3);
+
+    // A freed handle is given out again and has one place only.
+    EXPECT_EQ(table.Add(&b, 3), 2);
+    EXPECT_EQ(table.GetOrdered(1), &a);
+    EXPECT_EQ(table.GetOrdered(2), &b);
+    EXPECT_EQ(table.GetOrdered(3), &c);
+    EXPECT_EQ(table.GetOrdered(4), nullptr);
+    EXPECT_EQ(table.GetOrdered(0), nullptr);
+    EXPECT_EQ(table.GetOrdered(8), nullptr);
+}

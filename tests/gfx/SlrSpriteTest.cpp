@@ -276,3 +276,39 @@ TEST_F(SlrTest, EightBitOperationsStayInsideTheirImages)
 }
 
 }  // namespace
+
+TEST_F(SlrTest, DeleteSelfFreesTheFramesAndTheObjectOnBitZero)
+{
+    TempArchive archive({{"w.slr", writers::WriteSlr({FrameOfSize(2, 2, 0xFFFF)})}});
+    CSlrSprite kept;
+    kept.LoadSlr("w.slr");
+    ASSERT_EQ(kept.GetCount(), 1u);
+    kept.DeleteSelf(0);
+    EXPECT_EQ(kept.GetFrameImage(0), nullptr) << "the frames are freed, the object stays";
+    auto* heap = new CSlrSprite;
+    heap->LoadSlr("w.slr");
+    heap->DeleteSelf(1);  // the sanitizer catches a leak or a double free
+}
+
+TEST_F(SlrTest, FrameListDrawsBlendedAtItsPointZero)
+{
+    SlrFrame f = FrameOfSize(2, 2, 0xFFFF);
+    f.points[0] = {5, 9};
+    TempArchive archive({{"w.slr", writers::WriteSlr({f})}});
+    CSlrFrameList list;
+    EXPECT_EQ(list.LoadSlr("w.slr"), 0);
+    ASSERT_TRUE(list.Frames().IsLoaded());
+    Canvas c;
+    c.Fill(0);
+    list.DrawFrame(0, 10, 3, c.Target());
+    EXPECT_EQ(c.At(5, 3), 0xB5D6) << "x less point 0's x; y as given";
+    EXPECT_EQ(c.At(6, 4), 0xB5D6);
+    EXPECT_EQ(c.At(10, 3), 0);
+    c.Fill(0);
+    list.DrawFrameEx2(0, 10, 3, c.Target(), 77);
+    EXPECT_EQ(c.At(5, 3), 0xB5D6);
+    list.Free();
+    c.Fill(0);
+    list.DrawFrameEx(0, 10, 3, c.Target(), 1);
+    EXPECT_EQ(c.At(5, 3), 0);
+}

@@ -107,7 +107,7 @@ TEST_F(EventsTest, AShotWaitsForAFrameDrawnAfterTheEarlierInput) {
     SetFocus(w.m_hWnd);
     std::string shot = Temp("after.png");
     std::string path = Temp("shot.txt");
-    std::ofstream(path) << "0 key down A\n+0 shot " << shot << "\n";
+    std::ofstream(path) << "0 key down A\n+0 shot " << shot << "\n+0 key up A\n";
     ASSERT_TRUE(platform::LoadEventsFile(path));
     std::vector<uint16_t> before(800 * 600, 0x001F), drawn(800 * 600, 0xF800), later(800 * 600, 0x07E0);
     MSG m;
@@ -116,7 +116,9 @@ TEST_F(EventsTest, AShotWaitsForAFrameDrawnAfterTheEarlierInput) {
     EXPECT_FALSE(childproc_exists(shot)) << "the key has not been handled";
     EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN}));
     platform::Present565(drawn.data(), 1600);
+    EXPECT_TRUE(Messages().empty()) << "the line after the shot waits for its picture";
     platform::Present565(later.data(), 1600);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_KEYUP}));
     std::vector<uint16_t> pixels;
     int width = 0, height = 0;
     ASSERT_TRUE(platform::ReadPng565(shot, &pixels, &width, &height));

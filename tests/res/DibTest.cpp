@@ -1,5 +1,6 @@
 // The DIB loader over pictures written byte by byte and hostile headers.
 #include "client/res/Dib.h"
+#include "platform/Gdi.h"
 
 #include "tests/res/ArchiveFixture.h"
 #include "tools/sounddata/SoundWriters.h"
@@ -162,3 +163,82 @@ TEST_F(DibTest, WrittenFileHeaderCountsHeaderTableAndImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit picture of 2 x 2 pixels: stored bottom row first, each row padded to 4 bytes.
+Bytes TwoByTwo() {
+    Bytes b = InfoBmp(2, 2, 24, 0, 0, 0, 0);
+    const uint8_t rows[2][8] = {
+        {0, 0, 255, 0, 255, 0, 0, 0},    // bottom: red, green
+        {255, 0, 0, 255, 255, 255, 0, 0}, // top: blue, white
+    };
+    for (const auto& r : rows) b.insert(b.end(), r, r + 8);
+    return b;
+}
+
+struct Surface {
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(8 * 4, 0x1234);
+    HDC dc = platform::CreateSurfaceDC();
+    Surface() { platform::BeginSurfaceDC(dc, pixels.data(), 8, 4, 16); }
+    ~Surface() {
+        platform::EndSurfaceDC(dc);
+        platform::DeleteSurfaceDC(dc);
+    }
+    uint16_t At(int x, int y) const { return pixels[size_t(y * 8 + x)]; }
+};
+
+}  // namespace
+
+TEST_F(DibTest, DrawingPutsTheTopRowAtTheTop) {
+    m_folder.Install({{"pic.bmp", TwoByTwo()}});
+    CDib dib("pic.bmp");
+    ASSERT_NE(dib.GetDib(), nullptr);
+    Surface s;
+    RECT dest{1, 1, 3, 3};
+    EXPECT_NE(dib.Draw(s.dc, &dest), nullptr);
+    EXPECT_EQ(s.At(1, 1), 0x001F);  // blue
+    EXPECT_EQ(s.At(2, 1), 0xFFFF);  // white
+    EXPECT_EQ(s.At(1, 2), 0xF800);  // red
+    EXPECT_EQ(s.At(2, 2), 0x07E0);  // green
+    EXPECT_EQ(s.At(0, 0), 0x1234) << "nothing outside the rectangle";
+    EXPECT_EQ(s.At(3, 3), 0x1234);
+
+    // Half the picture: its bottom row only.
+    Surface half;
+    RECT source{0, 1, 2, 2};
+    RECT oneRow{0, 0, 2, 1};
+    EXPECT_EQ(DrawDib(half.dc, &oneRow, dib.GetDib(), &source, &dib.GetPalette()), 2);
+    EXPECT_EQ(half.At(0, 0), 0xF800);
+    EXPECT_EQ(half.At(1, 0), 0x07E0);
+}
+
+TEST_F(DibTest, AWiderRectangleStretchesThePicture) {
+    m_folder.Install({{"pic.bmp", TwoByTwo()}});
+    CDib dib("pic.bmp");
+    Surface s;
+    RECT dest{0, 0, 8, 4};
+    dib.Draw(s.dc, &dest);
+    EXPECT_EQ(s.At(0, 0), 0x001F);
+    EXPECT_EQ(s.At(3, 1), 0x001F);
+    EXPECT_EQ(s.At(4, 0), 0xFFFF);
+    EXPECT_EQ(s.At(7, 3), 0x07E0);
+    EXPECT_EQ(s.At(0, 2), 0xF800);
+}
+
+TEST_F(DibTest, EightBitRowsTakeTheirColoursFromTheTable) {
+    // 2 colours used: 0 = black, 1 = pure red; one row of two pixels, 1 then 0.
+    Bytes b = InfoBmp(2, 1, 8, 0, 2, 0, 0);
+    const uint8_t table[8] = {0, 0, 0, 0, 0, 0, 255, 0};
+    b.insert(b.end(), table, table + 8);
+    const uint8_t row[4] = {1, 0, 0, 0};
+    b.insert(b.end(), row, row + 4);
+    m_folder.Install({{"pal.bmp", b}});
+    CDib dib("pal.bmp");
+    ASSERT_NE(dib.GetDib(), nullptr);
+    Surface s;
+    RECT dest{0, 0, 2, 1};
+    dib.Draw(s.dc, &dest);
+    EXPECT_EQ(s.At(0, 0), 0xF800);
+    EXPECT_EQ(s.At(1, 0), 0x0000);
+}

@@ -3,6 +3,8 @@
 
 #include "client/sound/CdAudio.h"
 #include "platform/DSound.h"
+#include "platform/Headless.h"
+#include "tests/res/ArchiveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,38 @@ TEST(SoundChannel, SoundNumberTable) {
     EXPECT_STREQ(SoundNumberFile(32), "33.wav");
     EXPECT_STREQ(SoundNumberFile(33), "");
     EXPECT_EQ(PlaySoundNumber(99, 0, 0), 0);
+}
+
+TEST(SoundChannel, MembersThatCannotBeLoadedShowTheFatalBox) {
+    platform::SetHeadless(true);
+    testarchive::Folder folder;
+    folder.Enter();
+    folder.Install({{"small.wav", testarchive::Bytes(8, 1)},
+                    {"huge.wav", testarchive::Bytes(size_t(kMaxSoundMember) + 1, 0)}});
+    ASSERT_EQ(OpenResArchive(), 0);
+    struct Case {
+        const char* name;
+        const char* box;  // empty: loaded
+    };
+    const Case cases[] = {
+        {"small.wav", ""},
+        {"missing.wav", "message box: Error Msg: ERR_FREAD,ERR_EXIT"},
+        {"huge.wav", "message box: Error Msg: ERR_MALLOC,ERR_EXIT"},
+    };
+    for (const Case& c : cases) {
+        platform::ClearMessageBoxLog();
+        auto block = LoadResMember(c.name);
+        if (*c.box == '\0') {
+            ASSERT_NE(block, nullptr) << c.name;
+            EXPECT_EQ(block->size(), 8u);
+            EXPECT_TRUE(platform::MessageBoxLog().empty());
+        } else {
+            EXPECT_EQ(block, nullptr) << c.name;
+            ASSERT_EQ(platform::MessageBoxLog().size(), 1u) << c.name;
+            EXPECT_EQ(platform::MessageBoxLog()[0], c.box);
+        }
+    }
+    folder.Leave();
 }
 
 TEST(CdAudio, EveryCallReportsThatThereIsNoDrive) {

@@ -1,6 +1,7 @@
 // The update dialog run in this process, where a test can act while it is up.
 #include "UpdaterRun.h"
 #include "platform/Headless.h"
+#include "platform/Text.h"
 #include "updater/Wyx_Wnd.h"
 
 #include <gtest/gtest.h>
@@ -199,3 +200,52 @@ TEST_F(DialogTest, NotEnoughDiskSpaceShowsTheBytesNeeded) {
 }
 
 }  // namespace
+
+TEST_F(DialogTest, SystemMenuAboutItemAndMinimisedIcon) {
+    patchserver::Content content = SameContent(m_Old);
+    content.programs[0] = {"Bramwold.exe", 0x02000000, std::vector<uint8_t>(50, 'b')};
+    ServerThread stalled(content, patchserver::ListDamage::None, {{2, "stall:25"}});
+    CWinApp app;  // the icon comes from the application
+    platform::SetResourceProgram("veltrop");
+    CUpdateDlg dialog;
+    bool checked = false;
+    Run(dialog, stalled, [&] {
+        if (checked || dialog.GetState() != CUpdateDlg::kStateBramwoldFile) return;
+        checked = true;
+        CMenu* menu = dialog.GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->GetMenuItemCount(), 2);
+        EXPECT_TRUE(menu->Items()[0].flags & MF_SEPARATOR);
+        EXPECT_EQ(menu->GetMenuItemID(1), 16u);
+        EXPECT_EQ(Cp949ToUtf8(menu->Items()[1].text), "Veltrop 정보(&A)...");
+
+        // The item opens the About box; another system command is not it.
+        dialog.SendMessage(WM_SYSCOMMAND, 16, 0);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], "message box: Veltrop 정보: Veltrop 버전 1.0\\nCopyright (C) Pelmora");
+        dialog.SendMessage(WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        EXPECT_EQ(Boxes().size(), 1u);
+
+        // Painted while shown normally, no icon; minimised, the icon.
+        dialog.SendMessage(WM_PAINT);
+        EXPECT_EQ(dialog.IconPaints(), 0);
+        dialog.ShowWindow(SW_MINIMIZE);
+        EXPECT_TRUE(dialog.IsIconic());
+        dialog.SendMessage(WM_PAINT);
+        EXPECT_EQ(dialog.IconPaints(), 1);
+        dialog.ShowWindow(SW_RESTORE);
+        EXPECT_FALSE(dialog.IsIconic());
+
+        EXPECT_EQ(reinterpret_cast<HICON>(dialog.SendMessage(WM_QUERYDRAGICON)), AfxGetApp()->LoadIcon(128));
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_UPDATE_CANCEL, 0), 0);
+    });
+    platform::SetResourceProgram(nullptr);
+    EXPECT_TRUE(checked);
+}
+
+TEST(UpdateDialogIcon, CentredInTheClientArea) {
+    EXPECT_EQ(CUpdateDlg::IconOrigin(RECT{0, 0, 32, 32}).x, 0);
+    POINT at = CUpdateDlg::IconOrigin(RECT{0, 0, 255, 100});
+    EXPECT_EQ(at.x, 112);  // (255 - 32 + 1) / 2
+    EXPECT_EQ(at.y, 34);   // (100 - 32 + 1) / 2
+}
