@@ -71,8 +71,9 @@ bool CMesh::Read(CMemReader& reader)
         if (reader.ReadInt(&texture) < 0 || reader.ReadFloats(rgb, 3) < 0 || reader.ReadInt(&n) < 0 ||
             reader.ReadInt(&m) < 0)
             return false;
-        if (texture != -1 && (texture < 0 || texture >= handleCount))
-            return false;
+        // An index beyond the handles the object passed draws the part untextured.
+        if (texture < -1 || texture >= handleCount)
+            texture = -1;
         if (n < 0 || m < 0 || m % 3 != 0)
             return false;
         if (static_cast<size_t>(n) > left() / kVertexBytes || static_cast<size_t>(m) > left() / kIndexBytes)

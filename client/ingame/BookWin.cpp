@@ -111,8 +111,9 @@ constexpr int kRecHonour = kRecField116;
 constexpr int kRecMatchPoints = kRecRating;
 constexpr int kRecProfileText = kRecText138;
 constexpr int kProfileTextSize = 32;
-constexpr int kBlockMonsterKills = 84;
-constexpr int kBlockWantedKills = 86;
+// The battle messages add monster kills to field 86 and player kills to field 84.
+constexpr int kBlockMonsterKills = 86;
+constexpr int kBlockWantedKills = 84;
 
 int I16At(const BYTE* block, int off) { return block ? int16_t(block[off] | block[off + 1] << 8) : 0; }
 }  // namespace

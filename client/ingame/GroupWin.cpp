@@ -1,5 +1,7 @@
 #include "client/ingame/GroupWin.h"
 
+#include "client/ingame/HelpPages.h"
+
 #include "client/ingame/BookWin.h"
 
 #include "client/ingame/GameUI.h"
@@ -314,6 +316,14 @@ int CEbookGroupPage::OnLButtonUp(int x, int y)
     CEditWnd::OnLButtonUp(x, y);
     ResetButtons();
     return 0;
+}
+
+void CEbookGroupPage::SetState(int state)
+{
+    CWndContainer::SetState(state);
+    if (state == kWndOpening)
+        ResetHelpHistory(true);
+    ResetHelpHistory(false);
 }
 
 int CEbookGroupPage::OnEscape()

@@ -49,6 +49,8 @@ public:
 
     CEbookGroupPage();
 
+    // As every book page: a change of state ends the help history.
+    void SetState(int state) override;
     int OnLButtonDown(int x, int y) override;
     int OnMouseMove(int x, int y) override;
     int OnLButtonUp(int x, int y) override;

@@ -421,9 +421,8 @@ void CEbookHelpDetailPage::Navigate(int direction)
     int& count = g_nHelpHistoryCount;
     int& pos = g_nHelpHistoryPos;
     count = std::clamp(count, 0, kHelpHistoryLast);
-    // The newest entry sits at the count: forward may step onto it.
     if (direction) {
-        if (pos + 1 > count)
+        if (pos + 1 >= count)
             return;
         pos = std::min(pos + 1, kHelpHistoryLast);
     } else {

@@ -312,10 +312,8 @@ int CRepairListData::GetSelectedDurability() const
 
 void CRepairListData::RepairSelected()
 {
-    const Entry* e = Selected();
-    if (!e)
-        return;
-    Request(TradeRequest::kRepair, e->nPlace, e->nItemId, e->nDurability, e->nSlot);
+    // With nothing selected the request goes out with -1 in every field.
+    Request(TradeRequest::kRepair, GetSelectedPlace(), GetSelectedItem(), GetSelectedDurability(), GetSelectedSlot());
 }
 
 void CRepairListData::UpgradeWorkItem()

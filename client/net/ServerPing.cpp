@@ -48,13 +48,16 @@ EchoReply EvaluateEchoReply(const BYTE* data, size_t length, uint16_t identifier
 {
     CWireReader r(data, length);
     size_t header = (r.U8(0) & 0x0F) * 4u;
-    // The reply must hold the ICMP head and the time stamp behind it.
-    if (length < header + 12)
+    // The ICMP head tells the type and the identifier.
+    if (length < header + 8)
         return EchoReply::TooShort;
     if (r.U8(header) != 0)
         return EchoReply::NotEcho;
     if (r.U16(header + 4) != identifier)
         return EchoReply::Stray;
+    // An answer of ours must also bring back the time stamp.
+    if (length < header + 12)
+        return EchoReply::TooShort;
     if (ms)
         *ms = static_cast<int>(now - r.U32(header + 8));
     return EchoReply::Answer;
@@ -142,6 +145,8 @@ int PingHost(int winsockStarted, const char* host)
                     TRACE("Too few bytes from %s\n", inet_ntoa(from.sin_addr));
                     total += kEchoLostMs;
                     break;
+                // Another type or another's echo counts as lost, not as 0 ms: a router's
+                // unreachable notice must not make a dead server the fastest.
                 case EchoReply::NotEcho:
                     TRACE("non-echo type %d recvd\n", reply[(reply[0] & 0x0F) * 4]);
                     total += kEchoLostMs;

@@ -180,6 +180,7 @@ void CDunmarkView::CreateTextAndWorld()
     s_pTextLayer = std::make_unique<CTextLayer>(m_pScreen.get());
     g_pTextLayer = s_pTextLayer.get();
     g_pfnInGame = [] { return g_bInGame != 0; };
+    g_pfnFocusTakesTabs = WorldEditTakesTabs;
     g_pfnPasswordFocused = [] {
         CLoginLayer* login = g_pView ? g_pView->GetLoginLayer() : nullptr;
         return login && login->GetFocusedPasswordField() != 0;

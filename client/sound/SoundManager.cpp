@@ -41,15 +41,20 @@ bool ParseWaveChunks(const BYTE* image, size_t size, WaveData& wave) {
         uint32_t chunkSize = Le32(chunk + 4);
         size_t avail = size - pos - 8;
         if (!haveFormat && IsTag(chunk, "fmt ")) {
-            // The PCM format is 16 bytes; a shorter or cut-off chunk is no format.
-            if (chunkSize < 16 || chunkSize > avail) return false;
+            // The format needs its first 14 bytes; a shorter or cut-off chunk is no format.
+            if (chunkSize < 14 || chunkSize > avail) return false;
             const BYTE* f = chunk + 8;
             wave.format.wFormatTag = Le16(f);
             wave.format.nChannels = Le16(f + 2);
             wave.format.nSamplesPerSec = Le32(f + 4);
             wave.format.nAvgBytesPerSec = Le32(f + 8);
             wave.format.nBlockAlign = Le16(f + 12);
-            wave.format.wBitsPerSample = Le16(f + 14);
+            // A chunk of 14 or 15 bytes ends before the sample size: a PCM frame of
+            // that many channels then holds whole bytes per sample.
+            if (chunkSize >= 16)
+                wave.format.wBitsPerSample = Le16(f + 14);
+            else if (wave.format.nChannels)
+                wave.format.wBitsPerSample = (WORD)(wave.format.nBlockAlign / wave.format.nChannels * 8);
             wave.format.cbSize = 0;
             haveFormat = true;
         } else if (!haveData && IsTag(chunk, "data")) {

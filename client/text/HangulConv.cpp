@@ -106,7 +106,9 @@ int CHangulConv::HasFinalConsonant(const char* cp949) const {
     }
     if (!twoByte) return 0;
     uint16_t johab = JohabOf(Code((uint8_t)cp949[last], (uint8_t)cp949[last + 1]));
-    if (!johab) return 0;
+    // A character that is no syllable of the mapping passes through unchanged: its
+    // own trail byte is read as the Johab one.
+    const uint8_t trail = johab ? (uint8_t)(johab >> 8) : (uint8_t)cp949[last + 1];
     // The final consonant is the low five bits of the Johab trail byte; 1 means none.
-    return ((johab >> 8) & 0x1F) > 1 ? 1 : 0;
+    return (trail & 0x1F) > 1 ? 1 : 0;
 }

@@ -198,11 +198,6 @@ void CImeView::InitIme() {
     m_dwProperty = ImmGetProperty(m_hKL, IGP_PROPERTY);
     DestroyAllCandidates();
     MeasureHangulCell(m_hWnd, &m_nCellWidth, &m_nLineHeight);
-    // The Hangul-mode flag follows the input method's real state from here on.
-    if (HIMC himc = ImmGetContext(m_hWnd)) {
-        g_anImeFlags[0] = ImmGetOpenStatus(himc) ? 1 : 0;
-        ImmReleaseContext(m_hWnd, himc);
-    }
 }
 
 BOOL CImeView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

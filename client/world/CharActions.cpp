@@ -787,6 +787,7 @@ int CCharObj::PlayDie()
     if (m_nFrameCounter == kOwnDeathSoundFrame && m_pLayer && this == m_pLayer->GetMyChar()) {
         CGameUI::SetMusicVolume(0);
         g_MidiMusic.SetMusicVolume(CGameUI::GetMusicVolume());
+        SetOptionSlider(kOptionMusicSlider, 0);
         PlaySound("die.wav");
     }
     int d = 1;

@@ -94,6 +94,18 @@ extern int g_bOperator;
 extern int g_bAutoMouse;
 // The mouse-pointer kind over the world: 0 normal, 1 holding position, 2-4 others.
 extern int g_nCursorKind;
+// The options window's edit (1-6 for fields 126-131) or the chat main window's name
+// field (1) that holds the keyboard focus, else 0. While one does, typing is not
+// world input.
+int FocusedWorldEdit();
+// The text layer's tab question: those edits take no tab spaces.
+bool WorldEditTakesTabs();
+// The options window (125) and its slide bars of the music and sound volumes.
+constexpr int kOptionsWindowId = 125;
+constexpr int kOptionMusicSlider = 132;
+constexpr int kOptionSoundSlider = 133;
+// Moves one of the two slide bars to a volume (per cent); the volumes stay.
+void SetOptionSlider(int slider, int volume);
 // Told the bytes of each request the object layer sends, as it hands them to the
 // socket. Tests watch it; null in the game.
 extern void (*g_pfnRequestObserver)(const BYTE* data, int length);
@@ -283,7 +295,8 @@ public:
     const CDrawKey* GetDrawKeys() const { return m_aDrawKeys; }
     void DrawGroundItems(const CDrawTarget* target);
     void DrawBurrowRings(const CDrawTarget* target);
-    // The animated pointer's state step; draws once the effect manager gives it textures.
+    // The pointer at the mouse, from the effect manager's cursor textures: the swinging
+    // pointer, its still picture, or the texture of cursor kinds 1-4.
     void DrawMouseCursor();
     void UpdateClock();
     void UpdateRunStamina();
@@ -605,9 +618,15 @@ public:
     void OnPickUpNoticeOther(const BYTE* body);
     void OnMoneyPickedUpOther(const BYTE* body);
     void ShowLocalProfile(int objId);
-    // The profile window's data block (88 bytes).
+    // From 140 bytes: the profile window's data block takes its 88.
     void SetProfileData(const BYTE* data);
     void ClearGroundItems(int x0, int y0, int x1, int y1);
+    // Five operations without a body.
+    void UnusedHook0() {}
+    void UnusedHook1(int) {}
+    void UnusedHook2(int) {}
+    void UnusedHook3(int, int, int, int, int) {}
+    void UnusedHook4(int, int, int, int, int) {}
     int GetZoneNumber() const;
 
 private:

@@ -6,7 +6,9 @@
 #include "client/gfx/SlrSprite.h"
 #include "client/gfx/SpriteFrame.h"
 #include "client/gfx/SpritesEx.h"
+#include "client/gfx/TexQuad.h"
 #include "client/ingame/GameUI.h"
+#include "client/ingame/InputFocus.h"
 #include "client/shell/Dunmark.h"
 #include "client/shell/FrameState.h"
 #include "client/shell/InputState.h"
@@ -526,11 +528,27 @@ void CObjLayer::DrawBurrowRings(const CDrawTarget* target)
         DrawEllipse(target, size, sx, sy, 0);
 }
 
+namespace {
+constexpr int kStillPointer = 10;
+
+// One pointer picture at the mouse: the quad takes the texture of the list's entry.
+void DrawPointerTexture(CTexQuad* quad, const int* handles, int index, POINT at)
+{
+    const int handle = FrameHandle(handles, index);
+    if (!quad || !handle)
+        return;
+    quad->SetTexture(handle);
+    quad->DrawAlphaBlend(at.x, at.y);
+}
+}  // namespace
+
 void CObjLayer::DrawMouseCursor()
 {
     enum { F, Falling, Still, LastX, LastY, Reset, Moving, IdleDrawn, Base, Wrap };
     int32_t* s = m_anCursor;
     const POINT at = GetMousePos();
+    CTexQuad* pointer = m_pEffectMgr ? m_pEffectMgr->GetMouseQuad() : nullptr;
+    const int* pointerFrames = m_pEffectMgr ? m_pEffectMgr->GetMouseFrames() : nullptr;
     if (!s[Still]) {
         s[LastX] = at.x;
         s[LastY] = at.y;
@@ -545,33 +563,40 @@ void CObjLayer::DrawMouseCursor()
         s[Reset] = 1;
         s[IdleDrawn] = 0;
     }
-    // The textures come with the effect manager; until then only the state runs.
-    if (!s[IdleDrawn] && g_nCursorKind == 0) {
-        if (s[Base] == 8) {
-            s[Moving] = 0;
-            s[F] -= 2;
-        }
-        if (s[Reset])
-            s[F] = s[Base];
-        s[IdleDrawn] = 0;
-        s[Reset] = 0;
-        s[Wrap] = 0;
-        if (!s[Falling])
-            s[F] += 1;
-        if (s[F] >= 20 - s[Base])
-            s[Falling] = 1;
-        if (s[Falling])
-            s[F] -= 1;
-        if (s[F] < s[Base]) {
-            s[Falling] = 0;
-            s[Wrap] = 1;
-        }
-        if (s[Wrap]) {
-            s[Base] += 2;
-            s[F] += s[Base];
+    if (!s[IdleDrawn]) {
+        if (g_nCursorKind == 0) {
+            if (s[Base] == 8) {
+                s[Moving] = 0;
+                s[F] -= 2;
+            }
+            DrawPointerTexture(pointer, pointerFrames, s[F], at);
+            if (s[Reset])
+                s[F] = s[Base];
+            s[IdleDrawn] = 0;
+            s[Reset] = 0;
+            s[Wrap] = 0;
+            if (!s[Falling])
+                s[F] += 1;
+            if (s[F] >= 20 - s[Base])
+                s[Falling] = 1;
+            if (s[Falling])
+                s[F] -= 1;
+            if (s[F] < s[Base]) {
+                s[Falling] = 0;
+                s[Wrap] = 1;
+            }
+            if (s[Wrap]) {
+                s[Base] += 2;
+                s[F] += s[Base];
+            }
+        } else if (g_nCursorKind >= 1 && g_nCursorKind <= 4 && m_pEffectMgr) {
+            // Hold, item, attack and not walkable: one texture each, in that order.
+            DrawPointerTexture(m_pEffectMgr->GetCursorKindQuad(), m_pEffectMgr->GetCursorKindFrames(),
+                               g_nCursorKind - 1, at);
         }
     }
     if (!s[Moving] && s[Still]) {
+        DrawPointerTexture(pointer, pointerFrames, kStillPointer, at);
         s[IdleDrawn] = 1;
         s[Base] = 0;
     }
@@ -635,13 +660,75 @@ void CObjLayer::CheckAbilityTimers()
     }
 }
 
-int CObjLayer::GetFocusedEdit()
+namespace {
+constexpr int kOptionsWindow = 125;
+constexpr int kFirstOptionEdit = 126;
+constexpr int kOptionEdits = 6;
+constexpr int kChatMainWindow = 3;
+constexpr int kChatNameEdit = 138;
+
+CWndBase* FindWorldWindow(int window)
 {
-    // The options and chat windows come with the in-game interface.
-    return 0;
+    return g_pGameUI ? g_pGameUI->GetRoot().FindChild(window) : nullptr;
 }
+
+CWndBase* FindWorldField(int window, int field)
+{
+    CWndBase* w = FindWorldWindow(window);
+    return w ? w->FindChild(field) : nullptr;
+}
+
+// A window that is being shown. The options window keeps its edit's focus when it
+// closes while the chat window is open: a hidden edit takes no world input from
+// the player, or the next click on the world would be lost to it.
+bool Shown(int window)
+{
+    const CWndBase* w = FindWorldWindow(window);
+    return w && (w->GetState() == kWndOpen || w->GetState() == kWndOpening);
+}
+
+// The option edit (0-5) that holds the focus, else -1.
+int FocusedOptionEdit(const CWndBase* focus)
+{
+    for (int i = 0; focus && i < kOptionEdits; ++i)
+        if (focus == FindWorldField(kOptionsWindow, kFirstOptionEdit + i))
+            return i;
+    return -1;
+}
+}  // namespace
+
+int FocusedWorldEdit()
+{
+    const CWndBase* focus = g_InputFocus.GetFocus();
+    if (!focus)
+        return 0;
+    if (const int option = FocusedOptionEdit(focus); option >= 0)
+        return Shown(kOptionsWindow) ? option + 1 : 0;
+    return focus == FindWorldField(kChatMainWindow, kChatNameEdit) && Shown(kChatMainWindow) ? 1 : 0;
+}
+
+bool WorldEditTakesTabs() { return FocusedWorldEdit() == 0; }
+
+int CObjLayer::GetFocusedEdit() { return FocusedWorldEdit(); }
 
 int CObjLayer::CycleEditFocus()
 {
+    if (!g_pTextLayer || !g_pTextLayer->PollTabKey())
+        return 1;
+    CWndBase* focus = g_InputFocus.GetFocus();
+    if (const int option = FocusedOptionEdit(focus); option >= 0) {
+        CWndBase* next = FindWorldField(kOptionsWindow, kFirstOptionEdit + (option + 1) % kOptionEdits);
+        if (!next)
+            return 1;
+        next->TakeFocus();
+        return 0;
+    }
+    if (focus && focus == FindWorldField(kChatMainWindow, kChatNameEdit)) {
+        if (CWndBase* chat = FindWorldWindow(kChatMainWindow)) {
+            g_InputFocus.SetFocus(chat);
+            g_InputFocus.UpdateCaret();
+            return 0;
+        }
+    }
     return 1;
 }

@@ -393,18 +393,25 @@ void ForEachStatusRecord(BYTE* slots, int count, int size, const BYTE* body, Fil
 }
 }  // namespace
 
-void CObjLayer::OnGroupStatus(const BYTE* body)
+namespace {
+// Status slots of members no longer in the member list are emptied.
+void ClearUnlistedStatusSlots(BYTE* slots, int count, int size, const BYTE* memberList)
 {
-    // Slots of members no longer listed go first.
-    for (int i = 0; i < kStatusSlots; ++i) {
-        BYTE* slot = m_abyGroupStatus + kStatusSlotSize * i;
+    for (int i = 0; i < count; ++i) {
+        BYTE* slot = slots + size * i;
         const unsigned held = GetU16(slot);
         bool listed = false;
         for (int k = 0; k < 6 && !listed; ++k)
-            listed = held != 0 && GetU16(m_abyMemberList + 2 + 2 * k) == held;
+            listed = held != 0 && GetU16(memberList + 2 + 2 * k) == held;
         if (!listed)
-            std::memset(slot, 0, kStatusSlotSize);
+            std::memset(slot, 0, size_t(size));
     }
+}
+}  // namespace
+
+void CObjLayer::OnGroupStatus(const BYTE* body)
+{
+    ClearUnlistedStatusSlots(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, m_abyMemberList);
     static constexpr int kFields[6] = {kRecHp, kRecEsp, kRecWisdom, kRecStrength, kRecSinew, kRecDexterity};
     ForEachStatusRecord(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, body, [](BYTE* slot, const BYTE* in) {
         for (int f = 0; f < 6; ++f)
@@ -414,6 +421,7 @@ void CObjLayer::OnGroupStatus(const BYTE* body)
 
 void CObjLayer::OnGroupNames(const BYTE* body)
 {
+    ClearUnlistedStatusSlots(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, m_abyMemberList);
     ForEachStatusRecord(m_abyGroupStatus, kStatusSlots, kStatusSlotSize, body, [](BYTE* slot, const BYTE* in) {
         const objmsg::Name12 name(in + 4);
         std::memset(slot + 4 + kRecName, 0, 12);

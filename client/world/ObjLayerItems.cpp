@@ -26,6 +26,7 @@ constexpr int kUiRefresh = 1;
 constexpr int kUiRebuildRepairList = 363;
 constexpr int kBonusHp = 20, kBonusEsp = 21;
 constexpr int kRankCap = 12;
+constexpr int kLastRefusal = 18;
 
 CCharRecord* OwnRecord(CCharObj* me) { return me ? me->GetRecord() : nullptr; }
 
@@ -212,9 +213,6 @@ void CObjLayer::DropCarriedItem(int screenX, int screenY)
         return;
     if (place == kPlaceEquipment || place == kPlaceStorage || place == kPlaceQuick || place == kPlaceWorkSlot)
         return;
-    // One drop at a time: a second waits until the first is answered.
-    if (m_nPendingCommand != 0)
-        return;
     int x = -1, y = -1;
     if (m_pBgLayer)
         m_pBgLayer->ScreenToCell(screenX, screenY, &x, &y);
@@ -231,6 +229,8 @@ void CObjLayer::DropCarriedItem(int screenX, int screenY)
         if (count <= 0 || (!pointed && count > kGroundMoneyMax))
             return;
         g_PendingMove.SetMove(id, kPlaceMoney, -1, -1, count);
+        // The new request takes the pending move's place; the mark tells whether it went out.
+        ClearPending();
         if (pointed)
             SendGiveMoney(pointed->GetObjId(), count);
         else
@@ -247,6 +247,7 @@ void CObjLayer::DropCarriedItem(int screenX, int screenY)
         return;
     }
     g_PendingMove.SetMove(id, place, g_CursorItem.GetSlot(), 0, count);
+    ClearPending();
     if (pointed)
         SendGive(pointed->GetObjId(), id, count, g_CursorItem.GetSlot());
     else
@@ -268,20 +269,20 @@ void CObjLayer::PickUpGroundItem(int x, int y)
         return;
     static const CLangText tooMany(LangLiteral(" 더 이상 가질 수 없습니다.\0You have too many items."));
     static const CLangText tooHeavy(LangLiteral("더 이상 가질 수 없습니다.\0You have too heavy items."));
-    if (id != kMoneyId) {
-        if (g_CharData.IsInventoryFull()) {
-            objmsg::ShowLang(tooMany, {}, objmsg::kRefusalFrames);
-            return;
-        }
-        const int check = GetItemDef(id) ? g_CharData.CheckCarryWeight(id, 1) : 0;
-        if (check == 1 || check == 2) {
-            objmsg::ShowLang(check == 1 ? tooMany : tooHeavy, {}, objmsg::kRefusalFrames);
-            return;
-        }
-        SendPickUp(id, count, x, y);
+    if (id != kMoneyId && g_CharData.IsInventoryFull()) {
+        objmsg::ShowLang(tooMany, {}, objmsg::kRefusalFrames);
         return;
     }
-    SendPickUpMoney(id, count, x, y);
+    // Money is weighed like any item.
+    const int check = GetItemDef(id) ? g_CharData.CheckCarryWeight(id, 1) : 0;
+    if (check == 1 || check == 2) {
+        objmsg::ShowLang(check == 1 ? tooMany : tooHeavy, {}, objmsg::kRefusalFrames);
+        return;
+    }
+    if (id == kMoneyId)
+        SendPickUpMoney(id, count, x, y);
+    else
+        SendPickUp(id, count, x, y);
 }
 
 // ---- Answers to the own pick-ups, drops and gifts ------------------------------------------------------
@@ -501,6 +502,8 @@ void CObjLayer::OnMoneyPickedUp(const BYTE* body)
         CCharRecord* rec = OwnRecord(m_pMyChar);
         if (rec && amount > 0)
             rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) + amount));
+        ClearMove(*this);
+        ClearPending();
     } else if (CCharObj* picker = FindChar(r.I16(0))) {
         if (onMap)
             picker->StartGetItem(x, y, 0);
@@ -510,12 +513,14 @@ void CObjLayer::OnMoneyPickedUp(const BYTE* body)
 
 void CObjLayer::OnMoneyRefused(int sub)
 {
+    // Only 12 gives the money back; 11 changes nothing.
+    if (sub != 12)
+        return;
     if (!IsPending(17)) {
         TRACE("money refusal %d without a money move out\n", sub);
         return;
     }
-    if (sub == 12)
-        g_CursorItem.Pick(g_PendingMove.GetItemId(), kPlaceMoney, -1, g_PendingMove.GetCount());
+    g_CursorItem.Pick(g_PendingMove.GetItemId(), kPlaceMoney, -1, g_PendingMove.GetCount());
     ClearMove(*this);
     ClearPending();
 }
@@ -534,7 +539,8 @@ void CObjLayer::OnItemMoveAnswer(int code)
         return;
     const int id = g_PendingMove.GetItemId(), count = g_PendingMove.GetCount();
     const int from = g_PendingMove.GetFromSlot(), to = g_PendingMove.GetToSlot();
-    if (code % 2 == 0) {
+    // The refusals are the even codes up to 18; 19 to 22 change nothing.
+    if (code % 2 == 0 && code >= 2 && code <= kLastRefusal) {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
         ClearMove(*this);

@@ -444,7 +444,9 @@ void CObjLayer::ShowLocalProfile(int objId)
 
 void CObjLayer::SetProfileData(const BYTE* data)
 {
-    // The profile block is 88 bytes: ID, rank name, number, name and text.
+    // The caller hands 140 bytes; the profile block holds 88 of them (ID, rank name,
+    // number, name and text), and the rest has no place in it: copying them all would
+    // write past the block.
     static_assert(sizeof(int) + 28 + sizeof(int) + 12 + 40 == kProfileDataSize);
     if (data && g_pGameUI) {
         ProfileData& p = g_pGameUI->m_Profile;

@@ -120,12 +120,14 @@ void Notice(int textId)
     g_NoticeList.AddNotice(text);
 }
 
-// Music (or sound) on and off: on restores the own record's setting.
+// Music (or sound) on and off: on restores the own record's setting; the options
+// window's slide bar follows.
 void ToggleMusic(const CCharRecord* record)
 {
     const int volume = CGameUI::GetMusicVolume() == 0 && record ? record->aby[kRecMusicVolume] : 0;
     CGameUI::SetMusicVolume(volume);
     g_MidiMusic.SetMusicVolume(volume);
+    SetOptionSlider(kOptionMusicSlider, volume);
 }
 
 void ToggleSound(const CCharRecord* record)
@@ -133,6 +135,7 @@ void ToggleSound(const CCharRecord* record)
     const int volume = CGameUI::GetSoundVolume() == 0 && record ? record->aby[kRecSoundVolume] : 0;
     CGameUI::SetSoundVolume(volume);
     g_SoundManager.SetSoundVolume(volume);
+    SetOptionSlider(kOptionSoundSlider, volume);
 }
 
 // The screen rectangle of a render entry: its frame at the hot spot, or a 64 x 64 box.
@@ -245,6 +248,19 @@ void CObjLayer::ShowAbilityRefusal()
     default: break;
     }
     Notice(id);
+}
+
+void SetOptionSlider(int slider, int volume)
+{
+    CWndBase* options = g_pGameUI ? g_pGameUI->FindWindow(kOptionsWindowId) : nullptr;
+    CWndBase* bar = options ? options->FindChild(slider) : nullptr;
+    if (!bar)
+        return;
+    const int music = CGameUI::GetMusicVolume(), sound = CGameUI::GetSoundVolume();
+    bar->SetValue(volume);
+    // The bar rounds through its thumb's place; the volumes set stay as they are.
+    CGameUI::SetMusicVolume(music);
+    CGameUI::SetSoundVolume(sound);
 }
 
 void CObjLayer::OnWorldClick()

@@ -937,6 +937,26 @@ struct ColonyChecks : ColonyRun {
         EXPECT_TRUE(Greenish(s.At(kMinimapX + s_plan.letom.x + 1, kMinimapY + s_plan.letom.y + 1)));
     }
 
+    static void ALoadedKingdomKeepsItsSharesUnderTheGivenCap()
+    {
+        ASSERT_FALSE(s_first.kingdom.empty());
+        // The development share (body 224) saved under a cap above the default 1000.
+        Bytes file = s_first.kingdom;
+        ASSERT_GE(file.size(), 228u);
+        const float share = 3000;
+        std::memcpy(&file[224], &share, 4);
+        const std::string path = s_dir + "/large-share-kingdom.bin";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        Events load("/dev/null");
+        load.Click(3000, kEndButton);
+        const RunResult r = RunColony(s_dir, "share-cap", load, {"--share-cap", "5000", "--load", path}, {});
+        ExpectEndedByThePlayer(r);
+        EXPECT_FLOAT_EQ(BodyFloat(r.kingdom, 224), 3000.0f);
+    }
+
     static void ViewOnlyPlacesNothingAndSendsNothing()
     {
         ASSERT_FALSE(s_first.kingdom.empty());
@@ -975,6 +995,7 @@ TEST_F(ColonyRun, SetsUpBuildsExploresAndEndsThenLoadsAndOnlyLooks)
          &ColonyChecks::ExploringTintsTheMinimapAndCoverageShowsTheBuildingsRed},
         {"ALoadedKingdomSendsTheSameObjectsAndShowsThem", &ColonyChecks::ALoadedKingdomSendsTheSameObjectsAndShowsThem},
         {"ViewOnlyPlacesNothingAndSendsNothing", &ColonyChecks::ViewOnlyPlacesNothingAndSendsNothing},
+        {"ALoadedKingdomKeepsItsSharesUnderTheGivenCap", &ColonyChecks::ALoadedKingdomKeepsItsSharesUnderTheGivenCap},
     };
     for (const auto& c : checks) {
         SCOPED_TRACE(c.name);

@@ -198,9 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileMesh{"VerticesBeyondTheFile", With(24, 0x40000000), 0},
                       HostileMesh{"VariantsWhoseSizeOverflows", With(4, 0x7FFFFFFF), 0},
                       HostileMesh{"IndexPastTheVertices", WithIndex(3), 0},
-                      HostileMesh{"TextureIndexBelowMinusOne", With(8, -2), 4},
-                      HostileMesh{"TextureIndexPastTheHandles", With(8, 4), 4},
-                      HostileMesh{"TextureIndexWithoutHandles", With(8, 0), 0},
                       HostileMesh{"CutInTheSecondVariant", Truncated(200), 0},
                       HostileMesh{"CutInTheCounts", Truncated(6), 0}, HostileMesh{"Empty", Bytes(), 0},
                       HostileMesh{"EmptyPartWithMaxVariants", EmptyParts(1, 0x7FFFFFFF), 0},
@@ -225,6 +222,24 @@ TEST(ValMesh, NoPartsWithTheLargestVariantCountIsAnEmptyMesh)
     EXPECT_FLOAT_EQ(mesh->GetMin().x, 0);
     EXPECT_FLOAT_EQ(mesh->GetMax().z, 0);
     mesh->Draw(0x7FFFFFFE);
+}
+
+// A part naming a texture its object did not pass (the geyser passes 2 of 4, the
+// cursor meshes none) is drawn in its material colour; the mesh stands.
+TEST(ValMesh, ATextureIndexBeyondTheHandlesDrawsThePartUntextured)
+{
+    const struct {
+        const char* name;
+        int32_t index;
+        int handles;
+    } cases[] = {{"below -1", -2, 4}, {"past the handles", 4, 4}, {"without handles", 0, 0}, {"far past", 0x7FFFFFFF, 2}};
+    for (const auto& c : cases) {
+        auto mesh = Read(With(8, c.index), c.handles);
+        ASSERT_TRUE(mesh->IsValid()) << c.name;
+        ASSERT_EQ(mesh->GetPartCount(), 1) << c.name;
+        EXPECT_EQ(mesh->GetPart(0).textureIndex, -1) << c.name;
+        mesh->Draw(0);
+    }
 }
 
 TEST(ValMesh, ATextureIndexWithinTheHandlesIsKept)

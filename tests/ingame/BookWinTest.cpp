@@ -258,6 +258,7 @@ TEST_F(BookPagesTest, StatePageFiguresFromTheRecord)
     EXPECT_EQ(one[4], "50");
     std::string two[8];
     BYTE block[kCharExtraBlockSize] = {};
+    // Player kills go to block field 84, monster kills to 86.
     block[84] = 9;
     block[86] = 2;
     CEbookStatePage2::Figures(&Me(), block, two);
@@ -265,8 +266,8 @@ TEST_F(BookPagesTest, StatePageFiguresFromTheRecord)
     EXPECT_EQ(two[2], K("없음"));
     EXPECT_EQ(two[4], "77");
     EXPECT_EQ(two[5], "1000");
-    EXPECT_EQ(two[6], "9");
-    EXPECT_EQ(two[7], "2");
+    EXPECT_EQ(two[6], "2") << "monsters killed";
+    EXPECT_EQ(two[7], "9") << "wanted players killed";
     // An unterminated profile text is read within its field.
     std::memset(Me().aby + kRecText138, 'p', 64);
     EXPECT_EQ(CEbookStatePage2::ProfileText(&Me()).size(), 32u);

@@ -180,14 +180,34 @@ TEST_F(HelpPagesTest, StepsThroughTheHistoryAndBackToTheIndex)
     EXPECT_EQ(g_nHelpHistoryPos, 1);
     EXPECT_EQ(m_detail->GetLoadedTopic(), 3);
     EXPECT_EQ(Line(0), "Move first");
+    // Forward stops where position + 1 reaches the count: the newest entry is not stepped onto.
     m_detail->Navigate(1);
-    EXPECT_EQ(m_detail->GetLoadedTopic(), 12);
+    EXPECT_EQ(g_nHelpHistoryPos, 1);
+    EXPECT_EQ(m_detail->GetLoadedTopic(), 3);
     m_detail->Navigate(0);
-    m_detail->Navigate(0);
-    // Entry 0 is the index.
+    // Entry 0 is the index, which counts as an entry of its own.
     EXPECT_EQ(g_nHelpHistoryPos, 0);
     EXPECT_EQ(g_CommandQueue.PopCommand(), 154);
     EXPECT_TRUE(m_detail->AtHistoryEnd(0));
+    EXPECT_EQ(g_nHelpHistoryCount, 3);
+    // Now the newest entry lies before the count.
+    m_detail->Navigate(1);
+    m_detail->Navigate(1);
+    EXPECT_EQ(g_nHelpHistoryPos, 2);
+    EXPECT_EQ(m_detail->GetLoadedTopic(), 12);
+}
+
+TEST_F(HelpPagesTest, TheGroupPageEndsTheHistoryLikeEveryOtherBookPage)
+{
+    ChooseTopic(3);
+    ChooseTopic(12);
+    ASSERT_EQ(g_nHelpHistoryCount, 2);
+    auto* group = Window<CWndBase>(kWndGroupPage);
+    ASSERT_NE(group, nullptr);
+    group->SetState(kWndOpening);
+    EXPECT_EQ(g_nHelpHistoryCount, 0);
+    EXPECT_EQ(g_nHelpHistoryPos, 0);
+    EXPECT_EQ(g_HelpHistory[1].nTopic, helptext::kIndexTopic) << "opening starts the entries afresh";
 }
 
 TEST_F(HelpPagesTest, TheCountNeverPassesTen)
@@ -202,10 +222,10 @@ TEST_F(HelpPagesTest, TheCountNeverPassesTen)
     EXPECT_EQ(g_CommandQueue.PopCommand(), 154);
     // A count out of range from outside is brought back before it indexes.
     g_nHelpHistoryCount = 50;
-    g_nHelpHistoryPos = 9;
+    g_nHelpHistoryPos = 8;
     m_detail->Navigate(1);
     EXPECT_EQ(g_nHelpHistoryCount, 10);
-    EXPECT_EQ(g_nHelpHistoryPos, 10);
+    EXPECT_EQ(g_nHelpHistoryPos, 9);
 }
 
 TEST_F(HelpPagesTest, SearchFromTheIndexFindsALaterTopic)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,42 @@ TEST_F(OptionRun, SwitchesSliderAndNamesAreSavedOnCloseAndQuitEndsTheClient)
     const Shot quit = ShotOf("options-quit.png");
     ASSERT_TRUE(quit.Valid()) << "no shot of the quit confirmation";
     EXPECT_GT(quit.Lit(233, 93, 233 + 334, 93 + 160), 334 * 160 * 9 / 10);
+}
+
+// The own character's step reports (command 10 from the client), their gaits in order.
+std::vector<int> Gaits(const std::vector<std::string>& log)
+{
+    std::vector<int> gaits;
+    for (const std::string& line : log) {
+        int x = 0, y = 0, gait = -1;
+        if (std::sscanf(line.c_str(), "recv 10 1 cell=%d,%d gait=%d", &x, &y, &gait) == 3)
+            gaits.push_back(gait);
+    }
+    return gaits;
+}
+
+TEST_F(OptionRun, KeysTypedIntoANameBoxAreTextOnly)
+{
+    const std::vector<std::string> log = PlayOne("options-typing.events", {});
+    // The typed name is saved on close; quick slot 1's potion (HP is below its
+    // maximum) was not drunk.
+    EXPECT_EQ(Count(log, "recv 52/46 "), 1);
+    EXPECT_EQ(Count(log, "recv 49/"), 0) << "the 1 used a quick item";
+    // The inventory did not open: its window at (200, 100) would reach out right of
+    // the options window, over the ground that stays as it was before the typing.
+    const Shot before = ShotOf("focused.png"), typed = ShotOf("typed.png");
+    ASSERT_TRUE(before.Valid() && typed.Valid()) << "no shots of the typing";
+    int changed = 0;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 575; x < 660; ++x)
+            changed += before.At(x, y) != typed.At(x, y);
+    EXPECT_LT(changed, 100) << "the I opened the inventory";
+    // The run switch stayed off: three cells walked, then eight run once stamina was there.
+    const std::vector<int> gaits = Gaits(log);
+    ASSERT_GE(gaits.size(), 11u) << "both walks reported their steps";
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(gaits[i], 0) << "step " << i << ": the R switched running on";
+    EXPECT_EQ(gaits.back(), 1) << "the long walk runs: stamina was there";
 }
 
 }  // namespace

@@ -196,19 +196,20 @@ TEST_F(SmithWinTest, CellsAtOrPastTheCountAreEmpty)
     EXPECT_LE(m_repair->GetList()->GetFirstRow(), 4);
 }
 
-TEST_F(SmithWinTest, RepairSendsTheSelectedEntryAndNothingWithoutOne)
+TEST_F(SmithWinTest, RepairSendsTheSelectedEntryAndMinusOnesWithoutOne)
 {
     CCharData::SetEquipSlot(&Me(), 6, kCheap, 40);
     CCharData::SetInvenSlot(&Me(), 7, kDear, 0x1234 & 0xFF);
-    // A selection left from before: the rebuilt list forgets it.
+    // A selection left from before: the rebuilt list forgets it, and the request
+    // goes out with -1 in every field.
     *g_RepairList.GetSelectionPtr() = 0;
     OpenRepair();
     Run(357);
-    EXPECT_TRUE(Asked().empty());
     m_repair->OnLButtonDown(CellX(1), CellY(0));
     Run(357);
-    // Place 2 (inventory), the item, its durability and slot.
-    const std::vector<Asked_t> expected = {{TradeRequest::kRepair, 2, kDear, 0x34, 7}};
+    // Then place 2 (inventory), the item, its durability and slot.
+    const std::vector<Asked_t> expected = {{TradeRequest::kRepair, -1, -1, -1, -1},
+                                           {TradeRequest::kRepair, 2, kDear, 0x34, 7}};
     EXPECT_EQ(Asked(), expected);
     // The rebuilt list (after the answer) drops the highlight.
     Run(363);

@@ -294,7 +294,7 @@ TEST_F(TradeListsTest, RepairListTakesDamagedWearablesWithAMaximum)
     EXPECT_EQ(r.d, 9);
 }
 
-TEST_F(TradeListsTest, RepairWithNothingSelectedSendsNothing)
+TEST_F(TradeListsTest, RepairWithNothingSelectedAsksWithMinusOneEverywhere)
 {
     CCharData::SetEquipSlot(&Me(), 6, kSword, 1);
     g_RepairList.Build();
@@ -304,7 +304,13 @@ TEST_F(TradeListsTest, RepairWithNothingSelectedSendsNothing)
     EXPECT_EQ(g_RepairList.GetSelectedItem(), -1);
     EXPECT_EQ(g_RepairList.GetSelectedDurability(), -1);
     g_RepairList.RepairSelected();
-    EXPECT_TRUE(Requests().empty());
+    ASSERT_EQ(Requests().size(), 1u);
+    const TradeRequest& r = Requests()[0];
+    EXPECT_EQ(r.kind, TradeRequest::kRepair);
+    EXPECT_EQ(r.a, -1);
+    EXPECT_EQ(r.b, -1);
+    EXPECT_EQ(r.c, -1);
+    EXPECT_EQ(r.d, -1);
 }
 
 TEST_F(TradeListsTest, UpgradeSendsOnlyAWorkItem)

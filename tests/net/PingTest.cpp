@@ -72,6 +72,15 @@ TEST(ServerPing, ShortRepliesAreNotReadPastTheirEnd)
         EXPECT_EQ(EvaluateEchoReply(cut.data(), cut.size(), 77, 1042, &ms), EchoReply::TooShort) << n << " bytes";
         EXPECT_EQ(ms, -1);
     }
+    // The head alone (header + 8 bytes) is enough to tell another type or another's echo.
+    for (size_t n : {size_t{28}, size_t{31}}) {
+        auto unreachable = Reply(3, 77, 1000);
+        unreachable.resize(n);
+        EXPECT_EQ(EvaluateEchoReply(unreachable.data(), n, 77, 1042, nullptr), EchoReply::NotEcho) << n << " bytes";
+        auto other = Reply(0, 78, 1000);
+        other.resize(n);
+        EXPECT_EQ(EvaluateEchoReply(other.data(), n, 77, 1042, nullptr), EchoReply::Stray) << n << " bytes";
+    }
     // A header length that points beyond the bytes.
     std::vector<BYTE> odd = {0x4F, 0, 0, 0};
     EXPECT_EQ(EvaluateEchoReply(odd.data(), odd.size(), 77, 0, nullptr), EchoReply::TooShort);

@@ -222,6 +222,8 @@ TEST_F(ViewTest, TeardownDeletesInItsFixedOrder)
     m_view->m_pUiOnlyLayer = std::make_unique<CUiOnlyLayer>(screen);
     ASSERT_NE(g_pKeyCombHead, nullptr);  // Ctrl+X was registered
     EXPECT_EQ(g_pKeyCombHead->m_nId, 18);
+    // The text layer asks the world which edits take tab spaces.
+    EXPECT_EQ(g_pfnFocusTakesTabs, &WorldEditTakesTabs);
     // The world scene: all three game layers in the group.
     screen->AddLayer(m_view->m_pLoginLayer.get());
     screen->AddLayer(m_view->m_pBgLayer.get());

@@ -126,6 +126,16 @@ protected:
         return m_drawn;
     }
 
+    // What a frame drew besides the mouse pointer, which the pass draws every frame.
+    std::vector<Drawn> WithoutPointer(std::vector<Drawn> drawn) const
+    {
+        std::erase_if(drawn, [&](const Drawn& d) {
+            return IndexIn(m_mgr->GetMouseFrames(), d.handle) >= 0 ||
+                   IndexIn(m_mgr->GetCursorKindFrames(), d.handle) >= 0;
+        });
+        return drawn;
+    }
+
     // The index of the handle in a list, -1 when it is not in it.
     static int IndexIn(const int* list, int handle)
     {

@@ -44,7 +44,7 @@ TEST_F(Manager, TheFourUnloadedSlotsAreEmptySetsWhoseEffectsEndAtOnce)
     ASSERT_EQ(m_mgr->StartPriestEffect8(a), 1);
     m_layer->SetWorldDrawn(1);
     WatchSlots();
-    const auto drawn = Frame([&] { m_mgr->UpdateEffects(); });
+    const auto drawn = WithoutPointer(Frame([&] { m_mgr->UpdateEffects(); }));
     EXPECT_TRUE(drawn.empty());
     auto& p = m_mgr->GetPools();
     EXPECT_FALSE(p.electHand[0].IsActive());
@@ -118,7 +118,7 @@ TEST_F(Manager, NothingStepsOrDrawsBeforeTheWorldIsDrawn)
     EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(m_mgr->GetPools().gumgang[0].GetIndex(), 0);
     m_layer->SetWorldDrawn(1);
-    drawn = Frame([&] { m_mgr->UpdateEffects(); });
+    drawn = WithoutPointer(Frame([&] { m_mgr->UpdateEffects(); }));
     EXPECT_EQ(drawn.size(), 1u);
 }
 

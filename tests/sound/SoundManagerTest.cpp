@@ -228,7 +228,7 @@ TEST_F(SoundManagerTest, MalformedWavesAreRefused) {
         {"not RIFF", Cat({Text("RIFX"), Le32(36), Text("WAVE"), Chunk("fmt ", 16, PcmFormat())})},
         {"not WAVE", Cat({Text("RIFF"), Le32(40), Text("AVI "), Chunk("fmt ", 16, PcmFormat()), Chunk("data", 4, Bytes(4, 0))})},
         {"not PCM", Riff(40, Cat({Chunk("fmt ", 16, PcmFormat(3)), Chunk("data", 4, Bytes(4, 0))}))},
-        {"a 14-byte format has no sample size", Riff(38, Cat({Chunk("fmt ", 14, ShortFormat()), Chunk("data", 4, Bytes(4, 0))}))},
+        {"a 13-byte format", Riff(38, Cat({Chunk("fmt ", 13, ShortFormat()), Chunk("data", 4, Bytes(4, 0))}))},
         {"format chunk larger than the member", Riff(40, Cat({Chunk("fmt ", 4000, PcmFormat()), Chunk("data", 4, Bytes(4, 0))}))},
         {"no data chunk", Riff(28, Chunk("fmt ", 16, PcmFormat()))},
         {"no format chunk", Riff(16, Chunk("data", 4, Bytes(4, 0)))},
@@ -320,6 +320,24 @@ TEST(WaveParser, ReadsTheFieldsOfAHandWrittenFile) {
     EXPECT_EQ(wave.format.wBitsPerSample, 16);
     EXPECT_EQ(wave.sampleBytes, 200u);
     EXPECT_EQ(wave.samples, kGoodWav.data() + 44);
+}
+
+TEST(WaveParser, AFormatOfFourteenOrFifteenBytesIsTaken) {
+    // The sample size is missing; the frame of 2 bytes in 1 channel gives 16 bits.
+    const Bytes fourteen = Riff(4 + 8 + 14 + 8 + 200, Cat({Chunk("fmt ", 14, ShortFormat()), Chunk("data", 200, kSamples)}));
+    Bytes fifteenBytes = ShortFormat();
+    fifteenBytes.push_back(0x10);
+    fifteenBytes.push_back(0);  // the pad byte of an odd chunk
+    const Bytes fifteen = Riff(4 + 8 + 16 + 8 + 200, Cat({Chunk("fmt ", 15, fifteenBytes), Chunk("data", 200, kSamples)}));
+    for (const Bytes* wav : {&fourteen, &fifteen}) {
+        WaveData wave;
+        ASSERT_TRUE(ParseWaveImage(wav->data(), wav->size(), wave)) << wav->size();
+        EXPECT_EQ(wave.format.nChannels, 1);
+        EXPECT_EQ(wave.format.nSamplesPerSec, 22050u);
+        EXPECT_EQ(wave.format.nBlockAlign, 2);
+        EXPECT_EQ(wave.format.wBitsPerSample, 16);
+        EXPECT_EQ(wave.sampleBytes, 200u);
+    }
 }
 
 TEST(SoundWriters, EverySampleEffectIsAPlayableWave) {

@@ -88,7 +88,11 @@ TEST(HangulConv, FinalConsonantOfTheLastCharacterOnly) {
         {"a Latin name", "Sword", 0},
         {"empty", "", 0},
         {"a lone lead byte", "\xB0", 0},
-        {"a Hanja", Utf8ToCp949("韓"), 0},
+        // No syllable: the code page 949 trail byte is read as Johab's.
+        {"a Hanja, trail 0xDB", Utf8ToCp949("韓"), 1},
+        {"a symbol, trail 0xA2", Utf8ToCp949("、"), 1},
+        {"a symbol, trail 0xC1", Utf8ToCp949("≠"), 0},
+        {"a name ending in a Hanja", Utf8ToCp949("가韓"), 1},
         {"longer than 51 bytes, ending in 각", longName + Utf8ToCp949("각"), 1},
         {"longer than 51 bytes, ending in 가", longName, 0},
     };

@@ -6,6 +6,8 @@
 
 #include "tests/world/ObjLayerMessageFixture.h"
 
+#include "client/ingame/GameUI.h"
+#include "client/ui/ScrollBar.h"
 #include "client/world/CarriedItem.h"
 #include "client/world/CharObj.h"
 #include "client/world/PathStep.h"
@@ -110,6 +112,40 @@ protected:
 
 private:
     testarchive::Folder m_extra;
+};
+
+// An in-game interface with its windows while it lives, for the options window's
+// music and sound slide bars.
+struct OptionsUi {
+    OptionsUi()
+    {
+        ui.CreateWindows();
+        g_pGameUI = &ui;
+    }
+    ~OptionsUi() { g_pGameUI = saved; }
+    OptionsUi(const OptionsUi&) = delete;
+    OptionsUi& operator=(const OptionsUi&) = delete;
+    CWinSlideBar* Bar(int id)
+    {
+        CWndBase* options = ui.FindWindow(kOptionsWindowId);
+        return options ? dynamic_cast<CWinSlideBar*>(options->FindChild(id)) : nullptr;
+    }
+    // Where the bar's thumb stands when the bar is set to a volume.
+    int ThumbFor(int id, int volume)
+    {
+        CWinSlideBar* bar = Bar(id);
+        const int music = CGameUI::GetMusicVolume(), sound = CGameUI::GetSoundVolume();
+        const int before = bar->GetThumbOffset().x;
+        bar->SetValue(volume);
+        const int x = bar->GetThumbOffset().x;
+        bar->SetThumbPos(before);
+        CGameUI::SetMusicVolume(music);
+        CGameUI::SetSoundVolume(sound);
+        return x;
+    }
+
+    CGameUI* saved = g_pGameUI;
+    CGameUI ui{nullptr};
 };
 
 }  // namespace objtest

@@ -336,13 +336,21 @@ TEST_F(ActionTest, ADyingCharacterLiesOnItsLastImageOnline)
 
 TEST_F(ActionTest, TheOwnDeathSilencesTheMusicOnFrame8)
 {
+    OptionsUi options;
+    ASSERT_NE(options.Bar(kOptionMusicSlider), nullptr);
     CGameUI::SetMusicVolume(80);
+    options.Bar(kOptionMusicSlider)->SetValue(80);
+    CGameUI::SetMusicVolume(80);
+    const int atZero = options.ThumbFor(kOptionMusicSlider, 0);
+    ASSERT_NE(options.Bar(kOptionMusicSlider)->GetThumbOffset().x, atZero);
     hero->StartDie(nullptr);
     for (int i = 0; i < 8; ++i)
         hero->Tick();
     EXPECT_EQ(CGameUI::GetMusicVolume(), 80);
     hero->Tick();
     EXPECT_EQ(CGameUI::GetMusicVolume(), 0);
+    // The options window's music bar shows it.
+    EXPECT_EQ(options.Bar(kOptionMusicSlider)->GetThumbOffset().x, atZero);
     CGameUI::SetMusicVolume(80);
 }
 

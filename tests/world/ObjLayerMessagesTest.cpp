@@ -30,6 +30,16 @@ public:
             std::memcpy(c->GetRecord()->aby + kRecName, name, std::strlen(name) + 1);
         return c;
     }
+    // A member watched, and its status record (HP 90, ESP 80, then 1-4) received.
+    void WatchWithStatus(int id)
+    {
+        layer->OnGroupWatch(Deliver(Msg().U8(63).U16(unsigned(id)), 2));
+        Msg status;
+        status.U16(unsigned(id)).U16(90).U16(80).U16(1).U16(2).U16(3).U16(4).U16(0);
+        status.Fill(64, 0);
+        std::memcpy(g_abyRecvBody, status.b.data(), 80);
+        layer->OnGroupStatus(g_abyRecvBody);
+    }
     CCharObj* AddSlug(int id = kMonster, int x = 251, int y = 251) { return layer->AddChar(id, x, y, kSlugType, 0, 0, 0); }
     int CountChars(int id) const
     {
@@ -378,6 +388,40 @@ TEST_F(Messages, AnInventoryMoveAppliesOnlyToItsOwnAnswer)
     EXPECT_EQ(layer->GetPendingCommand(), 0);
 }
 
+TEST_F(Messages, AnswersNineteenToTwentyTwoChangeNothing)
+{
+    // The smith's work slot to the inventory: 21 accepted and 22 alike leave the move as it is.
+    CCharData::SetInvenSlot(Own(), 3, 0, 0);
+    g_CursorItem.Reset();
+    for (int code : {19, 20, 21, 22}) {
+        g_PendingMove.SetMove(61, kPlaceWorkSlot, 0, 3, 1);
+        layer->SendItemMove(21, 61, 1, 0, 3);
+        layer->OnItemMoveAnswer(code);
+        EXPECT_EQ(layer->GetPendingCommand(), 45) << code;
+        EXPECT_EQ(g_PendingMove.GetItemId(), 61) << code;
+        EXPECT_EQ(g_CursorItem.GetItemId(), 0) << code << " put nothing back";
+        EXPECT_EQ(CCharData::GetInvenId(Own(), 3), 0) << code;
+    }
+}
+
+TEST_F(Messages, OwnMoneyPickedUpClearsThePendingMoveAndRefusal11DoesNothing)
+{
+    g_bMoneyOnCursor = 1;
+    g_CursorItem.Pick(100, kPlaceMoney, -1, 50);
+    g_PendingMove.SetMove(100, kPlaceMoney, -1, -1, 50);
+    layer->SendDropMoney(100, 50, 252, 250);
+    ASSERT_EQ(layer->GetPendingCommand(), 17);
+    layer->OnMoneyRefused(11);
+    EXPECT_EQ(layer->GetPendingCommand(), 17);
+    EXPECT_EQ(g_PendingMove.GetItemId(), 100) << "11 leaves the pending money";
+    EXPECT_EQ(g_CursorItem.GetCount(), 50);
+    layer->OnMoneyPickedUp(Deliver(Msg().U8(17).U8(3).U16(kOwnId).U16(0).U16(20).U16(251).U16(250), 10, true));
+    EXPECT_EQ(g_PendingMove.GetItemId(), 0);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    g_bMoneyOnCursor = 0;
+    g_CursorItem.Reset();
+}
+
 TEST_F(Messages, AStorageAnswerTakesTheFeeDownToZero)
 {
     CCharData::SetInvenSlot(Own(), 2, 61, 1);
@@ -514,12 +558,7 @@ TEST_F(Messages, ASeventhWatchedMemberIsDroppedButStillAsksForNames)
 
 TEST_F(Messages, StatusAndNamesFillSlotsByMember)
 {
-    layer->OnGroupWatch(Deliver(Msg().U8(63).U16(17), 2));
-    Msg status;
-    status.U16(17).U16(90).U16(80).U16(1).U16(2).U16(3).U16(4).U16(0);
-    status.Fill(64, 0);
-    std::memcpy(g_abyRecvBody, status.b.data(), 80);
-    layer->OnGroupStatus(g_abyRecvBody);
+    WatchWithStatus(17);
     Msg names;
     names.U16(17).U16(0).Text("abcdefghijklmn", 12).Fill(64, 0);
     std::memcpy(g_abyRecvBody, names.b.data(), 80);
@@ -530,6 +569,22 @@ TEST_F(Messages, StatusAndNamesFillSlotsByMember)
     EXPECT_EQ(AsCharRecord(rec)->GetEsp(), 80);
     EXPECT_EQ(AsCharRecord(rec)->GetStrength(), 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(rec), "abcdefghijk") << "the name keeps its terminator";
+}
+
+TEST_F(Messages, NamesClearTheSlotsOfMembersNoLongerListed)
+{
+    WatchWithStatus(17);
+    ASSERT_NE(layer->FindGroupStatus(17), nullptr);
+    // 17 leaves the member list; the next name records are about 18 alone.
+    std::memset(const_cast<BYTE*>(layer->GetMemberList()), 0, 14);
+    layer->OnGroupWatch(Deliver(Msg().U8(63).U16(18), 2));
+    Msg names;
+    names.U16(18).U16(0).Text("Cleo", 12).Fill(64, 0);
+    std::memcpy(g_abyRecvBody, names.b.data(), 80);
+    layer->OnGroupNames(g_abyRecvBody);
+    EXPECT_EQ(layer->FindGroupStatus(17), nullptr);
+    ASSERT_NE(layer->FindGroupStatus(18), nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(layer->FindGroupStatus(18)), "Cleo");
 }
 
 // ---- Death match ------------------------------------------------------------------------------------------------------

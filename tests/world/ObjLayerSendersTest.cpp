@@ -325,19 +325,39 @@ TEST_F(Senders, GroundMoneyAboveSixteenBitsStaysOnTheCursor)
     EXPECT_EQ(layer->GetPendingCommand(), 0);
 }
 
-TEST_F(Senders, OneDropAtATime)
+TEST_F(Senders, ADropGoesOutWhateverRequestIsStillUnanswered)
 {
     CentreOnCell(250, 250);
-    g_bMoneyOnCursor = 1;
-    g_CursorItem.Pick(100, kPlaceMoney, -1, 50);
     int sx = 0, sy = 0;
     // Two free cells south of the own character.
     bg->WorldToScreen(32 * 252 - 32 * 250, 16 * 252 + 16 * 250 + 16, &sx, &sy);
+    // A smith move accepted with 21 changes nothing and holds nothing back.
+    g_PendingMove.SetMove(61, kPlaceWorkSlot, 0, 3, 1);
+    layer->SendItemMove(21, 61, 1, 0, 3);
+    layer->OnItemMoveAnswer(21);
+    SentRequests().clear();
+    g_bMoneyOnCursor = 1;
+    g_CursorItem.Pick(100, kPlaceMoney, -1, 50);
     layer->DropCarriedItem(sx, sy);
-    ASSERT_EQ(SentCommands(), (std::vector<int>{17}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{17, 2, O0, O1, 100, 0, 50, 0, 252, 0, 250, 0}}));
     EXPECT_EQ(layer->GetPendingCommand(), 17);
+    // The server leaves it unanswered: the next drop goes out all the same.
     layer->DropCarriedItem(sx, sy);
-    EXPECT_EQ(Sent().size(), 1u) << "the second drop waits for the first answer";
+    EXPECT_EQ(SentCommands(), (std::vector<int>{17, 17}));
+    g_bMoneyOnCursor = 0;
+}
+
+TEST_F(Senders, MoneyIsWeighedBeforeItIsPickedUpLikeAnyItem)
+{
+    // Money (item 100) heavier than any character can carry is left lying.
+    std::vector<objdefs::Item> items(101);
+    items[100].weight = 1000000;
+    InstallWorldWithItems(*layer, items);
+    me = EnterAs(kHeroType, 250, 250);
+    ASSERT_NE(me, nullptr);
+    layer->SetGroundItem(252, 250, 100, 30);
+    layer->PickUpGroundItem(252, 250);
+    EXPECT_TRUE(Sent().empty());
 }
 
 }  // namespace

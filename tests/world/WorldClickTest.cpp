@@ -246,6 +246,39 @@ TEST_F(WorldClickTest, TogglesActOncePerPressWhileOtherKeysRepeat)
     layer->SetChatMode(0);
 }
 
+TEST_F(WorldClickTest, InsertAndDeleteMoveTheOptionSlidersWithTheVolumes)
+{
+    OptionsUi options;
+    ASSERT_NE(options.Bar(kOptionMusicSlider), nullptr);
+    ASSERT_NE(options.Bar(kOptionSoundSlider), nullptr);
+    hero->GetRecord()->SetU8(kRecMusicVolume, 60);
+    hero->GetRecord()->SetU8(kRecSoundVolume, 37);
+    const int music = CGameUI::GetMusicVolume(), sound = CGameUI::GetSoundVolume();
+    CGameUI::SetMusicVolume(0);
+    CGameUI::SetSoundVolume(0);
+    const struct {
+        int scan, bar, volume;
+    } keys[] = {{0x52, kOptionMusicSlider, 60}, {0x53, kOptionSoundSlider, 37}};
+    for (const auto& k : keys) {
+        const int atOn = options.ThumbFor(k.bar, k.volume), atOff = options.ThumbFor(k.bar, 0);
+        ASSERT_NE(atOn, atOff);
+        Press(k.scan);
+        layer->OnWorldClick();
+        Release(k.scan);
+        EXPECT_EQ(options.Bar(k.bar)->GetThumbOffset().x, atOn) << "key " << k.scan << " on";
+        // The bar's rounding leaves the volume as set.
+        EXPECT_EQ(k.bar == kOptionMusicSlider ? CGameUI::GetMusicVolume() : CGameUI::GetSoundVolume(), k.volume);
+        layer->OnWorldClick();
+        Press(k.scan);
+        layer->OnWorldClick();
+        Release(k.scan);
+        EXPECT_EQ(options.Bar(k.bar)->GetThumbOffset().x, atOff) << "key " << k.scan << " off";
+        layer->OnWorldClick();
+    }
+    CGameUI::SetMusicVolume(music);
+    CGameUI::SetSoundVolume(sound);
+}
+
 TEST_F(WorldClickTest, TheQuickItemKeyUsesItsEntryOncePerPress)
 {
     CCharData::SetQuickId(hero->GetRecord(), 0, 22);

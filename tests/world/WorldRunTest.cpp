@@ -52,6 +52,8 @@ uint16_t Darker(uint16_t c, int shift)
 
 // The message line's band, where the help hint's outlined text shows in black.
 bool InMessageLine(int x, int y) { return x >= 40 && y >= 420 && y < 450; }
+// The pointer's 32 x 32 picture, its tip where the log-in's double click left the mouse.
+bool UnderPointer(int x, int y) { return x >= 60 && x < 60 + 32 && y >= 200 && y < 200 + 32; }
 
 // The view the client shows around the own cell: the background layer centred on
 // the cell's diamond centre, the world in the top 800 x 502 pixels.
@@ -247,7 +249,7 @@ TEST_F(WorldRun, NearTheCornerOnlyTheCellsOffTheMapAreBlack)
                 view.bg->ScreenToCell(x, y, &cx, &cy);
                 bool off = !CBgLayer::OnGrid(cx, cy);
                 offMap += off;
-                wrong += off != (s.At(x, y) == 0) && !InMessageLine(x, y);
+                wrong += off != (s.At(x, y) == 0) && !InMessageLine(x, y) && !UnderPointer(x, y);
             }
         EXPECT_GT(offMap, 10000) << "the corner shows a good part off the map";
         EXPECT_EQ(wrong, 0) << "pixels black on the map or drawn off it";

@@ -205,6 +205,9 @@ bool CColonyWnd::Start()
     }
     m_pScene = std::make_unique<CKingdomScene>(m_options.load.empty());
     m_pScene->SetUp();
+    // The cap bounds the shares a loaded kingdom brings, so it comes first.
+    if (m_options.shareCap)
+        g_KingdomPolicy.shareCap = m_options.shareCapValue;
     if (!m_options.load.empty()) {
         if (!m_pScene->GetKingdom().LoadKingdomState(loaded.data(), loaded.size())) {
             std::fprintf(stderr, "colony: %s holds no kingdom\n", m_options.load.c_str());
@@ -215,8 +218,6 @@ bool CColonyWnd::Start()
     // The options go over what a loaded kingdom brought.
     if (m_options.view)
         g_KingdomPolicy.viewOnly = 1;
-    if (m_options.shareCap)
-        g_KingdomPolicy.shareCap = m_options.shareCapValue;
     m_pScene->SetClock(m_options.clock, timeGetTime());
     g_hGameWindow = m_hWnd;
     // The chat line's control: hidden, the scene draws its text.
