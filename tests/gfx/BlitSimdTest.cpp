@@ -25,6 +25,9 @@ struct Form {
     SimdLevel level;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const Form& c, std::ostream* os) { *os << c.name; }
+
 class SpanForms : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override

@@ -169,6 +169,9 @@ struct LightCase {
     bool within;
 };
 
+// A case prints as its name in the test list and in a failure.
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
+
 class LightReach : public CharObjTest, public ::testing::WithParamInterface<LightCase> {};
 
 TEST_P(LightReach, IsTheRoundedDistanceBelowTen)
