@@ -150,3 +150,7 @@ bool HasFreeSpace64(const char* path, uint64_t needed) {
     DWORD low = GetDiskFreeBytes(path, &high, 1);
     return ((uint64_t)high << 32 | low) >= needed;
 }
+
+bool CheckDiskSpace(const char* folder, int64_t totalBytes) {
+    return totalBytes <= 0 || HasFreeSpace64(folder, (uint64_t)totalBytes);
+}

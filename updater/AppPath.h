@@ -34,6 +34,9 @@ DWORD GetDiskFreeBytes(const char* path, DWORD* high, int kind);
 bool HasFreeSpace(const char* path, DWORD needed);
 // The same question in 64 bits, for totals of 4 GB and more.
 bool HasFreeSpace64(const char* path, uint64_t needed);
+// The update's free-space check: the folder's drive holds the total. A total of
+// 2 GB or more is checked too, never waved through as a negative 32-bit number.
+bool CheckDiskSpace(const char* folder, int64_t totalBytes);
 
 // The system calls behind the disk functions; tests put their own in.
 struct DiskCalls {

@@ -512,8 +512,7 @@ void CUpdateDlg::OnListComplete() {
             return;
         }
     }
-    // Compared in 64 bits: no total passes for being large.
-    if (!HasFreeSpace64(m_Path.GetFolder(), (uint64_t)m_nTotalBytes)) {
+    if (!CheckDiskSpace(m_Path.GetFolder(), m_nTotalBytes)) {
         char line[64];
         std::snprintf(line, sizeof line, "\n%lld", (long long)m_nTotalBytes);
         Fail(std::string(K(kTextDiskSpace)) + line + K(kTextDiskSpaceNeeded));

@@ -66,8 +66,11 @@ public:
         m_nDropY = y;
     }
     // x > 0 while a drop on the ground waits for the server.
-    int GetDropCellX() const { return m_nDropX; }
-    int GetDropCellY() const { return m_nDropY; }
+    void GetDropCell(int* x, int* y) const
+    {
+        *x = m_nDropX;
+        *y = m_nDropY;
+    }
     bool IsDropPending() const { return m_nDropX > 0; }
 
     // ---- Pending move (on g_PendingMove).

@@ -331,7 +331,8 @@ void CObjLayer::OnDropAnswer(int sub)
         return;
     }
     if (sub == 1) {
-        const int x = g_PendingMove.GetDropCellX(), y = g_PendingMove.GetDropCellY();
+        int x = 0, y = 0;
+        g_PendingMove.GetDropCell(&x, &y);
         SetGroundItem(x, y, g_PendingMove.GetItemId(), g_PendingMove.GetCount());
         ItemHandedOver(*this, m_pMyChar);
     } else {

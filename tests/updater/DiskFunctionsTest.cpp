@@ -111,6 +111,16 @@ TEST_F(DiskTest, SixtyFourBitNeedIsComparedWhole) {
     EXPECT_EQ(g_szFreeAsked, "/games/");
 }
 
+// A total of 2 GB or more is negative as a signed 32-bit number: it is checked
+// whole all the same, so an update that cannot fit never starts.
+TEST_F(DiskTest, TheUpdatesCheckWeighsLargeTotalsWhole) {
+    g_nFreeBytes = 3ull << 30;
+    EXPECT_TRUE(CheckDiskSpace("/games/", 0));
+    EXPECT_TRUE(CheckDiskSpace("/games/", 3ll << 30));
+    EXPECT_FALSE(CheckDiskSpace("/games/", (3ll << 30) + 1));
+    EXPECT_FALSE(CheckDiskSpace("/games/", 0x80000000ll * 4));
+}
+
 TEST_F(DiskTest, NoRootMeansNoFreeSpace) {
     g_nFreeBytes = 1000;
     DWORD high = 7;
