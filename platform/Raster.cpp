@@ -187,13 +187,34 @@ inline uint16_t Pack(uint32_t s)
 
 void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
 {
-    if (!keep) {
-        for (int i = 0; i < n; ++i)
-            dst[i] = Pack(src[i]);
-        return;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        // Top five, six and five bits of red, green and blue in place, as Pack.
+        auto pack4 = [](__m128i c) {
+            __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800));
+            __m128i g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0));
+            __m128i b = _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F));
+            // Sign-extended so that the signed pack keeps all sixteen bits.
+            __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
+            return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+        };
+        __m128i out = _mm_packs_epi32(pack4(lo), pack4(hi));
+        if (keep) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
+            __m128i drop = _mm_cmpeq_epi16(k, zero);
+            out = _mm_or_si128(_mm_andnot_si128(drop, out), _mm_and_si128(drop, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
-    for (int i = 0; i < n; ++i)
-        dst[i] = keep[i] ? Pack(src[i]) : dst[i];
+#endif
+    for (; i < n; ++i)
+        if (!keep || keep[i])
+            dst[i] = Pack(src[i]);
 }
 
 using BlendFn = void (*)(uint16_t*, const uint32_t*, const uint8_t*, int);
@@ -262,8 +283,9 @@ struct ModulateTable {
 
 const ModulateTable& TableFor(uint32_t color)
 {
-    static ModulateTable cache[4];
-    static int next = 0;
+    // Per thread: the tiles of a frame are shaded on several.
+    thread_local ModulateTable cache[4];
+    thread_local int next = 0;
     for (const ModulateTable& t : cache)
         if (t.color == color)
             return t;
@@ -282,8 +304,8 @@ const ModulateTable& TableFor(uint32_t color)
 // Which texel alphas pass the alpha test, for the last test asked.
 const uint8_t* AlphaPassTable(int func, int ref)
 {
-    static uint8_t table[256];
-    static int lastFunc = -1, lastRef = -1;
+    thread_local uint8_t table[256];
+    thread_local int lastFunc = -1, lastRef = -1;
     if (func != lastFunc || ref != lastRef) {
         for (int a = 0; a < 256; ++a)
             table[a] = Compare(func, a, ref) ? 1 : 0;
@@ -405,6 +427,7 @@ struct Shader {
     const uint8_t* alphaPass = nullptr;
     uint32_t src[kChunk];
     uint8_t keep[kChunk];
+    uint16_t depth[kChunk];
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
@@ -453,7 +476,214 @@ struct Shader {
             alphaPass = AlphaPassTable(s.alphaFunc, s.alphaRef & 0xFF);
     }
 
-    // Pixels lo..hi of the row; returns how many were shaded.
+    // Source colours of n pixels from x0 on a row: in src, or straight in the texture.
+    const uint32_t* Shade(int64_t x0, int n, double cy)
+    {
+        const double cx = static_cast<double>(x0) + 0.5;
+        const uint32_t* span = src;
+        if (textured) {
+            const uint32_t* texels = tex->argb;
+            if (bilinear) {
+                BilinearSpan(x0, n, cy);
+                return src;
+            }
+            if (!perspective) {
+                // 16.16 fixed-point steps along the span.
+                int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
+                int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
+                const int maxX = tw - 1, maxY = th - 1;
+                const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
+                if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
+                    // A quad drawn at its texture's size reads a run of one
+                    // texture row: each step moves exactly one texel on.
+                    const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                    span = texRow + first;
+                } else if (dv == 0) {
+                    const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                    for (int i = 0; i < n; ++i, u += du)
+                        src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
+                } else {
+                    for (int i = 0; i < n; ++i, u += du, vv += dv) {
+                        int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
+                        int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
+                        src[i] = texels[ty * tw + tx];
+                    }
+                }
+            } else {
+                double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
+                for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                    double inv = ww != 0 ? 1.0 / ww : 0.0;
+                    src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
+                }
+            }
+            if ((mod || !flatColor) && span != src) {
+                std::copy_n(span, n, src);
+                span = src;
+            }
+            if (mod) {
+                for (int i = 0; i < n; ++i) {
+                    uint32_t c = src[i];
+                    src[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(mod->r[(c >> 16) & 0xFF]) << 16) |
+                             (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
+                }
+            } else if (!flatColor) {
+                // The colour in 16.16 fixed point, stepped along the span.
+                int64_t c[3], dc[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = Fixed16(pc[k + 1].At(cx, cy));
+                    dc[k] = Fixed16(pc[k + 1].dx);
+                }
+                for (int i = 0; i < n; ++i) {
+                    uint32_t d = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                        c[k] += dc[k];
+                    }
+                    src[i] = Modulate(src[i], d);
+                }
+            }
+        } else if (flatColor) {
+            std::fill_n(src, n, flat);
+        } else {
+            int64_t c[4], dc[4];
+            for (int k = 0; k < 4; ++k) {
+                c[k] = Fixed16(pc[k].At(cx, cy));
+                dc[k] = Fixed16(pc[k].dx);
+            }
+            for (int i = 0; i < n; ++i) {
+                uint32_t d = 0;
+                for (int k = 0; k < 4; ++k) {
+                    d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
+                    c[k] += dc[k];
+                }
+                src[i] = d;
+            }
+        }
+        return span;
+    }
+
+    // A texel position in 24.8 texel units (texel centres at i + 0.5) as
+    // 16.16 fixed point, clamped where Bilinear clamps; NaN to the low edge.
+    static int64_t TexelFixed(double t, int size)
+    {
+        double xs = t * 256.0 - 128.0;
+        if (!(xs > -256.0))
+            xs = -256.0;
+        if (xs > size * 256.0)
+            xs = size * 256.0;
+        return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
+    }
+
+    // Bilinear texels (times the diffuse colour) of n pixels from x0. The
+    // texel position is exact at every sixteenth pixel of the row and at the
+    // span's start, and stepped in fixed point between: one division per
+    // sixteen pixels instead of one per pixel. The filter itself is
+    // Bilinear's arithmetic, two texels of one row at once in 16-bit lanes.
+    void BilinearSpan(int64_t x0, int n, double cy)
+    {
+        const uint32_t* texels = tex->argb;
+        constexpr int kStep = 16;
+        const bool modulate = mod || !flatColor;
+        int64_t c[3] = {}, dc[3] = {};
+        if (!flatColor) {
+            const double cx = static_cast<double>(x0) + 0.5;
+            for (int k = 0; k < 3; ++k) {
+                c[k] = Fixed16(pc[k + 1].At(cx, cy));
+                dc[k] = Fixed16(pc[k + 1].dx);
+            }
+        }
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
+#endif
+        auto at = [&](int64_t px, int64_t* X, int64_t* Y) {
+            const double cx = static_cast<double>(px) + 0.5;
+            const double ww = pw.At(cx, cy);
+            const double inv = ww != 0 ? 1.0 / ww : 0.0;
+            *X = TexelFixed(pu.At(cx, cy) * inv, tw);
+            *Y = TexelFixed(pv.At(cx, cy) * inv, th);
+        };
+        int64_t X = 0, Y = 0;
+        at(x0, &X, &Y);
+        int i = 0;
+        while (i < n) {
+            const int64_t px = x0 + i;
+            const int64_t next = (px / kStep + 1) * kStep;  // x0 >= 0
+            const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
+            int64_t XE, YE;
+            at(next, &XE, &YE);
+            const int64_t steps = next - px;
+            const int64_t dX = (XE - X) / steps, dY = (YE - Y) / steps;
+            for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
+                const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
+                const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
+                const int tx = ix >> 8, ty = iy >> 8;
+                const int wx = ix & 255, wy = iy & 255;
+                const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+                const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
+                const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
+                const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
+#if defined(__SSE2__)
+                const __m128i left = _mm_unpacklo_epi8(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))),
+                    zero);
+                const __m128i right = _mm_unpacklo_epi8(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))),
+                    zero);
+                const __m128i h = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                                  _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+                    8);
+                __m128i t = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(static_cast<short>(wy)))),
+                    8);
+                if (modulate) {
+                    __m128i d = flatD;
+                    if (!flatColor) {
+                        const int r = static_cast<int>(std::clamp<int64_t>(c[0] >> 16, 0, 255));
+                        const int g = static_cast<int>(std::clamp<int64_t>(c[1] >> 16, 0, 255));
+                        const int b = static_cast<int>(std::clamp<int64_t>(c[2] >> 16, 0, 255));
+                        d = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255, 0,
+                                           0, 0, 0);
+                        for (int k = 0; k < 3; ++k)
+                            c[k] += dc[k];
+                    }
+                    // Div255 of each product, alpha times 255 staying itself.
+                    __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), _mm_set1_epi16(128));
+                    t = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+                }
+                src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+#else
+                constexpr uint32_t kMask = 0x00FF00FFu;
+                auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
+                const uint32_t uwx = static_cast<uint32_t>(wx), uwy = static_cast<uint32_t>(wy);
+                const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);
+                const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, uwx),
+                                         lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, uwx), uwy);
+                uint32_t texel = rb | (ag << 8);
+                if (modulate) {
+                    uint32_t d = flat;
+                    if (!flatColor) {
+                        d = 0;
+                        for (int k = 0; k < 3; ++k) {
+                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                            c[k] += dc[k];
+                        }
+                    }
+                    texel = Modulate(texel, d);
+                }
+                src[i] = texel;
+#endif
+            }
+            X = XE;
+            Y = YE;
+        }
+    }
+
+    // Pixels lo..hi of the row; returns how many were shaded. The Z test
+    // comes first: a run no pixel of which passes is not shaded at all, and
+    // only the pixels from the first to the last that pass are.
     long Row(int64_t row, int64_t lo, int64_t hi)
     {
         long written = 0;
@@ -461,134 +691,73 @@ struct Shader {
         uint16_t* zRow =
             zTest ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) + row * t.depthPitch) : nullptr;
         const double cy = static_cast<double>(row) + 0.5;
+        const bool earlyZ = zRow && !zAlwaysPasses;
         for (int64_t x0 = lo; x0 <= hi; x0 += kChunk) {
             int n = static_cast<int>(std::min<int64_t>(kChunk, hi - x0 + 1));
-            const double cx = static_cast<double>(x0) + 0.5;
-            // Source colours: in src, or straight in the texture.
-            const uint32_t* span = src;
-            if (textured) {
-                const uint32_t* texels = tex->argb;
-                if (bilinear) {
-                    double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
-                    for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
-                        double inv = ww != 0 ? 1.0 / ww : 0.0;
-                        src[i] = Bilinear(texels, tw, th, u * inv, vv * inv);
-                    }
-                } else if (!perspective) {
-                    // 16.16 fixed-point steps along the span.
-                    int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
-                    int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
-                    const int maxX = tw - 1, maxY = th - 1;
-                    const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
-                    if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
-                        // A quad drawn at its texture's size reads a run of one
-                        // texture row: each step moves exactly one texel on.
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        span = texRow + first;
-                    } else if (dv == 0) {
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        for (int i = 0; i < n; ++i, u += du)
-                            src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
-                    } else {
-                        for (int i = 0; i < n; ++i, u += du, vv += dv) {
-                            int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
-                            int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
-                            src[i] = texels[ty * tw + tx];
-                        }
-                    }
-                } else {
-                    double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
-                    for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
-                        double inv = ww != 0 ? 1.0 / ww : 0.0;
-                        src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
-                    }
-                }
-                if ((mod || !flatColor) && span != src) {
-                    std::copy_n(span, n, src);
-                    span = src;
-                }
-                if (mod) {
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t c = src[i];
-                        src[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(mod->r[(c >> 16) & 0xFF]) << 16) |
-                                 (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
-                    }
-                } else if (!flatColor) {
-                    // The colour in 16.16 fixed point, stepped along the span.
-                    int64_t c[3], dc[3];
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = Fixed16(pc[k + 1].At(cx, cy));
-                        dc[k] = Fixed16(pc[k + 1].dx);
-                    }
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t d = 0;
-                        for (int k = 0; k < 3; ++k) {
-                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
-                            c[k] += dc[k];
-                        }
-                        src[i] = Modulate(src[i], d);
-                    }
-                }
-            } else if (flatColor) {
-                std::fill_n(src, n, flat);
-            } else {
-                int64_t c[4], dc[4];
-                for (int k = 0; k < 4; ++k) {
-                    c[k] = Fixed16(pc[k].At(cx, cy));
-                    dc[k] = Fixed16(pc[k].dx);
-                }
-                for (int i = 0; i < n; ++i) {
-                    uint32_t d = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
-                        c[k] += dc[k];
-                    }
-                    src[i] = d;
-                }
-            }
-            if (zAlwaysPasses && s.zWrite && !s.alphaTest) {
-                uint16_t* stored = zRow + x0;
-                if (zFlat) {
-                    std::fill_n(stored, n, zFlatValue);
-                } else {
-                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
-                    for (int i = 0; i < n; ++i, z += dz)
-                        stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
-                }
-            }
-            if (masked) {
-                if (s.alphaTest) {
-                    for (int i = 0; i < n; ++i)
-                        keep[i] = alphaPass[span[i] >> 24];
-                } else {
-                    std::fill_n(keep, n, uint8_t{1});
-                }
-                if (zRow && zAlwaysPasses && zFlat) {
-                    uint16_t* stored = zRow + x0;
-                    if (s.zWrite)
-                        for (int i = 0; i < n; ++i)
-                            stored[i] = keep[i] ? zFlatValue : stored[i];
-                } else if (zRow) {
-                    // Depth in 16.16 fixed point of the 0..65535 range.
-                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
-                    uint16_t* stored = zRow + x0;
-                    for (int i = 0; i < n; ++i, z += dz) {
-                        if (!keep[i])
-                            continue;
-                        int zv = static_cast<int>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
-                        if (!zAlwaysPasses && !Compare(s.zFunc, zv, stored[i])) {
-                            keep[i] = 0;
-                            continue;
-                        }
-                        if (s.zWrite)
-                            stored[i] = static_cast<uint16_t>(zv);
-                    }
-                }
-                blend(dstRow + x0, span, keep, n);
-            } else {
-                blend(dstRow + x0, span, nullptr, n);
-            }
             written += n;
+            int first = 0, last = n - 1;
+            uint16_t* stored = zRow ? zRow + x0 : nullptr;
+            if (earlyZ) {
+                // Depth in 16.16 fixed point of the 0..65535 range.
+                const double cx = static_cast<double>(x0) + 0.5;
+                int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
+                first = n;
+                last = -1;
+                if (s.zFunc == D3DCMP_LESSEQUAL) {
+                    for (int i = 0; i < n; ++i, z += dz) {
+                        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                        depth[i] = zv;
+                        keep[i] = zv <= stored[i];
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i, z += dz) {
+                        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                        depth[i] = zv;
+                        keep[i] = Compare(s.zFunc, zv, stored[i]);
+                    }
+                }
+                while (first < n && !keep[first])
+                    ++first;
+                if (first == n)
+                    continue;
+                last = n - 1;
+                while (!keep[last])
+                    --last;
+            } else if (masked) {
+                std::fill_n(keep, n, uint8_t{1});
+            }
+            const int m = last - first + 1;
+            const int64_t x = x0 + first;
+            uint8_t* k = keep + first;
+            const uint32_t* span = Shade(x, m, cy);
+            if (s.alphaTest)
+                for (int i = 0; i < m; ++i)
+                    k[i] &= alphaPass[span[i] >> 24];
+            if (earlyZ) {
+                if (s.zWrite) {
+                    const uint16_t* zv = depth + first;
+                    uint16_t* zs = stored + first;
+                    for (int i = 0; i < m; ++i)
+                        zs[i] = k[i] ? zv[i] : zs[i];
+                }
+            } else if (zRow && s.zWrite) {
+                // A test no stored value fails: the depth is written where alpha lets it.
+                if (zFlat) {
+                    if (s.alphaTest) {
+                        for (int i = 0; i < m; ++i)
+                            stored[i] = k[i] ? zFlatValue : stored[i];
+                    } else {
+                        std::fill_n(stored, m, zFlatValue);
+                    }
+                } else {
+                    const double cx = static_cast<double>(x0) + 0.5;
+                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
+                    for (int i = 0; i < m; ++i, z += dz)
+                        if (!s.alphaTest || k[i])
+                            stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                }
+            }
+            blend(dstRow + x, span, masked ? k : nullptr, m);
         }
         return written;
     }
@@ -754,6 +923,23 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     for (int64_t row = top; row <= bottom; ++row)
         *written += shader.Row(row, lo, hi);
     return true;
+}
+
+long DrawList(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
+{
+    long triangles = 0;
+    for (int i = 0; i + 2 < count;) {
+        long written = 0;
+        if (i + 5 < count && !s.magLinear && !s.minLinear && DrawQuad(t, s, tex, v + i, &written)) {
+            triangles += 2;
+            i += 6;
+            continue;
+        }
+        DrawTriangle(t, s, tex, v[i], v[i + 1], v[i + 2]);
+        ++triangles;
+        i += 3;
+    }
+    return triangles;
 }
 
 }  // namespace platform::raster
