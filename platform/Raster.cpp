@@ -417,6 +417,7 @@ struct Shader {
     int tw = 1, th = 1;
     bool perspective = false;
     bool bilinear = false;
+    int spanStep = 16;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
     bool flatColor = true;
     uint32_t flat = 0;
@@ -449,6 +450,24 @@ struct Shader {
                                tw * th;
             double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
             bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
+        }
+        if (bilinear && perspective) {
+            // Stepping u/w over a piece of L pixels errs by at most
+            // L^2 / 4 |w'/w| |(u/w)'| texels; pieces are kept within 1/512 texel.
+            const double wMin = std::min({v[0].rhw, v[1].rhw, v[2].rhw});
+            double tMax = 0;
+            for (int i = 0; i < 3; ++i)
+                tMax = std::max({tMax, std::fabs(double(v[i].u) * tw), std::fabs(double(v[i].v) * th)});
+            if (wMin > 0) {
+                const double r = std::fabs(pw.dx) / wMin;
+                const double g = (std::max(std::fabs(pu.dx), std::fabs(pv.dx)) + tMax * std::fabs(pw.dx)) / wMin;
+                const double err16 = 64.0 * r * g;  // L = 16
+                spanStep = 16;
+                for (double e = err16; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
+                    spanStep /= 2;
+            } else {
+                spanStep = 1;
+            }
         }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
         if (!flatColor) {
@@ -563,26 +582,26 @@ struct Shader {
     }
 
     // A texel position in 24.8 texel units (texel centres at i + 0.5) as
-    // 16.16 fixed point, clamped where Bilinear clamps; NaN to the low edge.
-    static int64_t TexelFixed(double t, int size)
+    // 16.16 fixed point; NaN to the low edge. Only the pixels clamp to the
+    // texture: steps between clamped ends would miss the texels between.
+    static int64_t TexelFixed(double t)
     {
         double xs = t * 256.0 - 128.0;
         if (!(xs > -256.0))
             xs = -256.0;
-        if (xs > size * 256.0)
-            xs = size * 256.0;
+        xs = std::min(xs, 1.0e9);
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
     // Bilinear texels (times the diffuse colour) of n pixels from x0. The
-    // texel position is exact at every sixteenth pixel of the row and at the
-    // span's start, and stepped in fixed point between: one division per
-    // sixteen pixels instead of one per pixel. The filter itself is
+    // row is cut at every sixteenth pixel; the texel position is exact at
+    // both ends of each piece and stepped in fixed point between: two
+    // divisions per sixteen pixels instead of one per pixel. The filter itself is
     // Bilinear's arithmetic, two texels of one row at once in 16-bit lanes.
     void BilinearSpan(int64_t x0, int n, double cy)
     {
         const uint32_t* texels = tex->argb;
-        constexpr int kStep = 16;
+        const int kStep = spanStep;
         const bool modulate = mod || !flatColor;
         int64_t c[3] = {}, dc[3] = {};
         if (!flatColor) {
@@ -600,8 +619,8 @@ struct Shader {
             const double cx = static_cast<double>(px) + 0.5;
             const double ww = pw.At(cx, cy);
             const double inv = ww != 0 ? 1.0 / ww : 0.0;
-            *X = TexelFixed(pu.At(cx, cy) * inv, tw);
-            *Y = TexelFixed(pv.At(cx, cy) * inv, th);
+            *X = TexelFixed(pu.At(cx, cy) * inv);
+            *Y = TexelFixed(pv.At(cx, cy) * inv);
         };
         int64_t X = 0, Y = 0;
         at(x0, &X, &Y);
@@ -610,10 +629,14 @@ struct Shader {
             const int64_t px = x0 + i;
             const int64_t next = (px / kStep + 1) * kStep;  // x0 >= 0
             const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
-            int64_t XE, YE;
-            at(next, &XE, &YE);
-            const int64_t steps = next - px;
-            const int64_t dX = (XE - X) / steps, dY = (YE - Y) / steps;
+            // Both ends are pixels of the span: inside the triangle, where 1/w
+            // stays between the corners' (outside it a sliver's could reach 0).
+            int64_t XE = X, YE = Y, dX = 0, dY = 0;
+            if (len > 1) {
+                at(px + len - 1, &XE, &YE);
+                dX = (XE - X) / (len - 1);
+                dY = (YE - Y) / (len - 1);
+            }
             for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
                 const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
                 const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
@@ -676,8 +699,8 @@ struct Shader {
                 src[i] = texel;
 #endif
             }
-            X = XE;
-            Y = YE;
+            if (i < n)
+                at(x0 + i, &X, &Y);
         }
     }
 
@@ -701,8 +724,6 @@ struct Shader {
                 // Depth in 16.16 fixed point of the 0..65535 range.
                 const double cx = static_cast<double>(x0) + 0.5;
                 int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
-                first = n;
-                last = -1;
                 if (s.zFunc == D3DCMP_LESSEQUAL) {
                     for (int i = 0; i < n; ++i, z += dz) {
                         const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));

@@ -364,33 +364,6 @@ inline int TexelIndex(double x, int size)
 
 }  // namespace
 
-int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd)
-{
-    uint32_t src = (static_cast<uint32_t>(as) << 24) | (static_cast<uint32_t>(cs) << 16);
-    uint16_t dst = static_cast<uint16_t>((cd >> 3) << 11);
-    uint8_t keep = 1;
-    State s;
-    s.blend = true;
-    s.srcBlend = srcBlend;
-    s.destBlend = destBlend;
-    PickBlend(s)(&dst, &src, &keep, 1);
-    int r, g, b;
-    Unpack565(dst, &r, &g, &b);
-    return r;
-}
-
-void Unpack565(uint16_t pixel, int* r, int* g, int* b)
-{
-    *r = Expand5(pixel >> 11);
-    *g = Expand6((pixel >> 5) & 0x3F);
-    *b = Expand5(pixel & 0x1F);
-}
-
-uint16_t Pack565(int r, int g, int b)
-{
-    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
