@@ -36,10 +36,14 @@
 #include "platform/Seed.h"
 #include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
+#include "bench/common/FrameMemcpy.h"
+#include "platform/Raster.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -268,19 +272,24 @@ struct GlDraw {
     float r, g, b;
 };
 
-void BM_OsmesaFrame(benchmark::State& state)
-{
+struct OsmesaFrame {
+    OSMesaContext context = nullptr;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(800 * 600);
+    std::vector<GlDraw> draws;
+    size_t triangles = 0;
+    const char* error = nullptr;
+
+    OsmesaFrame()
+    {
     setenv("LP_NUM_THREADS", "0", 1);
     ColonyScene& s = Scene();
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
     if (!context) {
-        state.SkipWithError("no OSMesa context");
+        error = "no OSMesa context";
         return;
     }
-    std::vector<uint16_t> pixels(800 * 600);
     if (!OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, 800, 600)) {
-        OSMesaDestroyContext(context);
-        state.SkipWithError("OSMesa refused the buffer");
+        error = "OSMesa refused the buffer";
         return;
     }
     // Every texture of the display once, as GL textures of its 16-bit texels.
@@ -313,7 +322,6 @@ void BM_OsmesaFrame(benchmark::State& state)
     };
     // The frame's draws, recorded from one frame of the kingdom: each building
     // and road mesh with its world matrix, straight from the object table.
-    std::vector<GlDraw> draws;
     {
         D3DMATRIX world;
         MakeTranslation(&world, 0, 0, 1);
@@ -361,13 +369,20 @@ void BM_OsmesaFrame(benchmark::State& state)
     glLoadMatrixf(&glProjection._11);
     const GLfloat ambient[4] = {0, 0, 0, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    size_t triangles = 0;
     for (const GlDraw& d : draws)
         triangles += d.variant->indices.size() / 3;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (auto _ : state) {
+    }
+
+    // One frame of the recorded draws.
+    void Frame()
+    {
+        ColonyScene& s = Scene();
+        D3DMATRIX view;
+        s.camera.BuildView(&view);
+        OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, 800, 600);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&view._11);
@@ -399,11 +414,24 @@ void BM_OsmesaFrame(benchmark::State& state)
         }
         glFinish();
     }
-    state.counters["triangles"] = double(triangles);
-    for (auto& [handle, name] : glTextures)
-        if (name)
-            glDeleteTextures(1, &name);
-    OSMesaDestroyContext(context);
+};
+
+OsmesaFrame& Osmesa()
+{
+    static OsmesaFrame frame;
+    return frame;
+}
+
+void BM_OsmesaFrame(benchmark::State& state)
+{
+    OsmesaFrame& f = Osmesa();
+    if (f.error) {
+        state.SkipWithError(f.error);
+        return;
+    }
+    for (auto _ : state)
+        f.Frame();
+    state.counters["triangles"] = double(f.triangles);
 }
 BENCHMARK(BM_OsmesaFrame)->Unit(benchmark::kMillisecond);
 #endif
@@ -498,6 +526,8 @@ struct WholeScene {
         MakeWorldViewProjection(world, view, Scene().projection);
         SetFrameCameraAngle(scene->GetCamera().GetAngle());
         display->BeginScene();
+        // The world the scene's frame draws: its sky, its ground, its kingdom.
+        scene->GetPanorama().Draw();
         DrawSeasonGround(*Scene().ground, 0);
         scene->GetKingdom().Draw();
         display->EndScene();
@@ -537,6 +567,60 @@ void BM_SceneWholeFrame(benchmark::State& state)
         benchmark::DoNotOptimize(w.scene->Frame());
 }
 BENCHMARK(BM_SceneWholeFrame)->Unit(benchmark::kMillisecond);
+
+// The frames in turn, each iteration one of each, so that a busy machine
+// slows them alike: a bare frame copy (the unit of the goals), the engine's
+// colony frame, Mesa's llvmpipe on the same meshes where it is installed, the
+// scene's world alone and the whole scene. The argument is the rasterizer's
+// threads (0: the default).
+void BM_ColonyRatiosInTurn(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    ColonyScene& s = Scene();
+    platform::raster::SetThreads(int(state.range(0)));
+    std::vector<uint8_t> from(960000, 7), to(960000);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration copy{}, colony{}, mesa{}, world{}, whole{};
+    auto timed = [](Clock::duration* sum, auto&& f) {
+        const auto t0 = Clock::now();
+        f();
+        *sum += Clock::now() - t0;
+        benchmark::ClobberMemory();
+    };
+#if defined(BRAMWOLD_HAVE_OSMESA)
+    OsmesaFrame* gl = Osmesa().error ? nullptr : &Osmesa();
+#endif
+    for (auto _ : state) {
+        timed(&copy, [&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        });
+        timed(&colony, [&] { s.Frame(); });
+#if defined(BRAMWOLD_HAVE_OSMESA)
+        if (gl)
+            timed(&mesa, [&] { gl->Frame(); });
+#endif
+        timed(&world, [&] { w.WorldOnly(); });
+        timed(&whole, [&] { benchmark::DoNotOptimize(w.scene->Frame()); });
+    }
+    platform::raster::SetThreads(0);
+    auto sec = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    if (sec(copy) <= 0)
+        return;
+    state.counters["threads"] = platform::raster::Threads();
+    if (state.range(0) > 0)
+        state.counters["threads"] = double(state.range(0));
+    state.counters["colony_copies"] = sec(colony) / sec(copy);
+    state.counters["world_copies"] = sec(world) / sec(copy);
+    state.counters["whole_copies"] = sec(whole) / sec(copy);
+    if (sec(world) > 0)
+        state.counters["whole_x_world"] = sec(whole) / sec(world);
+    if (sec(mesa) > 0) {
+        state.counters["colony_x_llvmpipe"] = sec(colony) / sec(mesa);
+        state.counters["llvmpipe_copies"] = sec(mesa) / sec(copy);
+    }
+}
+BENCHMARK(BM_ColonyRatiosInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_EconomyTickAlone(benchmark::State& state)
 {
