@@ -407,6 +407,126 @@ uint16_t Pack565(int r, int g, int b)
     return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+#if defined(__SSE2__)
+// The diffuse colour of a pixel from its 16.16 channels (b, g, r, 255 << 16)
+// in 32-bit lanes, as 16-bit lanes clamped to 0..255.
+inline __attribute__((always_inline)) __m128i Diffuse16(__m128i c)
+{
+    __m128i d = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_setzero_si128());
+    return _mm_min_epi16(_mm_max_epi16(d, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+// Div255 of each 16-bit product of texel and colour (alpha times 255 stays itself).
+inline __attribute__((always_inline)) __m128i Modulate16(__m128i t, __m128i d)
+{
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// One weight in the low four 16-bit lanes.
+inline __attribute__((always_inline)) __m128i Weight4(int w)
+{
+    return _mm_shufflelo_epi16(_mm_cvtsi32_si128(w), 0);
+}
+
+// A piece of a span whose texel pairs all lie inside the texture (no edge
+// clamps): two pixels a pass, Bilinear's arithmetic in 16-bit lanes.
+// c holds the diffuse channels in 16.16 (stepped by dc) when gouraud; flat
+// is the one colour's 16-bit lanes, twice, otherwise.
+inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* texels, int tw, int64_t X, int64_t Y,
+                                                              int64_t dX, int64_t dY, int len, bool modulate,
+                                                              bool gouraud, __m128i* c, __m128i dc, __m128i flat,
+                                                              uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    int j = 0;
+    for (; j + 2 <= len; j += 2) {
+        const int ixP = static_cast<int>(X >> 16), iyP = static_cast<int>(Y >> 16);
+        X += dX;
+        Y += dY;
+        const int ixQ = static_cast<int>(X >> 16), iyQ = static_cast<int>(Y >> 16);
+        X += dX;
+        Y += dY;
+        const uint32_t* p = texels + (iyP >> 8) * tw + (ixP >> 8);
+        const uint32_t* q = texels + (iyQ >> 8) * tw + (ixQ >> 8);
+        const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+        const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
+        const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m128i wx = _mm_unpacklo_epi64(Weight4(ixP & 255), Weight4(ixQ & 255));
+        const __m128i wy = _mm_unpacklo_epi64(Weight4(iyP & 255), Weight4(iyQ & 255));
+        const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
+        const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
+        const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
+        __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+        if (modulate) {
+            __m128i d = flat;
+            if (gouraud) {
+                const __m128i dP = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+                const __m128i dQ = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+                d = _mm_unpacklo_epi64(dP, dQ);
+            }
+            t = Modulate16(t, d);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(t, t));
+    }
+    if (j < len) {
+        // The odd last pixel: the pair code with its own texels twice.
+        const int ix = static_cast<int>(X >> 16), iy = static_cast<int>(Y >> 16);
+        const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+        const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m128i wx = Weight4(ix & 255), wy = Weight4(iy & 255);
+        const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
+        const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
+        const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
+        __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+        if (modulate) {
+            __m128i d = flat;
+            if (gouraud) {
+                d = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+            }
+            t = Modulate16(t, d);
+        }
+        out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+    }
+}
+
+using FilterInteriorFn = void (*)(const uint32_t*, int, int64_t, int64_t, int64_t, int64_t, int, bool, bool, __m128i*,
+                                  __m128i, __m128i, uint32_t*);
+
+void FilterInteriorSse2(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY, int len,
+                        bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
+}
+
+// The same code in AVX2's encoding, for the processors that have it.
+__attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, int tw, int64_t X, int64_t Y,
+                                                        int64_t dX, int64_t dY, int len, bool modulate, bool gouraud,
+                                                        __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
+}
+
+const FilterInteriorFn kFilterInterior = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &FilterInteriorAvx2 : &FilterInteriorSse2;
+}();
+#endif
+
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
@@ -614,6 +734,13 @@ struct Shader {
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
+        // The diffuse channels (b, g, r, and alpha's 255) in 16.16 lanes.
+        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
+        __m128i C = _mm_setr_epi32(fit(c[2]), fit(c[1]), fit(c[0]), 255 << 16);
+        const __m128i dC = _mm_setr_epi32(fit(dc[2]), fit(dc[1]), fit(dc[0]), 0);
+        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+        const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
+        const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
 #endif
         auto at = [&](int64_t px, int64_t* X, int64_t* Y) {
             const double cx = static_cast<double>(px) + 0.5;
@@ -637,6 +764,16 @@ struct Shader {
                 dX = (XE - X) / (len - 1);
                 dY = (YE - Y) / (len - 1);
             }
+#if defined(__SSE2__)
+            const int64_t XL = X + dX * (len - 1), YL = Y + dY * (len - 1);
+            if (std::min(X, XL) >= 0 && std::max(X, XL) < xInner && std::min(Y, YL) >= 0 && std::max(Y, YL) < yInner) {
+                kFilterInterior(texels, tw, X, Y, dX, dY, len, modulate, !flatColor, &C, dC, flatPair, src + i);
+                i += len;
+                if (i < n)
+                    at(x0 + i, &X, &Y);
+                continue;
+            }
+#endif
             for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
                 const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
                 const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
@@ -664,17 +801,10 @@ struct Shader {
                 if (modulate) {
                     __m128i d = flatD;
                     if (!flatColor) {
-                        const int r = static_cast<int>(std::clamp<int64_t>(c[0] >> 16, 0, 255));
-                        const int g = static_cast<int>(std::clamp<int64_t>(c[1] >> 16, 0, 255));
-                        const int b = static_cast<int>(std::clamp<int64_t>(c[2] >> 16, 0, 255));
-                        d = _mm_setr_epi16(static_cast<short>(b), static_cast<short>(g), static_cast<short>(r), 255, 0,
-                                           0, 0, 0);
-                        for (int k = 0; k < 3; ++k)
-                            c[k] += dc[k];
+                        d = Diffuse16(C);
+                        C = _mm_add_epi32(C, dC);
                     }
-                    // Div255 of each product, alpha times 255 staying itself.
-                    __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), _mm_set1_epi16(128));
-                    t = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+                    t = Modulate16(t, d);
                 }
                 src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
 #else
