@@ -713,6 +713,32 @@ struct Shader {
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
+    static constexpr double kInverse[16] = {0,          1.0,        1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
+                                            1.0 / 6,    1.0 / 7,    1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
+                                            1.0 / 12,   1.0 / 13,   1.0 / 14, 1.0 / 15};
+
+    // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
+    static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
+    {
+        if (d == 0) {
+            if (a < 0 || a >= limit)
+                *hi = *lo - 1;
+            return;
+        }
+        // j d >= -a and j d <= limit - 1 - a, solved for j with d's sign.
+        auto ceilDiv = [](int64_t p, int64_t q) { return -FloorDiv(-p, q); };
+        int64_t first, last;
+        if (d > 0) {
+            first = ceilDiv(-a, d);
+            last = FloorDiv(limit - 1 - a, d);
+        } else {
+            first = ceilDiv(a - (limit - 1), -d);
+            last = FloorDiv(a, -d);
+        }
+        *lo = static_cast<int>(std::clamp<int64_t>(first, *lo, int64_t{1} << 20));
+        *hi = static_cast<int>(std::clamp<int64_t>(last, -1, *hi));
+    }
+
     // Bilinear texels (times the diffuse colour) of n pixels from x0. The
     // row is cut at every sixteenth pixel; the texel position is exact at
     // both ends of each piece and stepped in fixed point between: two
@@ -761,20 +787,35 @@ struct Shader {
             int64_t XE = X, YE = Y, dX = 0, dY = 0;
             if (len > 1) {
                 at(px + len - 1, &XE, &YE);
-                dX = (XE - X) / (len - 1);
-                dY = (YE - Y) / (len - 1);
+                // A multiplication by 1 / (len - 1) instead of two 64-bit divisions.
+                const double inverse = kInverse[len - 1];
+                dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
+                dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
             }
+            // The pixels whose texel pairs lie inside the texture are a run of
+            // the piece (the position is linear in it): filtered without clamps.
+            int innerLo = 0, innerHi = -1;
 #if defined(__SSE2__)
+            innerLo = 0;
+            innerHi = len - 1;
             const int64_t XL = X + dX * (len - 1), YL = Y + dY * (len - 1);
-            if (std::min(X, XL) >= 0 && std::max(X, XL) < xInner && std::min(Y, YL) >= 0 && std::max(Y, YL) < yInner) {
-                kFilterInterior(texels, tw, X, Y, dX, dY, len, modulate, !flatColor, &C, dC, flatPair, src + i);
-                i += len;
-                if (i < n)
-                    at(x0 + i, &X, &Y);
-                continue;
+            if (!(std::min(X, XL) >= 0 && std::max(X, XL) < xInner && std::min(Y, YL) >= 0 && std::max(Y, YL) < yInner)) {
+                InnerRun(X, dX, xInner, &innerLo, &innerHi);
+                InnerRun(Y, dY, yInner, &innerLo, &innerHi);
             }
 #endif
             for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
+#if defined(__SSE2__)
+                if (j == innerLo && innerLo <= innerHi) {
+                    const int run = innerHi - innerLo + 1;
+                    kFilterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
+                    j += run - 1;
+                    i += run - 1;
+                    X += dX * (run - 1);
+                    Y += dY * (run - 1);
+                    continue;
+                }
+#endif
                 const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
                 const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
                 const int tx = ix >> 8, ty = iy >> 8;
@@ -855,7 +896,35 @@ struct Shader {
                 const double cx = static_cast<double>(x0) + 0.5;
                 int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
                 if (s.zFunc == D3DCMP_LESSEQUAL) {
-                    for (int i = 0; i < n; ++i, z += dz) {
+                    int i = 0;
+#if defined(__SSE2__)
+                    // Where no depth of the run needs the clamp, eight at a time
+                    // in unsigned 32-bit lanes, compared as biased 16-bit ones.
+                    const int64_t zLast = z + dz * (n - 1);
+                    if (n >= 8 && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                        const auto u = [](int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); };
+                        __m128i za = _mm_setr_epi32(u(z + 32768), u(z + 32768 + dz), u(z + 32768 + 2 * dz),
+                                                    u(z + 32768 + 3 * dz));
+                        __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(u(4 * dz)));
+                        const __m128i step = _mm_set1_epi32(u(8 * dz));
+                        const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+                        const __m128i one = _mm_set1_epi16(1);
+                        for (; i + 8 <= n; i += 8) {
+                            const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 16), bias32),
+                                                                   _mm_sub_epi32(_mm_srli_epi32(zb, 16), bias32));
+                            const __m128i old = _mm_xor_si128(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)), bias16);
+                            const __m128i fail = _mm_cmpgt_epi16(biased, old);
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_xor_si128(biased, bias16));
+                            _mm_storel_epi64(reinterpret_cast<__m128i*>(keep + i),
+                                             _mm_packs_epi16(_mm_andnot_si128(fail, one), _mm_setzero_si128()));
+                            za = _mm_add_epi32(za, step);
+                            zb = _mm_add_epi32(zb, step);
+                        }
+                        z += dz * i;
+                    }
+#endif
+                    for (; i < n; ++i, z += dz) {
                         const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
                         depth[i] = zv;
                         keep[i] = zv <= stored[i];
