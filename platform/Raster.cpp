@@ -713,9 +713,9 @@ struct Shader {
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
-    static constexpr double kInverse[16] = {0,          1.0,        1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
-                                            1.0 / 6,    1.0 / 7,    1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
-                                            1.0 / 12,   1.0 / 13,   1.0 / 14, 1.0 / 15};
+    static constexpr double kInverse[17] = {0,        1.0,      1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
+                                            1.0 / 6,  1.0 / 7,  1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
+                                            1.0 / 12, 1.0 / 13, 1.0 / 14, 1.0 / 15, 1.0 / 16};
 
     // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
     static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
@@ -784,11 +784,15 @@ struct Shader {
             const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
             // Both ends are pixels of the span: inside the triangle, where 1/w
             // stays between the corners' (outside it a sliver's could reach 0).
+            // A piece that the span goes on past ends at the next one's start,
+            // which is evaluated once for both.
+            const bool more = i + len < n;
+            const int steps = more ? len : len - 1;
             int64_t XE = X, YE = Y, dX = 0, dY = 0;
-            if (len > 1) {
-                at(px + len - 1, &XE, &YE);
-                // A multiplication by 1 / (len - 1) instead of two 64-bit divisions.
-                const double inverse = kInverse[len - 1];
+            if (steps > 0) {
+                at(px + steps, &XE, &YE);
+                // A multiplication by 1 / steps instead of two 64-bit divisions.
+                const double inverse = kInverse[steps];
                 dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
                 dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
             }
@@ -870,8 +874,8 @@ struct Shader {
                 src[i] = texel;
 #endif
             }
-            if (i < n)
-                at(x0 + i, &X, &Y);
+            X = XE;
+            Y = YE;
         }
     }
 
