@@ -37,7 +37,9 @@
 #include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
 #include "bench/common/FrameMemcpy.h"
+#include "platform/DDrawSurface.h"
 #include "platform/Raster.h"
+#include "tests/platform/RasterReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -261,6 +263,79 @@ void BM_ReplayScreenTriangles(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_ReplayScreenTriangles)->Unit(benchmark::kMillisecond);
+
+// The frame's screen triangles drawn by the rasterizer and by the scalar one
+// it replaced, into two targets: the largest difference of a 5-6-5 channel
+// (goal: one step) and the share of pixels that differ, beside the time of
+// the frame on each.
+void BM_ReplayAgainstScalar(benchmark::State& state)
+{
+    const auto& batches = Captured();
+    constexpr int kW = 800, kH = 600;
+    std::vector<uint16_t> color[2], depth[2];
+    using platform::raster::Texture;
+    auto draw = [&](int which) {
+        color[which].assign(size_t(kW) * kH, 0);
+        depth[which].assign(size_t(kW) * kH, 0xFFFF);
+        platform::raster::Target t;
+        t.color = color[which].data();
+        t.depth = depth[which].data();
+        t.colorPitch = t.depthPitch = kW * 2;
+        t.width = t.clipRight = kW;
+        t.height = t.clipBottom = kH;
+        for (const auto& b : batches) {
+            platform::raster::State st;
+            st.blend = b.alphaBlend != 0;
+            st.srcBlend = int(b.srcBlend);
+            st.destBlend = int(b.destBlend);
+            st.alphaTest = b.alphaTest != 0;
+            st.alphaRef = int(b.alphaRef);
+            st.alphaFunc = int(b.alphaFunc);
+            st.zEnable = true;
+            st.magLinear = st.minLinear = true;
+            Texture texture;
+            const Texture* tex = nullptr;
+            if (platform::ddraw::Surface* surface = platform::ddraw::TextureSurface(b.texture)) {
+                texture = {surface->Argb(), surface->Width(), surface->Height()};
+                tex = &texture;
+            }
+            std::vector<platform::raster::Vertex> v;
+            for (const D3DTLVERTEX& p : b.vertices)
+                v.push_back({p.sx, p.sy, p.sz, p.rhw, p.color, p.specular, p.tu, p.tv});
+            if (which == 0) {
+                platform::raster::DrawList(t, st, tex, v.data(), int(v.size()));
+            } else {
+                for (size_t i = 0; i + 2 < v.size(); i += 3)
+                    raster_reference::DrawTriangle(t, st, tex, v[i], v[i + 1], v[i + 2]);
+            }
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration now{}, before{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        draw(0);
+        now += Clock::now() - t0;
+        t0 = Clock::now();
+        draw(1);
+        before += Clock::now() - t0;
+    }
+    int worst = 0;
+    long differing = 0;
+    for (size_t i = 0; i < color[0].size(); ++i) {
+        const int a = color[0][i], b = color[1][i];
+        differing += a != b;
+        worst = std::max({worst, std::abs((a >> 11) - (b >> 11)), std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                          std::abs((a & 31) - (b & 31))});
+    }
+    state.counters["max_step"] = worst;
+    state.counters["differing_pct"] = 100.0 * double(differing) / double(color[0].size());
+    state.counters["depth_equal"] = depth[0] == depth[1] ? 1 : 0;
+    const double b = std::chrono::duration<double>(before).count();
+    if (b > 0)
+        state.counters["x_scalar"] = std::chrono::duration<double>(now).count() / b;
+}
+BENCHMARK(BM_ReplayAgainstScalar)->Unit(benchmark::kMillisecond);
 
 #if defined(BRAMWOLD_HAVE_OSMESA)
 // The same meshes with the same transforms, lights, material and textures,
