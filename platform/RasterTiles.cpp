@@ -167,7 +167,12 @@ Pool& ThePool()
     return *pool;
 }
 
-Frame g_frame;
+// Never destroyed either: surfaces that static objects release at exit flush it.
+Frame& TheFrame()
+{
+    static Frame* frame = new Frame;
+    return *frame;
+}
 int g_threads = 0;  // 0: not chosen yet
 
 }  // namespace
@@ -185,18 +190,19 @@ void SetThreads(int threads)
     g_threads = threads > 0 ? std::min(threads, 64) : 0;
 }
 
-bool HasQueued() { return !g_frame.items.empty(); }
+bool HasQueued() { return !TheFrame().items.empty(); }
 
 long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
 {
+    Frame& frame = TheFrame();
     if (!t.color || count < 3)
         return 0;
     const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
-    const auto batch = static_cast<uint32_t>(g_frame.batches.size());
-    const auto base = static_cast<uint32_t>(g_frame.vertices.size());
+    const auto batch = static_cast<uint32_t>(frame.batches.size());
+    const auto base = static_cast<uint32_t>(frame.vertices.size());
     const bool textured = tex != nullptr;
-    g_frame.batches.push_back({t, s, textured ? *tex : Texture{}, textured});
-    g_frame.vertices.insert(g_frame.vertices.end(), v, v + count);
+    frame.batches.push_back({t, s, textured ? *tex : Texture{}, textured});
+    frame.vertices.insert(frame.vertices.end(), v, v + count);
     // A probe with no rows tells a quad without drawing it.
     Target probe = t;
     probe.clipTop = probe.clipBottom = 0;
@@ -232,26 +238,27 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
         }
         if (it.rowLo > it.rowHi)
             continue;
-        if (g_frame.rowLo > g_frame.rowHi) {
-            g_frame.rowLo = it.rowLo;
-            g_frame.rowHi = it.rowHi;
+        if (frame.rowLo > frame.rowHi) {
+            frame.rowLo = it.rowLo;
+            frame.rowHi = it.rowHi;
         } else {
-            g_frame.rowLo = std::min(g_frame.rowLo, it.rowLo);
-            g_frame.rowHi = std::max(g_frame.rowHi, it.rowHi);
+            frame.rowLo = std::min(frame.rowLo, it.rowLo);
+            frame.rowHi = std::max(frame.rowHi, it.rowHi);
         }
-        g_frame.items.push_back(it);
+        frame.items.push_back(it);
     }
     return triangles;
 }
 
 void Flush()
 {
-    if (g_frame.items.empty()) {
-        g_frame.Clear();
+    Frame& frame = TheFrame();
+    if (frame.items.empty()) {
+        frame.Clear();
         return;
     }
-    ThePool().Run(g_frame, g_frame.rowLo / kBandRows, g_frame.rowHi / kBandRows, Threads());
-    g_frame.Clear();
+    ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, Threads());
+    frame.Clear();
 }
 
 }  // namespace platform::raster
