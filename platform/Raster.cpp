@@ -18,6 +18,8 @@ constexpr int kSub = 16;
 constexpr int kHalf = kSub / 2;
 // Pixels blended per pass over the span buffers.
 constexpr int kChunk = 256;
+// The longest piece of a span between exact texel positions (a power of two).
+constexpr int kMaxPiece = 64;
 
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
@@ -537,7 +539,7 @@ struct Shader {
     int tw = 1, th = 1;
     bool perspective = false;
     bool bilinear = false;
-    int spanStep = 16;  // pixels between exact texel positions
+    int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
     bool flatColor = true;
     uint32_t flat = 0;
@@ -581,9 +583,8 @@ struct Shader {
             if (wMin > 0) {
                 const double r = std::fabs(pw.dx) / wMin;
                 const double g = (std::max(std::fabs(pu.dx), std::fabs(pv.dx)) + tMax * std::fabs(pw.dx)) / wMin;
-                const double err16 = 64.0 * r * g;  // L = 16
-                spanStep = 16;
-                for (double e = err16; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
+                spanStep = kMaxPiece;
+                for (double e = kMaxPiece * kMaxPiece / 4.0 * r * g; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
                     spanStep /= 2;
             } else {
                 spanStep = 1;
@@ -713,9 +714,12 @@ struct Shader {
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
-    static constexpr double kInverse[17] = {0,        1.0,      1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
-                                            1.0 / 6,  1.0 / 7,  1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
-                                            1.0 / 12, 1.0 / 13, 1.0 / 14, 1.0 / 15, 1.0 / 16};
+    static constexpr auto kInverse = [] {
+        std::array<double, kMaxPiece + 1> inverse{};
+        for (int k = 1; k <= kMaxPiece; ++k)
+            inverse[size_t(k)] = 1.0 / k;
+        return inverse;
+    }();
 
     // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
     static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
@@ -740,10 +744,11 @@ struct Shader {
     }
 
     // Bilinear texels (times the diffuse colour) of n pixels from x0. The
-    // row is cut at every sixteenth pixel; the texel position is exact at
-    // both ends of each piece and stepped in fixed point between: two
-    // divisions per sixteen pixels instead of one per pixel. The filter itself is
-    // Bilinear's arithmetic, two texels of one row at once in 16-bit lanes.
+    // row is cut into pieces of spanStep pixels (aligned on the row, so the
+    // cut does not depend on where a span starts); the texel position is
+    // exact at the ends of each piece and stepped in fixed point between: one
+    // division a piece instead of one per pixel. The filter itself is
+    // Bilinear's arithmetic in 16-bit lanes.
     void BilinearSpan(int64_t x0, int n, double cy)
     {
         const uint32_t* texels = tex->argb;
@@ -792,7 +797,7 @@ struct Shader {
             if (steps > 0) {
                 at(px + steps, &XE, &YE);
                 // A multiplication by 1 / steps instead of two 64-bit divisions.
-                const double inverse = kInverse[steps];
+                const double inverse = kInverse[size_t(steps)];
                 dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
                 dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
             }
