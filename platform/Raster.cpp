@@ -8,6 +8,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform::raster {
@@ -515,12 +516,71 @@ void FilterInteriorSse2(const uint32_t* texels, int tw, int64_t X, int64_t Y, in
     FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
 }
 
-// The same code in AVX2's encoding, for the processors that have it.
+// Two 128-bit halves as one 256-bit register.
+__attribute__((target("avx2"))) inline __m256i Halves(__m128i lo, __m128i hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// The same filter four pixels a pass, each 128-bit half of the registers
+// doing what the SSE2 code does for two: for the processors that have AVX2.
 __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, int tw, int64_t X, int64_t Y,
                                                         int64_t dX, int64_t dY, int len, bool modulate, bool gouraud,
                                                         __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
 {
-    FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i flat4 = Halves(flat, flat);
+    int j = 0;
+    for (; j + 4 <= len; j += 4) {
+        int ix[4], iy[4];
+        __m128i top[2], bottom[2], wx[2], wy[2];
+        for (int k = 0; k < 4; ++k) {
+            ix[k] = static_cast<int>(X >> 16);
+            iy[k] = static_cast<int>(Y >> 16);
+            X += dX;
+            Y += dY;
+        }
+        for (int h = 0; h < 2; ++h) {
+            const uint32_t* p = texels + (iy[2 * h] >> 8) * tw + (ix[2 * h] >> 8);
+            const uint32_t* q = texels + (iy[2 * h + 1] >> 8) * tw + (ix[2 * h + 1] >> 8);
+            top[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+            bottom[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
+            wx[h] = _mm_unpacklo_epi64(Weight4(ix[2 * h] & 255), Weight4(ix[2 * h + 1] & 255));
+            wy[h] = _mm_unpacklo_epi64(Weight4(iy[2 * h] & 255), Weight4(iy[2 * h + 1] & 255));
+        }
+        const __m256i t4 = Halves(top[0], top[1]), b4 = Halves(bottom[0], bottom[1]);
+        const __m256i tl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m256i tr = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m256i bl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m256i br = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m256i wx4 = Halves(wx[0], wx[1]), wy4 = Halves(wy[0], wy[1]);
+        const __m256i iwx = _mm256_sub_epi16(k256, wx4), iwy = _mm256_sub_epi16(k256, wy4);
+        const __m256i h0 =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tl, iwx), _mm256_mullo_epi16(tr, wx4)), 8);
+        const __m256i h1 =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(bl, iwx), _mm256_mullo_epi16(br, wx4)), 8);
+        __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy4)), 8);
+        if (modulate) {
+            __m256i d = flat4;
+            if (gouraud) {
+                __m128i dk[4];
+                for (int k = 0; k < 4; ++k) {
+                    dk[k] = Diffuse16(*c);
+                    *c = _mm_add_epi32(*c, dc);
+                }
+                d = Halves(_mm_unpacklo_epi64(dk[0], dk[1]), _mm_unpacklo_epi64(dk[2], dk[3]));
+            }
+            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
+            t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        }
+        // Each half packs its two pixels into its low eight bytes.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(t, t), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(packed));
+    }
+    FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
 }
 
 const FilterInteriorFn kFilterInterior = [] {
