@@ -589,6 +589,42 @@ const FilterInteriorFn kFilterInterior = [] {
 }();
 #endif
 
+// The new depth where keep is set, the stored one elsewhere.
+inline void KeepDepth(uint16_t* stored, const uint16_t* depth, const uint8_t* keep, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
+        const __m128i drop = _mm_cmpeq_epi16(k, zero);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i));
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + i),
+                         _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, now)));
+    }
+#endif
+    for (; i < n; ++i)
+        stored[i] = keep[i] ? depth[i] : stored[i];
+}
+
+// The index of the first set flag of n; n when none is.
+inline int FirstKept(const uint8_t* keep, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
+        const int set = ~_mm_movemask_epi8(_mm_cmpeq_epi8(k, _mm_setzero_si128())) & 0xFFFF;
+        if (set)
+            return i + __builtin_ctz(static_cast<unsigned>(set));
+    }
+#endif
+    while (i < n && !keep[i])
+        ++i;
+    return i;
+}
+
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
@@ -845,7 +881,7 @@ struct Shader {
         int i = 0;
         while (i < n) {
             const int64_t px = x0 + i;
-            const int64_t next = (px / kStep + 1) * kStep;  // x0 >= 0
+            const int64_t next = (px & ~int64_t{kStep - 1}) + kStep;  // kStep a power of two
             const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
             // Both ends are pixels of the span: inside the triangle, where 1/w
             // stays between the corners' (outside it a sliver's could reach 0).
@@ -1005,8 +1041,7 @@ struct Shader {
                         keep[i] = Compare(s.zFunc, zv, stored[i]);
                     }
                 }
-                while (first < n && !keep[first])
-                    ++first;
+                first = FirstKept(keep, n);
                 if (first == n)
                     continue;
                 last = n - 1;
@@ -1023,12 +1058,8 @@ struct Shader {
                 for (int i = 0; i < m; ++i)
                     k[i] &= alphaPass[span[i] >> 24];
             if (earlyZ) {
-                if (s.zWrite) {
-                    const uint16_t* zv = depth + first;
-                    uint16_t* zs = stored + first;
-                    for (int i = 0; i < m; ++i)
-                        zs[i] = k[i] ? zv[i] : zs[i];
-                }
+                if (s.zWrite)
+                    KeepDepth(stored + first, depth + first, k, m);
             } else if (zRow && s.zWrite) {
                 // A test no stored value fails: the depth is written where alpha lets it.
                 if (zFlat) {
