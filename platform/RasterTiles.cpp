@@ -18,6 +18,7 @@ namespace platform::raster {
 namespace {
 
 constexpr int kBandRows = 16;
+constexpr size_t kFewItems = 32;
 
 struct Batch {
     Target target;
@@ -257,7 +258,10 @@ void Flush()
         frame.Clear();
         return;
     }
-    ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, Threads());
+    // A few triangles (an interface's quads between two reads of the target)
+    // cost less on this thread than waking the others.
+    const int threads = frame.items.size() < kFewItems ? 1 : Threads();
+    ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, threads);
     frame.Clear();
 }
 
