@@ -685,6 +685,9 @@ void BM_ColonyRatiosInTurn(benchmark::State& state)
     state.counters["threads"] = platform::raster::Threads();
     if (state.range(0) > 0)
         state.counters["threads"] = double(state.range(0));
+    const double n = double(state.iterations());
+    state.counters["copy_us"] = sec(copy) / n * 1e6;
+    state.counters["colony_ms"] = sec(colony) / n * 1e3;
     state.counters["colony_copies"] = sec(colony) / sec(copy);
     state.counters["world_copies"] = sec(world) / sec(copy);
     state.counters["whole_copies"] = sec(whole) / sec(copy);
