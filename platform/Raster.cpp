@@ -432,6 +432,23 @@ inline __attribute__((always_inline)) __m128i Weight4(int w)
     return _mm_shufflelo_epi16(_mm_cvtsi32_si128(w), 0);
 }
 
+// Bilinear's arithmetic for one or two pixels in 16-bit lanes: top and bottom
+// hold each pixel's left and right texels (the first pixel in the low half),
+// wx and wy its weights.
+inline __attribute__((always_inline)) __m128i Bilerp16(__m128i top, __m128i bottom, __m128i wx, __m128i wy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
+    const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
+    const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+}
+
 // A piece of a span whose texel pairs all lie inside the texture (no edge
 // clamps): two pixels a pass, Bilinear's arithmetic in 16-bit lanes.
 // c holds the diffuse channels in 16.16 (stepped by dc) when gouraud; flat
@@ -441,8 +458,6 @@ inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* te
                                                               bool gouraud, __m128i* c, __m128i dc, __m128i flat,
                                                               uint32_t* out)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k256 = _mm_set1_epi16(256);
     int j = 0;
     for (; j + 2 <= len; j += 2) {
         const int ixP = static_cast<int>(X >> 16), iyP = static_cast<int>(Y >> 16);
@@ -457,16 +472,8 @@ inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* te
                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
         const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
-        const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m128i wx = _mm_unpacklo_epi64(Weight4(ixP & 255), Weight4(ixQ & 255));
-        const __m128i wy = _mm_unpacklo_epi64(Weight4(iyP & 255), Weight4(iyQ & 255));
-        const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
-        const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
-        const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
-        __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+        __m128i t = Bilerp16(top, bottom, _mm_unpacklo_epi64(Weight4(ixP & 255), Weight4(ixQ & 255)),
+                             _mm_unpacklo_epi64(Weight4(iyP & 255), Weight4(iyQ & 255)));
         if (modulate) {
             __m128i d = flat;
             if (gouraud) {
@@ -486,15 +493,7 @@ inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* te
         const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
         const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
-        const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m128i wx = Weight4(ix & 255), wy = Weight4(iy & 255);
-        const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
-        const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
-        const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
-        __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+        __m128i t = Bilerp16(top, bottom, Weight4(ix & 255), Weight4(iy & 255));
         if (modulate) {
             __m128i d = flat;
             if (gouraud) {
@@ -647,6 +646,7 @@ struct Shader {
     uint32_t src[kChunk];
     uint8_t keep[kChunk];
     uint16_t depth[kChunk];
+    int32_t texelX[kChunk], texelY[kChunk];  // 24.8 texel positions of a span's pixels
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
@@ -670,17 +670,23 @@ struct Shader {
             bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
         }
         if (bilinear && perspective) {
-            // Stepping u/w over a piece of L pixels errs by at most
-            // L^2 / 4 |w'/w| |(u/w)'| texels; pieces are kept within 1/512 texel.
+            // Stepping u linearly over a piece of L pixels errs by at most
+            // L^2 / 8 |u''| = L^2 / 4 |w_x / w| |u_x| texels, and
+            // u_x = (U_x W - W_x U) / W^2 whose numerator is linear in y alone
+            // (U = u w and W = w are the planes): its largest size is at a
+            // corner's row, without the cancelling terms of a tiled texture's
+            // large coordinates. Pieces are kept within 1/512 texel.
             const double wMin = std::min({v[0].rhw, v[1].rhw, v[2].rhw});
-            double tMax = 0;
-            for (int i = 0; i < 3; ++i)
-                tMax = std::max({tMax, std::fabs(double(v[i].u) * tw), std::fabs(double(v[i].v) * th)});
             if (wMin > 0) {
-                const double r = std::fabs(pw.dx) / wMin;
-                const double g = (std::max(std::fabs(pu.dx), std::fabs(pv.dx)) + tMax * std::fabs(pw.dx)) / wMin;
+                double num = 0;
+                for (const Plane* q : {&pu, &pv}) {
+                    const double c0 = q->dx * pw.base - pw.dx * q->base, c1 = q->dx * pw.dy - pw.dx * q->dy;
+                    for (int i = 0; i < 3; ++i)
+                        num = std::max(num, std::fabs(c0 + c1 * v[i].y));
+                }
+                const double e1 = std::fabs(pw.dx) / wMin * num / (wMin * wMin) / 4.0;  // error of a piece of 1
                 spanStep = kMaxPiece;
-                for (double e = kMaxPiece * kMaxPiece / 4.0 * r * g; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
+                for (double e = kMaxPiece * kMaxPiece * e1; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
                     spanStep /= 2;
             } else {
                 spanStep = 1;
@@ -800,13 +806,15 @@ struct Shader {
 
     // A texel position in 24.8 texel units (texel centres at i + 0.5) as
     // 16.16 fixed point; NaN to the low edge. Only the pixels clamp to the
-    // texture: steps between clamped ends would miss the texels between.
+    // texture: steps between clamped ends would miss the texels between, on
+    // either side (a piece may start far left of the texture and end inside).
+    // The wide bound only keeps the steps within 64 bits.
     static int64_t TexelFixed(double t)
     {
         double xs = t * 256.0 - 128.0;
-        if (!(xs > -256.0))
+        if (!(xs == xs))
             xs = -256.0;
-        xs = std::min(xs, 1.0e9);
+        xs = std::clamp(xs, -1.0e9, 1.0e9);
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
@@ -839,6 +847,96 @@ struct Shader {
         *hi = static_cast<int>(std::clamp<int64_t>(last, -1, *hi));
     }
 
+#if defined(__SSE2__)
+    // Bilinear texels (times the diffuse colour) of n pixels from x0 with the
+    // texel position exact at every pixel: for a perspective too steep for
+    // pieces of two pixels, a division a pixel costs less than a piece's
+    // set-up. Pixels whose texel pairs lie inside the texture load them in
+    // pairs, the others clamp each texel; the filter is the pieces' one.
+    void ExactBilinearSpan(int64_t x0, int n, double cy)
+    {
+        const uint32_t* texels = tex->argb;
+        for (int i = 0; i < n; ++i) {
+            const double cx = static_cast<double>(x0 + i) + 0.5;
+            const double ww = pw.At(cx, cy);
+            const double inv = ww != 0 ? 1.0 / ww : 0.0;
+            texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(pu.At(cx, cy) * inv) >> 16, -256, tw * 256));
+            texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(pv.At(cx, cy) * inv) >> 16, -256, th * 256));
+        }
+        const bool modulate = mod || !flatColor;
+        const __m128i flatD =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), _mm_setzero_si128());
+        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+        __m128i C = flatD, dC = flatD;
+        if (!flatColor)
+            DiffuseLanes(x0, cy, &C, &dC);
+        const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
+        // The pixel's left and right texels of its two rows, each in 64 bits.
+        auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
+            const int ix = texelX[i], iy = texelY[i];
+            if (static_cast<uint32_t>(ix) < xIn && static_cast<uint32_t>(iy) < yIn) {
+                const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
+                *top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                *bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+                return;
+            }
+            const int tx = ix >> 8, ty = iy >> 8;
+            const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+            const uint32_t* ra = texels + std::clamp(ty, 0, th - 1) * tw;
+            const uint32_t* rb = texels + std::clamp(ty + 1, 0, th - 1) * tw;
+            const auto load = [](const uint32_t* r, int a, int b) {
+                return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[a])),
+                                          _mm_cvtsi32_si128(static_cast<int>(r[b])));
+            };
+            *top = load(ra, xa, xb);
+            *bottom = load(rb, xa, xb);
+        };
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            __m128i tp, bp, tq, bq;
+            texelPairs(i, &tp, &bp);
+            texelPairs(i + 1, &tq, &bq);
+            __m128i t = Bilerp16(_mm_unpacklo_epi64(tp, tq), _mm_unpacklo_epi64(bp, bq),
+                                 _mm_unpacklo_epi64(Weight4(texelX[i] & 255), Weight4(texelX[i + 1] & 255)),
+                                 _mm_unpacklo_epi64(Weight4(texelY[i] & 255), Weight4(texelY[i + 1] & 255)));
+            if (modulate) {
+                __m128i d = flatPair;
+                if (!flatColor) {
+                    const __m128i dP = Diffuse16(C);
+                    C = _mm_add_epi32(C, dC);
+                    d = _mm_unpacklo_epi64(dP, Diffuse16(C));
+                    C = _mm_add_epi32(C, dC);
+                }
+                t = Modulate16(t, d);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(t, t));
+        }
+        if (i < n) {
+            __m128i tp, bp;
+            texelPairs(i, &tp, &bp);
+            __m128i t = Bilerp16(tp, bp, Weight4(texelX[i] & 255), Weight4(texelY[i] & 255));
+            if (modulate)
+                t = Modulate16(t, flatColor ? flatD : Diffuse16(C));
+            src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+        }
+    }
+
+    // The diffuse channels (b, g, r, and alpha's 255) at pixel x0 in 16.16
+    // lanes, and their step along the row.
+    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC) const
+    {
+        const double cx = static_cast<double>(x0) + 0.5;
+        int c[3], dc[3];
+        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
+        for (int k = 0; k < 3; ++k) {
+            c[k] = fit(Fixed16(pc[k + 1].At(cx, cy)));
+            dc[k] = fit(Fixed16(pc[k + 1].dx));
+        }
+        *C = _mm_setr_epi32(c[2], c[1], c[0], 255 << 16);
+        *dC = _mm_setr_epi32(dc[2], dc[1], dc[0], 0);
+    }
+#endif
+
     // Bilinear texels (times the diffuse colour) of n pixels from x0. The
     // row is cut into pieces of spanStep pixels (aligned on the row, so the
     // cut does not depend on where a span starts); the texel position is
@@ -847,9 +945,16 @@ struct Shader {
     // Bilinear's arithmetic in 16-bit lanes.
     void BilinearSpan(int64_t x0, int n, double cy)
     {
+#if defined(__SSE2__)
+        if (spanStep == 1) {
+            ExactBilinearSpan(x0, n, cy);
+            return;
+        }
+#endif
         const uint32_t* texels = tex->argb;
         const int kStep = spanStep;
         const bool modulate = mod || !flatColor;
+#if !defined(__SSE2__)
         int64_t c[3] = {}, dc[3] = {};
         if (!flatColor) {
             const double cx = static_cast<double>(x0) + 0.5;
@@ -858,13 +963,12 @@ struct Shader {
                 dc[k] = Fixed16(pc[k + 1].dx);
             }
         }
-#if defined(__SSE2__)
+#else
         const __m128i zero = _mm_setzero_si128();
         const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
-        // The diffuse channels (b, g, r, and alpha's 255) in 16.16 lanes.
-        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
-        __m128i C = _mm_setr_epi32(fit(c[2]), fit(c[1]), fit(c[0]), 255 << 16);
-        const __m128i dC = _mm_setr_epi32(fit(dc[2]), fit(dc[1]), fit(dc[0]), 0);
+        __m128i C = flatD, dC = flatD;
+        if (!flatColor)
+            DiffuseLanes(x0, cy, &C, &dC);
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
         const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;

@@ -202,6 +202,52 @@ TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
     EXPECT_LT(differing, kW * kH / 50) << differing;
 }
 
+// A ground running from the viewer's feet to far away, its texture repeated
+// past both edges (where the filter clamps) and lit by corner: steep enough
+// that the texel position is exact at every pixel near the viewer, and
+// shallow enough further off for pieces.
+TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
+{
+    const Scene scene;
+    for (const bool lit : {false, true}) {
+        State s;
+        s.zEnable = true;
+        s.magLinear = s.minLinear = true;
+        s.cull = D3DCULL_NONE;
+        std::vector<Vertex> v;
+        auto point = [&](float i, float j) {
+            const float depth = 1.0f + j * j * 40.0f;
+            const uint32_t c = lit ? 0xFF000000u | (uint32_t(i * 97 + j * 131) * 0x010305u & 0x00FFFFFFu) : 0xFFFFFFFFu;
+            return Vertex{kW / 2 + (i - 0.5f) * 900 / depth, kH - 10 - 220 * (1 - 1 / depth), 0.5f, 1 / depth, c, 0,
+                          -0.3f + i * 1.6f, -0.2f + j * 3.4f};
+        };
+        for (int j = 0; j < 4; ++j) {
+            const float a = j / 4.0f, b = (j + 1) / 4.0f;
+            v.insert(v.end(), {point(0, a), point(1, a), point(0, b), point(1, a), point(1, b), point(0, b)});
+        }
+        // A wall seen edge-on: 1/w falls twenty-fold along each row.
+        const uint32_t c = lit ? 0xFF40C080u : 0xFFFFFFFFu;
+        const Vertex w0{4, 4, 0.2f, 1.0f, c, 0, -0.3f, -0.2f}, w1{250, 4, 0.2f, 0.05f, 0xFFFFFFFFu, 0, 1.3f, -0.2f},
+            w2{4, 120, 0.2f, 1.0f, c, 0, -0.3f, 2.2f}, w3{250, 120, 0.2f, 0.05f, c, 0, 1.3f, 2.2f};
+        v.insert(v.end(), {w0, w1, w2, w1, w3, w2});
+        Buffers ref, now;
+        ReferenceList(ref.Make(), s, &scene.textures[0], v);
+        platform::raster::DrawList(now.Make(), s, &scene.textures[0], v.data(), int(v.size()));
+        int drawn = 0, differing = 0;
+        for (size_t i = 0; i < ref.color.size(); ++i) {
+            const uint16_t a = ref.color[i], b = now.color[i];
+            drawn += a != 0x1234;
+            differing += a != b;
+            ASSERT_LE(std::abs((a >> 11) - (b >> 11)), 1) << i;
+            ASSERT_LE(std::abs(((a >> 5) & 63) - ((b >> 5) & 63)), 1) << i;
+            ASSERT_LE(std::abs((a & 31) - (b & 31)), 1) << i;
+        }
+        EXPECT_EQ(ref.depth, now.depth);
+        EXPECT_GT(drawn, kW * kH / 3);
+        EXPECT_LT(differing, drawn / 50) << differing;
+    }
+}
+
 TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
 {
     const Scene scene;
