@@ -530,10 +530,25 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi16(256);
     const __m256i flat4 = Halves(flat, flat);
+    // The four pixels' positions in 64-bit lanes: byte 2 of each is its
+    // weight, spread over the pixel's four 16-bit lanes by one shuffle.
+    __m256i X4 = _mm256_add_epi64(_mm256_set1_epi64x(X), _mm256_setr_epi64x(0, dX, 2 * dX, 3 * dX));
+    __m256i Y4 = _mm256_add_epi64(_mm256_set1_epi64x(Y), _mm256_setr_epi64x(0, dY, 2 * dY, 3 * dY));
+    const __m256i dX4 = _mm256_set1_epi64x(4 * dX), dY4 = _mm256_set1_epi64x(4 * dY);
+    // The diffuse channels of pixels 0 and 2 (Ca) and 1 and 3 (Cb) of a pass.
+    const __m128i dc2 = _mm_add_epi32(dc, dc);
+    __m256i Ca = Halves(*c, _mm_add_epi32(*c, dc2));
+    __m256i Cb = _mm256_add_epi32(Ca, Halves(dc, dc));
+    const __m256i dC4 = Halves(_mm_add_epi32(dc2, dc2), _mm_add_epi32(dc2, dc2));
+    const __m256i spread = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1, 2, -1, 2, -1, 2,
+                                            -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1);
     int j = 0;
     for (; j + 4 <= len; j += 4) {
         int ix[4], iy[4];
-        __m128i top[2], bottom[2], wx[2], wy[2];
+        __m128i top[2], bottom[2];
+        const __m256i wx4 = _mm256_shuffle_epi8(X4, spread), wy4 = _mm256_shuffle_epi8(Y4, spread);
+        X4 = _mm256_add_epi64(X4, dX4);
+        Y4 = _mm256_add_epi64(Y4, dY4);
         for (int k = 0; k < 4; ++k) {
             ix[k] = static_cast<int>(X >> 16);
             iy[k] = static_cast<int>(Y >> 16);
@@ -547,15 +562,12 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
             bottom[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
-            wx[h] = _mm_unpacklo_epi64(Weight4(ix[2 * h] & 255), Weight4(ix[2 * h + 1] & 255));
-            wy[h] = _mm_unpacklo_epi64(Weight4(iy[2 * h] & 255), Weight4(iy[2 * h + 1] & 255));
         }
         const __m256i t4 = Halves(top[0], top[1]), b4 = Halves(bottom[0], bottom[1]);
         const __m256i tl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
         const __m256i tr = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
         const __m256i bl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
         const __m256i br = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m256i wx4 = Halves(wx[0], wx[1]), wy4 = Halves(wy[0], wy[1]);
         const __m256i iwx = _mm256_sub_epi16(k256, wx4), iwy = _mm256_sub_epi16(k256, wy4);
         const __m256i h0 =
             _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tl, iwx), _mm256_mullo_epi16(tr, wx4)), 8);
@@ -565,12 +577,11 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
         if (modulate) {
             __m256i d = flat4;
             if (gouraud) {
-                __m128i dk[4];
-                for (int k = 0; k < 4; ++k) {
-                    dk[k] = Diffuse16(*c);
-                    *c = _mm_add_epi32(*c, dc);
-                }
-                d = Halves(_mm_unpacklo_epi64(dk[0], dk[1]), _mm_unpacklo_epi64(dk[2], dk[3]));
+                // Diffuse16 of the four pixels: the in-lane pack puts them in order.
+                const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(Ca, 16), _mm256_srai_epi32(Cb, 16));
+                d = _mm256_min_epi16(_mm256_max_epi16(packed, zero), _mm256_set1_epi16(255));
+                Ca = _mm256_add_epi32(Ca, dC4);
+                Cb = _mm256_add_epi32(Cb, dC4);
             }
             const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
             t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
@@ -579,6 +590,8 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(t, t), _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(packed));
     }
+    if (gouraud)
+        *c = _mm256_castsi256_si128(Ca);
     FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
 }
 
