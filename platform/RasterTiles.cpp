@@ -51,9 +51,9 @@ struct Frame {
     }
 };
 
-void DrawBand(const Frame& f, int band)
+// Draws the items' pixels in rows top..bottom - 1.
+void DrawRows(const Frame& f, int top, int bottom)
 {
-    const int top = band * kBandRows, bottom = top + kBandRows;
     for (const Item& it : f.items) {
         if (it.rowHi < top || it.rowLo >= bottom)
             continue;
@@ -71,6 +71,8 @@ void DrawBand(const Frame& f, int band)
         }
     }
 }
+
+void DrawBand(const Frame& f, int band) { DrawRows(f, band * kBandRows, (band + 1) * kBandRows); }
 
 int DefaultThreads()
 {
@@ -92,8 +94,8 @@ public:
         const int bands = lastBand - firstBand + 1;
         threads = std::min(threads, bands);
         if (threads <= 1) {
-            for (int b = firstBand; b <= lastBand; ++b)
-                DrawBand(frame, b);
+            // One thread draws the frame as one band: each triangle set up once.
+            DrawRows(frame, firstBand * kBandRows, (lastBand + 1) * kBandRows);
             return;
         }
         Grow(threads - 1);
