@@ -800,6 +800,16 @@ struct Shader {
         } else if (flatColor) {
             std::fill_n(src, n, flat);
         } else {
+#if defined(__SSE2__)
+            // The four channels in 16.16 lanes, clamped to bytes by two packs.
+            __m128i C, dC;
+            DiffuseLanes(x0, cy, &C, &dC, true);
+            for (int i = 0; i < n; ++i) {
+                const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
+                src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
+                C = _mm_add_epi32(C, dC);
+            }
+#else
             int64_t c[4], dc[4];
             for (int k = 0; k < 4; ++k) {
                 c[k] = Fixed16(pc[k].At(cx, cy));
@@ -813,6 +823,7 @@ struct Shader {
                 }
                 src[i] = d;
             }
+#endif
         }
         return span;
     }
@@ -934,19 +945,23 @@ struct Shader {
         }
     }
 
-    // The diffuse channels (b, g, r, and alpha's 255) at pixel x0 in 16.16
-    // lanes, and their step along the row.
-    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC) const
+    // The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
+    // in 16.16 lanes, and their step along the row.
+    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
     {
         const double cx = static_cast<double>(x0) + 0.5;
-        int c[3], dc[3];
+        int c[4], dc[4];
         auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
-        for (int k = 0; k < 3; ++k) {
-            c[k] = fit(Fixed16(pc[k + 1].At(cx, cy)));
-            dc[k] = fit(Fixed16(pc[k + 1].dx));
+        for (int k = alpha ? 0 : 1; k < 4; ++k) {
+            c[k] = fit(Fixed16(pc[k].At(cx, cy)));
+            dc[k] = fit(Fixed16(pc[k].dx));
         }
-        *C = _mm_setr_epi32(c[2], c[1], c[0], 255 << 16);
-        *dC = _mm_setr_epi32(dc[2], dc[1], dc[0], 0);
+        if (!alpha) {
+            c[0] = 255 << 16;
+            dc[0] = 0;
+        }
+        *C = _mm_setr_epi32(c[3], c[2], c[1], c[0]);
+        *dC = _mm_setr_epi32(dc[3], dc[2], dc[1], dc[0]);
     }
 #endif
 
