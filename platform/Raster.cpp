@@ -880,12 +880,24 @@ struct Shader {
     void ExactBilinearSpan(int64_t x0, int n, double cy)
     {
         const uint32_t* texels = tex->argb;
-        for (int i = 0; i < n; ++i) {
-            const double cx = static_cast<double>(x0 + i) + 0.5;
-            const double ww = pw.At(cx, cy);
-            const double inv = ww != 0 ? 1.0 / ww : 0.0;
-            texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(pu.At(cx, cy) * inv) >> 16, -256, tw * 256));
-            texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(pv.At(cx, cy) * inv) >> 16, -256, th * 256));
+        // Two pixels a division, with Plane::At's operations in its order.
+        const auto at = [cy](const Plane& p, __m128d cx) {
+            return _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.base), _mm_mul_pd(_mm_set1_pd(p.dx), cx)),
+                              _mm_set1_pd(p.dy * cy));
+        };
+        const auto put = [&](int i, double u, double v) {
+            texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
+            texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
+        };
+        for (int i = 0; i < n; i += 2) {
+            const double cx0 = static_cast<double>(x0 + i) + 0.5;
+            const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
+            const __m128d ww = at(pw, cx);
+            const __m128d inv = _mm_andnot_pd(_mm_cmpeq_pd(ww, _mm_setzero_pd()), _mm_div_pd(_mm_set1_pd(1.0), ww));
+            const __m128d u = _mm_mul_pd(at(pu, cx), inv), v = _mm_mul_pd(at(pv, cx), inv);
+            put(i, _mm_cvtsd_f64(u), _mm_cvtsd_f64(v));
+            if (i + 1 < n)
+                put(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(u, u)), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
         }
         const bool modulate = mod || !flatColor;
         const __m128i flatD =
