@@ -145,6 +145,7 @@ public:
 HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD)
 {
     Record("Clear");
+    raster::Flush();
     Surface* target = m_pTarget;
     if (!target || !m_bSet)
         return DDERR_INVALIDOBJECT;
@@ -211,6 +212,7 @@ public:
     }
     ~Device() override
     {
+        raster::Flush();
         if (m_pTexture)
             m_pTexture->Release();
         if (m_pViewport) {
@@ -288,10 +290,12 @@ public:
         if (!m_bInScene)
             return DDERR_GENERIC;
         m_bInScene = false;
+        raster::Flush();
         return DD_OK;
     }
     HRESULT SetRenderTarget(IDirectDrawSurface4* target, DWORD) override
     {
+        raster::Flush();
         Surface* s = AsSurface(target);
         if (!s)
             return DDERR_INVALIDPARAMS;
@@ -515,18 +519,9 @@ private:
             }
             tex = &texture;
         }
-        for (DWORD i = 0; i + 2 < count;) {
-            long written = 0;
-            if (i + 5 < count && !state.magLinear && !state.minLinear &&
-                raster::DrawQuad(target, state, tex, v + i, &written)) {
-                g_triangles += 2;
-                i += 6;
-                continue;
-            }
-            raster::DrawTriangle(target, state, tex, v[i], v[i + 1], v[i + 2]);
-            ++g_triangles;
-            i += 3;
-        }
+        // Drawn in bands by the rasterizer's threads when the scene ends, or
+        // before anything reads or changes the target or a texture.
+        g_triangles += raster::Queue(target, state, tex, v, static_cast<int>(std::min<DWORD>(count, 0x7FFFFFFF)));
         m_pTarget->Touch();
     }
 

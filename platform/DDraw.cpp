@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/DDrawSurface.h"
+#include "platform/Raster.h"
 #include "platform/Gdi.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ int LiveSurfaceCount() { return static_cast<int>(S().surfaces.size()); }
 
 uint16_t* SurfacePixels(IDirectDrawSurface4* surface, int* pitchBytes, int* width, int* height)
 {
+    raster::Flush();
     Surface* s = AsSurface(surface);
     if (!s)
         return nullptr;
@@ -242,6 +244,7 @@ Surface::Surface(int width, int height, DWORD caps, const DDPIXELFORMAT& format)
 
 Surface::~Surface()
 {
+    raster::Flush();
     auto& list = S().surfaces;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (m_hOwnDC)
@@ -320,6 +323,8 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out)
 
 HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface4* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx)
 {
+    // The 3-D device's queued triangles land first.
+    raster::Flush();
     Record("Blt");
     if (m_bLost)
         return DDERR_SURFACELOST;
@@ -369,6 +374,7 @@ HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface4* source, RECT* sourceRect, 
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, RECT* sourceRect, DWORD)
 {
+    raster::Flush();
     Record("BltFast");
     Surface* src = AsSurface(source);
     if (!src)
@@ -399,6 +405,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, RECT* so
 
 HRESULT Surface::Flip(IDirectDrawSurface4*, DWORD)
 {
+    raster::Flush();
     Record("Flip");
     if (!IsPrimary() || !m_pBack)
         return DDERR_NOTFLIPPABLE;
@@ -425,6 +432,7 @@ void Surface::Present()
 
 HRESULT Surface::GetDC(HDC* dc)
 {
+    raster::Flush();
     Record("GetDC");
     if (!dc)
         return DDERR_INVALIDPARAMS;
@@ -485,12 +493,14 @@ HRESULT Surface::GetPixelFormat(DDPIXELFORMAT* format)
 
 HRESULT Surface::Restore()
 {
+    raster::Flush();
     m_bLost = false;
     return DD_OK;
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, void*)
 {
+    raster::Flush();
     Record("Lock");
     if (!desc)
         return DDERR_INVALIDPARAMS;
@@ -540,6 +550,7 @@ HRESULT Surface::SetClipper(IDirectDrawClipper* clipper)
 const uint32_t* Surface::Argb()
 {
     if (m_bArgbDirty || m_argb.size() != static_cast<size_t>(m_nWidth) * m_nHeight) {
+        raster::Flush();  // queued triangles may read the texels about to change
         m_argb.resize(static_cast<size_t>(m_nWidth) * m_nHeight);
         const DDPIXELFORMAT& f = m_format;
         // A 16-bit pixel has at most 65536 values: decode each once per pixel format, not per
@@ -576,6 +587,7 @@ const uint32_t* Surface::ArgbModulated(uint32_t diffuse)
     const uint32_t* plain = Argb();
     if (m_bModulatedValid && m_modulatedColor == diffuse)
         return m_modulated.data();
+    raster::Flush();
     uint8_t table[3][256];
     const int channel[3] = {static_cast<int>((diffuse >> 16) & 0xFF), static_cast<int>((diffuse >> 8) & 0xFF),
                             static_cast<int>(diffuse & 0xFF)};

@@ -8,6 +8,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform::raster {
@@ -18,6 +19,8 @@ constexpr int kSub = 16;
 constexpr int kHalf = kSub / 2;
 // Pixels blended per pass over the span buffers.
 constexpr int kChunk = 256;
+// The longest piece of a span between exact texel positions (a power of two).
+constexpr int kMaxPiece = 64;
 
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
@@ -187,13 +190,34 @@ inline uint16_t Pack(uint32_t s)
 
 void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
 {
-    if (!keep) {
-        for (int i = 0; i < n; ++i)
-            dst[i] = Pack(src[i]);
-        return;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        // Top five, six and five bits of red, green and blue in place, as Pack.
+        auto pack4 = [](__m128i c) {
+            __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800));
+            __m128i g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0));
+            __m128i b = _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F));
+            // Sign-extended so that the signed pack keeps all sixteen bits.
+            __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
+            return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+        };
+        __m128i out = _mm_packs_epi32(pack4(lo), pack4(hi));
+        if (keep) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
+            __m128i drop = _mm_cmpeq_epi16(k, zero);
+            out = _mm_or_si128(_mm_andnot_si128(drop, out), _mm_and_si128(drop, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
-    for (int i = 0; i < n; ++i)
-        dst[i] = keep[i] ? Pack(src[i]) : dst[i];
+#endif
+    for (; i < n; ++i)
+        if (!keep || keep[i])
+            dst[i] = Pack(src[i]);
 }
 
 using BlendFn = void (*)(uint16_t*, const uint32_t*, const uint8_t*, int);
@@ -262,8 +286,9 @@ struct ModulateTable {
 
 const ModulateTable& TableFor(uint32_t color)
 {
-    static ModulateTable cache[4];
-    static int next = 0;
+    // Per thread: the tiles of a frame are shaded on several.
+    thread_local ModulateTable cache[4];
+    thread_local int next = 0;
     for (const ModulateTable& t : cache)
         if (t.color == color)
             return t;
@@ -282,8 +307,8 @@ const ModulateTable& TableFor(uint32_t color)
 // Which texel alphas pass the alpha test, for the last test asked.
 const uint8_t* AlphaPassTable(int func, int ref)
 {
-    static uint8_t table[256];
-    static int lastFunc = -1, lastRef = -1;
+    thread_local uint8_t table[256];
+    thread_local int lastFunc = -1, lastRef = -1;
     if (func != lastFunc || ref != lastRef) {
         for (int a = 0; a < 256; ++a)
             table[a] = Compare(func, a, ref) ? 1 : 0;
@@ -385,6 +410,233 @@ uint16_t Pack565(int r, int g, int b)
     return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+#if defined(__SSE2__)
+// The diffuse colour of a pixel from its 16.16 channels (b, g, r, 255 << 16)
+// in 32-bit lanes, as 16-bit lanes clamped to 0..255.
+inline __attribute__((always_inline)) __m128i Diffuse16(__m128i c)
+{
+    __m128i d = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_setzero_si128());
+    return _mm_min_epi16(_mm_max_epi16(d, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+// Div255 of each 16-bit product of texel and colour (alpha times 255 stays itself).
+inline __attribute__((always_inline)) __m128i Modulate16(__m128i t, __m128i d)
+{
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// One weight in the low four 16-bit lanes.
+inline __attribute__((always_inline)) __m128i Weight4(int w)
+{
+    return _mm_shufflelo_epi16(_mm_cvtsi32_si128(w), 0);
+}
+
+// Bilinear's arithmetic for one or two pixels in 16-bit lanes: top and bottom
+// hold each pixel's left and right texels (the first pixel in the low half),
+// wx and wy its weights.
+inline __attribute__((always_inline)) __m128i Bilerp16(__m128i top, __m128i bottom, __m128i wx, __m128i wy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
+    const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
+    const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+}
+
+// A piece of a span whose texel pairs all lie inside the texture (no edge
+// clamps): two pixels a pass, Bilinear's arithmetic in 16-bit lanes.
+// c holds the diffuse channels in 16.16 (stepped by dc) when gouraud; flat
+// is the one colour's 16-bit lanes, twice, otherwise.
+inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* texels, int tw, int64_t X, int64_t Y,
+                                                              int64_t dX, int64_t dY, int len, bool modulate,
+                                                              bool gouraud, __m128i* c, __m128i dc, __m128i flat,
+                                                              uint32_t* out)
+{
+    int j = 0;
+    for (; j + 2 <= len; j += 2) {
+        const int ixP = static_cast<int>(X >> 16), iyP = static_cast<int>(Y >> 16);
+        X += dX;
+        Y += dY;
+        const int ixQ = static_cast<int>(X >> 16), iyQ = static_cast<int>(Y >> 16);
+        X += dX;
+        Y += dY;
+        const uint32_t* p = texels + (iyP >> 8) * tw + (ixP >> 8);
+        const uint32_t* q = texels + (iyQ >> 8) * tw + (ixQ >> 8);
+        const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+        const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
+        __m128i t = Bilerp16(top, bottom, _mm_unpacklo_epi64(Weight4(ixP & 255), Weight4(ixQ & 255)),
+                             _mm_unpacklo_epi64(Weight4(iyP & 255), Weight4(iyQ & 255)));
+        if (modulate) {
+            __m128i d = flat;
+            if (gouraud) {
+                const __m128i dP = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+                const __m128i dQ = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+                d = _mm_unpacklo_epi64(dP, dQ);
+            }
+            t = Modulate16(t, d);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(t, t));
+    }
+    if (j < len) {
+        // The odd last pixel: the pair code with its own texels twice.
+        const int ix = static_cast<int>(X >> 16), iy = static_cast<int>(Y >> 16);
+        const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+        __m128i t = Bilerp16(top, bottom, Weight4(ix & 255), Weight4(iy & 255));
+        if (modulate) {
+            __m128i d = flat;
+            if (gouraud) {
+                d = Diffuse16(*c);
+                *c = _mm_add_epi32(*c, dc);
+            }
+            t = Modulate16(t, d);
+        }
+        out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+    }
+}
+
+using FilterInteriorFn = void (*)(const uint32_t*, int, int64_t, int64_t, int64_t, int64_t, int, bool, bool, __m128i*,
+                                  __m128i, __m128i, uint32_t*);
+
+void FilterInteriorSse2(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY, int len,
+                        bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
+}
+
+// Two 128-bit halves as one 256-bit register.
+__attribute__((target("avx2"))) inline __m256i Halves(__m128i lo, __m128i hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// The same filter four pixels a pass, each 128-bit half of the registers
+// doing what the SSE2 code does for two: for the processors that have AVX2.
+__attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, int tw, int64_t X, int64_t Y,
+                                                        int64_t dX, int64_t dY, int len, bool modulate, bool gouraud,
+                                                        __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi16(256);
+    const __m256i flat4 = Halves(flat, flat);
+    // The four pixels' positions in 64-bit lanes: byte 2 of each is its
+    // weight, spread over the pixel's four 16-bit lanes by one shuffle.
+    __m256i X4 = _mm256_add_epi64(_mm256_set1_epi64x(X), _mm256_setr_epi64x(0, dX, 2 * dX, 3 * dX));
+    __m256i Y4 = _mm256_add_epi64(_mm256_set1_epi64x(Y), _mm256_setr_epi64x(0, dY, 2 * dY, 3 * dY));
+    const __m256i dX4 = _mm256_set1_epi64x(4 * dX), dY4 = _mm256_set1_epi64x(4 * dY);
+    // The diffuse channels of pixels 0 and 2 (Ca) and 1 and 3 (Cb) of a pass.
+    const __m128i dc2 = _mm_add_epi32(dc, dc);
+    __m256i Ca = Halves(*c, _mm_add_epi32(*c, dc2));
+    __m256i Cb = _mm256_add_epi32(Ca, Halves(dc, dc));
+    const __m256i dC4 = Halves(_mm_add_epi32(dc2, dc2), _mm_add_epi32(dc2, dc2));
+    const __m256i spread = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1, 2, -1, 2, -1, 2,
+                                            -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1);
+    int j = 0;
+    for (; j + 4 <= len; j += 4) {
+        int ix[4], iy[4];
+        __m128i top[2], bottom[2];
+        const __m256i wx4 = _mm256_shuffle_epi8(X4, spread), wy4 = _mm256_shuffle_epi8(Y4, spread);
+        X4 = _mm256_add_epi64(X4, dX4);
+        Y4 = _mm256_add_epi64(Y4, dY4);
+        for (int k = 0; k < 4; ++k) {
+            ix[k] = static_cast<int>(X >> 16);
+            iy[k] = static_cast<int>(Y >> 16);
+            X += dX;
+            Y += dY;
+        }
+        for (int h = 0; h < 2; ++h) {
+            const uint32_t* p = texels + (iy[2 * h] >> 8) * tw + (ix[2 * h] >> 8);
+            const uint32_t* q = texels + (iy[2 * h + 1] >> 8) * tw + (ix[2 * h + 1] >> 8);
+            top[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+            bottom[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
+        }
+        const __m256i t4 = Halves(top[0], top[1]), b4 = Halves(bottom[0], bottom[1]);
+        const __m256i tl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m256i tr = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m256i bl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+        const __m256i br = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+        const __m256i iwx = _mm256_sub_epi16(k256, wx4), iwy = _mm256_sub_epi16(k256, wy4);
+        const __m256i h0 =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tl, iwx), _mm256_mullo_epi16(tr, wx4)), 8);
+        const __m256i h1 =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(bl, iwx), _mm256_mullo_epi16(br, wx4)), 8);
+        __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy4)), 8);
+        if (modulate) {
+            __m256i d = flat4;
+            if (gouraud) {
+                // Diffuse16 of the four pixels: the in-lane pack puts them in order.
+                const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(Ca, 16), _mm256_srai_epi32(Cb, 16));
+                d = _mm256_min_epi16(_mm256_max_epi16(packed, zero), _mm256_set1_epi16(255));
+                Ca = _mm256_add_epi32(Ca, dC4);
+                Cb = _mm256_add_epi32(Cb, dC4);
+            }
+            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
+            t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        }
+        // Each half packs its two pixels into its low eight bytes.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(t, t), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(packed));
+    }
+    if (gouraud)
+        *c = _mm256_castsi256_si128(Ca);
+    FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
+}
+
+const FilterInteriorFn kFilterInterior = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &FilterInteriorAvx2 : &FilterInteriorSse2;
+}();
+#endif
+
+// The new depth where keep is set, the stored one elsewhere.
+inline void KeepDepth(uint16_t* stored, const uint16_t* depth, const uint8_t* keep, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
+        const __m128i drop = _mm_cmpeq_epi16(k, zero);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i));
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + i),
+                         _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, now)));
+    }
+#endif
+    for (; i < n; ++i)
+        stored[i] = keep[i] ? depth[i] : stored[i];
+}
+
+// The index of the first set flag of n; n when none is.
+inline int FirstKept(const uint8_t* keep, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
+        const int set = ~_mm_movemask_epi8(_mm_cmpeq_epi8(k, _mm_setzero_si128())) & 0xFFFF;
+        if (set)
+            return i + __builtin_ctz(static_cast<unsigned>(set));
+    }
+#endif
+    while (i < n && !keep[i])
+        ++i;
+    return i;
+}
+
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
@@ -395,6 +647,7 @@ struct Shader {
     int tw = 1, th = 1;
     bool perspective = false;
     bool bilinear = false;
+    int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
     bool flatColor = true;
     uint32_t flat = 0;
@@ -405,6 +658,8 @@ struct Shader {
     const uint8_t* alphaPass = nullptr;
     uint32_t src[kChunk];
     uint8_t keep[kChunk];
+    uint16_t depth[kChunk];
+    int32_t texelX[kChunk], texelY[kChunk];  // 24.8 texel positions of a span's pixels
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
@@ -426,6 +681,29 @@ struct Shader {
                                tw * th;
             double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
             bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
+        }
+        if (bilinear && perspective) {
+            // Stepping u linearly over a piece of L pixels errs by at most
+            // L^2 / 8 |u''| = L^2 / 4 |w_x / w| |u_x| texels, and
+            // u_x = (U_x W - W_x U) / W^2 whose numerator is linear in y alone
+            // (U = u w and W = w are the planes): its largest size is at a
+            // corner's row, without the cancelling terms of a tiled texture's
+            // large coordinates. Pieces are kept within 1/512 texel.
+            const double wMin = std::min({v[0].rhw, v[1].rhw, v[2].rhw});
+            if (wMin > 0) {
+                double num = 0;
+                for (const Plane* q : {&pu, &pv}) {
+                    const double c0 = q->dx * pw.base - pw.dx * q->base, c1 = q->dx * pw.dy - pw.dx * q->dy;
+                    for (int i = 0; i < 3; ++i)
+                        num = std::max(num, std::fabs(c0 + c1 * v[i].y));
+                }
+                const double e1 = std::fabs(pw.dx) / wMin * num / (wMin * wMin) / 4.0;  // error of a piece of 1
+                spanStep = kMaxPiece;
+                for (double e = kMaxPiece * kMaxPiece * e1; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
+                    spanStep /= 2;
+            } else {
+                spanStep = 1;
+            }
         }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
         if (!flatColor) {
@@ -453,7 +731,402 @@ struct Shader {
             alphaPass = AlphaPassTable(s.alphaFunc, s.alphaRef & 0xFF);
     }
 
-    // Pixels lo..hi of the row; returns how many were shaded.
+    // Source colours of n pixels from x0 on a row: in src, or straight in the texture.
+    const uint32_t* Shade(int64_t x0, int n, double cy)
+    {
+        const double cx = static_cast<double>(x0) + 0.5;
+        const uint32_t* span = src;
+        if (textured) {
+            const uint32_t* texels = tex->argb;
+            if (bilinear) {
+                BilinearSpan(x0, n, cy);
+                return src;
+            }
+            if (!perspective) {
+                // 16.16 fixed-point steps along the span.
+                int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
+                int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
+                const int maxX = tw - 1, maxY = th - 1;
+                const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
+                if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
+                    // A quad drawn at its texture's size reads a run of one
+                    // texture row: each step moves exactly one texel on.
+                    const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                    span = texRow + first;
+                } else if (dv == 0) {
+                    const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                    for (int i = 0; i < n; ++i, u += du)
+                        src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
+                } else {
+                    for (int i = 0; i < n; ++i, u += du, vv += dv) {
+                        int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
+                        int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
+                        src[i] = texels[ty * tw + tx];
+                    }
+                }
+            } else {
+                double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
+                for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                    double inv = ww != 0 ? 1.0 / ww : 0.0;
+                    src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
+                }
+            }
+            if ((mod || !flatColor) && span != src) {
+                std::copy_n(span, n, src);
+                span = src;
+            }
+            if (mod) {
+                for (int i = 0; i < n; ++i) {
+                    uint32_t c = src[i];
+                    src[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(mod->r[(c >> 16) & 0xFF]) << 16) |
+                             (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
+                }
+            } else if (!flatColor) {
+                // The colour in 16.16 fixed point, stepped along the span.
+                int64_t c[3], dc[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = Fixed16(pc[k + 1].At(cx, cy));
+                    dc[k] = Fixed16(pc[k + 1].dx);
+                }
+                for (int i = 0; i < n; ++i) {
+                    uint32_t d = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                        c[k] += dc[k];
+                    }
+                    src[i] = Modulate(src[i], d);
+                }
+            }
+        } else if (flatColor) {
+            std::fill_n(src, n, flat);
+        } else {
+#if defined(__SSE2__)
+            // The four channels in 16.16 lanes, clamped to bytes by two packs.
+            __m128i C, dC;
+            DiffuseLanes(x0, cy, &C, &dC, true);
+            for (int i = 0; i < n; ++i) {
+                const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
+                src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
+                C = _mm_add_epi32(C, dC);
+            }
+#else
+            int64_t c[4], dc[4];
+            for (int k = 0; k < 4; ++k) {
+                c[k] = Fixed16(pc[k].At(cx, cy));
+                dc[k] = Fixed16(pc[k].dx);
+            }
+            for (int i = 0; i < n; ++i) {
+                uint32_t d = 0;
+                for (int k = 0; k < 4; ++k) {
+                    d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
+                    c[k] += dc[k];
+                }
+                src[i] = d;
+            }
+#endif
+        }
+        return span;
+    }
+
+    // A texel position in 24.8 texel units (texel centres at i + 0.5) as
+    // 16.16 fixed point; NaN to the low edge. Only the pixels clamp to the
+    // texture: steps between clamped ends would miss the texels between, on
+    // either side (a piece may start far left of the texture and end inside).
+    // The wide bound only keeps the steps within 64 bits.
+    static int64_t TexelFixed(double t)
+    {
+        double xs = t * 256.0 - 128.0;
+        if (!(xs == xs))
+            xs = -256.0;
+        xs = std::clamp(xs, -1.0e9, 1.0e9);
+        return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
+    }
+
+    static constexpr auto kInverse = [] {
+        std::array<double, kMaxPiece + 1> inverse{};
+        for (int k = 1; k <= kMaxPiece; ++k)
+            inverse[size_t(k)] = 1.0 / k;
+        return inverse;
+    }();
+
+    // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
+    static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
+    {
+        if (d == 0) {
+            if (a < 0 || a >= limit)
+                *hi = *lo - 1;
+            return;
+        }
+        // j d >= -a and j d <= limit - 1 - a, solved for j with d's sign.
+        auto ceilDiv = [](int64_t p, int64_t q) { return -FloorDiv(-p, q); };
+        int64_t first, last;
+        if (d > 0) {
+            first = ceilDiv(-a, d);
+            last = FloorDiv(limit - 1 - a, d);
+        } else {
+            first = ceilDiv(a - (limit - 1), -d);
+            last = FloorDiv(a, -d);
+        }
+        *lo = static_cast<int>(std::clamp<int64_t>(first, *lo, int64_t{1} << 20));
+        *hi = static_cast<int>(std::clamp<int64_t>(last, -1, *hi));
+    }
+
+#if defined(__SSE2__)
+    // Bilinear texels (times the diffuse colour) of n pixels from x0 with the
+    // texel position exact at every pixel: for a perspective too steep for
+    // pieces of two pixels, a division a pixel costs less than a piece's
+    // set-up. Pixels whose texel pairs lie inside the texture load them in
+    // pairs, the others clamp each texel; the filter is the pieces' one.
+    void ExactBilinearSpan(int64_t x0, int n, double cy)
+    {
+        const uint32_t* texels = tex->argb;
+        // Two pixels a division, with Plane::At's operations in its order.
+        const auto at = [cy](const Plane& p, __m128d cx) {
+            return _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.base), _mm_mul_pd(_mm_set1_pd(p.dx), cx)),
+                              _mm_set1_pd(p.dy * cy));
+        };
+        const auto put = [&](int i, double u, double v) {
+            texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
+            texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
+        };
+        for (int i = 0; i < n; i += 2) {
+            const double cx0 = static_cast<double>(x0 + i) + 0.5;
+            const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
+            const __m128d ww = at(pw, cx);
+            const __m128d inv = _mm_andnot_pd(_mm_cmpeq_pd(ww, _mm_setzero_pd()), _mm_div_pd(_mm_set1_pd(1.0), ww));
+            const __m128d u = _mm_mul_pd(at(pu, cx), inv), v = _mm_mul_pd(at(pv, cx), inv);
+            put(i, _mm_cvtsd_f64(u), _mm_cvtsd_f64(v));
+            if (i + 1 < n)
+                put(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(u, u)), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+        }
+        const bool modulate = mod || !flatColor;
+        const __m128i flatD =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), _mm_setzero_si128());
+        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+        __m128i C = flatD, dC = flatD;
+        if (!flatColor)
+            DiffuseLanes(x0, cy, &C, &dC);
+        const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
+        // The pixel's left and right texels of its two rows, each in 64 bits.
+        auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
+            const int ix = texelX[i], iy = texelY[i];
+            if (static_cast<uint32_t>(ix) < xIn && static_cast<uint32_t>(iy) < yIn) {
+                const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
+                *top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                *bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+                return;
+            }
+            const int tx = ix >> 8, ty = iy >> 8;
+            const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+            const uint32_t* ra = texels + std::clamp(ty, 0, th - 1) * tw;
+            const uint32_t* rb = texels + std::clamp(ty + 1, 0, th - 1) * tw;
+            const auto load = [](const uint32_t* r, int a, int b) {
+                return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[a])),
+                                          _mm_cvtsi32_si128(static_cast<int>(r[b])));
+            };
+            *top = load(ra, xa, xb);
+            *bottom = load(rb, xa, xb);
+        };
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            __m128i tp, bp, tq, bq;
+            texelPairs(i, &tp, &bp);
+            texelPairs(i + 1, &tq, &bq);
+            __m128i t = Bilerp16(_mm_unpacklo_epi64(tp, tq), _mm_unpacklo_epi64(bp, bq),
+                                 _mm_unpacklo_epi64(Weight4(texelX[i] & 255), Weight4(texelX[i + 1] & 255)),
+                                 _mm_unpacklo_epi64(Weight4(texelY[i] & 255), Weight4(texelY[i + 1] & 255)));
+            if (modulate) {
+                __m128i d = flatPair;
+                if (!flatColor) {
+                    const __m128i dP = Diffuse16(C);
+                    C = _mm_add_epi32(C, dC);
+                    d = _mm_unpacklo_epi64(dP, Diffuse16(C));
+                    C = _mm_add_epi32(C, dC);
+                }
+                t = Modulate16(t, d);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(t, t));
+        }
+        if (i < n) {
+            __m128i tp, bp;
+            texelPairs(i, &tp, &bp);
+            __m128i t = Bilerp16(tp, bp, Weight4(texelX[i] & 255), Weight4(texelY[i] & 255));
+            if (modulate)
+                t = Modulate16(t, flatColor ? flatD : Diffuse16(C));
+            src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+        }
+    }
+
+    // The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
+    // in 16.16 lanes, and their step along the row.
+    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
+    {
+        const double cx = static_cast<double>(x0) + 0.5;
+        int c[4], dc[4];
+        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
+        for (int k = alpha ? 0 : 1; k < 4; ++k) {
+            c[k] = fit(Fixed16(pc[k].At(cx, cy)));
+            dc[k] = fit(Fixed16(pc[k].dx));
+        }
+        if (!alpha) {
+            c[0] = 255 << 16;
+            dc[0] = 0;
+        }
+        *C = _mm_setr_epi32(c[3], c[2], c[1], c[0]);
+        *dC = _mm_setr_epi32(dc[3], dc[2], dc[1], dc[0]);
+    }
+#endif
+
+    // Bilinear texels (times the diffuse colour) of n pixels from x0. The
+    // row is cut into pieces of spanStep pixels (aligned on the row, so the
+    // cut does not depend on where a span starts); the texel position is
+    // exact at the ends of each piece and stepped in fixed point between: one
+    // division a piece instead of one per pixel. The filter itself is
+    // Bilinear's arithmetic in 16-bit lanes.
+    void BilinearSpan(int64_t x0, int n, double cy)
+    {
+#if defined(__SSE2__)
+        if (spanStep == 1) {
+            ExactBilinearSpan(x0, n, cy);
+            return;
+        }
+#endif
+        const uint32_t* texels = tex->argb;
+        const int kStep = spanStep;
+        const bool modulate = mod || !flatColor;
+#if !defined(__SSE2__)
+        int64_t c[3] = {}, dc[3] = {};
+        if (!flatColor) {
+            const double cx = static_cast<double>(x0) + 0.5;
+            for (int k = 0; k < 3; ++k) {
+                c[k] = Fixed16(pc[k + 1].At(cx, cy));
+                dc[k] = Fixed16(pc[k + 1].dx);
+            }
+        }
+#else
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
+        __m128i C = flatD, dC = flatD;
+        if (!flatColor)
+            DiffuseLanes(x0, cy, &C, &dC);
+        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+        const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
+        const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
+#endif
+        auto at = [&](int64_t px, int64_t* X, int64_t* Y) {
+            const double cx = static_cast<double>(px) + 0.5;
+            const double ww = pw.At(cx, cy);
+            const double inv = ww != 0 ? 1.0 / ww : 0.0;
+            *X = TexelFixed(pu.At(cx, cy) * inv);
+            *Y = TexelFixed(pv.At(cx, cy) * inv);
+        };
+        int64_t X = 0, Y = 0;
+        at(x0, &X, &Y);
+        int i = 0;
+        while (i < n) {
+            const int64_t px = x0 + i;
+            const int64_t next = (px & ~int64_t{kStep - 1}) + kStep;  // kStep a power of two
+            const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
+            // Both ends are pixels of the span: inside the triangle, where 1/w
+            // stays between the corners' (outside it a sliver's could reach 0).
+            // A piece that the span goes on past ends at the next one's start,
+            // which is evaluated once for both.
+            const bool more = i + len < n;
+            const int steps = more ? len : len - 1;
+            int64_t XE = X, YE = Y, dX = 0, dY = 0;
+            if (steps > 0) {
+                at(px + steps, &XE, &YE);
+                // A multiplication by 1 / steps instead of two 64-bit divisions.
+                const double inverse = kInverse[size_t(steps)];
+                dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
+                dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
+            }
+            // The pixels whose texel pairs lie inside the texture are a run of
+            // the piece (the position is linear in it): filtered without clamps.
+            int innerLo = 0, innerHi = -1;
+#if defined(__SSE2__)
+            innerLo = 0;
+            innerHi = len - 1;
+            const int64_t XL = X + dX * (len - 1), YL = Y + dY * (len - 1);
+            if (!(std::min(X, XL) >= 0 && std::max(X, XL) < xInner && std::min(Y, YL) >= 0 && std::max(Y, YL) < yInner)) {
+                InnerRun(X, dX, xInner, &innerLo, &innerHi);
+                InnerRun(Y, dY, yInner, &innerLo, &innerHi);
+            }
+#endif
+            for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
+#if defined(__SSE2__)
+                if (j == innerLo && innerLo <= innerHi) {
+                    const int run = innerHi - innerLo + 1;
+                    kFilterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
+                    j += run - 1;
+                    i += run - 1;
+                    X += dX * (run - 1);
+                    Y += dY * (run - 1);
+                    continue;
+                }
+#endif
+                const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
+                const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
+                const int tx = ix >> 8, ty = iy >> 8;
+                const int wx = ix & 255, wy = iy & 255;
+                const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+                const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
+                const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
+                const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
+#if defined(__SSE2__)
+                const __m128i left = _mm_unpacklo_epi8(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))),
+                    zero);
+                const __m128i right = _mm_unpacklo_epi8(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))),
+                    zero);
+                const __m128i h = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
+                                  _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
+                    8);
+                __m128i t = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(static_cast<short>(wy)))),
+                    8);
+                if (modulate) {
+                    __m128i d = flatD;
+                    if (!flatColor) {
+                        d = Diffuse16(C);
+                        C = _mm_add_epi32(C, dC);
+                    }
+                    t = Modulate16(t, d);
+                }
+                src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+#else
+                constexpr uint32_t kMask = 0x00FF00FFu;
+                auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
+                const uint32_t uwx = static_cast<uint32_t>(wx), uwy = static_cast<uint32_t>(wy);
+                const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);
+                const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, uwx),
+                                         lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, uwx), uwy);
+                uint32_t texel = rb | (ag << 8);
+                if (modulate) {
+                    uint32_t d = flat;
+                    if (!flatColor) {
+                        d = 0;
+                        for (int k = 0; k < 3; ++k) {
+                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                            c[k] += dc[k];
+                        }
+                    }
+                    texel = Modulate(texel, d);
+                }
+                src[i] = texel;
+#endif
+            }
+            X = XE;
+            Y = YE;
+        }
+    }
+
+    // Pixels lo..hi of the row; returns how many were shaded. The Z test
+    // comes first: a run no pixel of which passes is not shaded at all, and
+    // only the pixels from the first to the last that pass are.
     long Row(int64_t row, int64_t lo, int64_t hi)
     {
         long written = 0;
@@ -461,134 +1134,94 @@ struct Shader {
         uint16_t* zRow =
             zTest ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) + row * t.depthPitch) : nullptr;
         const double cy = static_cast<double>(row) + 0.5;
+        const bool earlyZ = zRow && !zAlwaysPasses;
         for (int64_t x0 = lo; x0 <= hi; x0 += kChunk) {
             int n = static_cast<int>(std::min<int64_t>(kChunk, hi - x0 + 1));
-            const double cx = static_cast<double>(x0) + 0.5;
-            // Source colours: in src, or straight in the texture.
-            const uint32_t* span = src;
-            if (textured) {
-                const uint32_t* texels = tex->argb;
-                if (bilinear) {
-                    double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
-                    for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
-                        double inv = ww != 0 ? 1.0 / ww : 0.0;
-                        src[i] = Bilinear(texels, tw, th, u * inv, vv * inv);
-                    }
-                } else if (!perspective) {
-                    // 16.16 fixed-point steps along the span.
-                    int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
-                    int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
-                    const int maxX = tw - 1, maxY = th - 1;
-                    const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
-                    if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
-                        // A quad drawn at its texture's size reads a run of one
-                        // texture row: each step moves exactly one texel on.
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        span = texRow + first;
-                    } else if (dv == 0) {
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        for (int i = 0; i < n; ++i, u += du)
-                            src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
-                    } else {
-                        for (int i = 0; i < n; ++i, u += du, vv += dv) {
-                            int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
-                            int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
-                            src[i] = texels[ty * tw + tx];
-                        }
-                    }
-                } else {
-                    double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
-                    for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
-                        double inv = ww != 0 ? 1.0 / ww : 0.0;
-                        src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
-                    }
-                }
-                if ((mod || !flatColor) && span != src) {
-                    std::copy_n(span, n, src);
-                    span = src;
-                }
-                if (mod) {
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t c = src[i];
-                        src[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(mod->r[(c >> 16) & 0xFF]) << 16) |
-                                 (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
-                    }
-                } else if (!flatColor) {
-                    // The colour in 16.16 fixed point, stepped along the span.
-                    int64_t c[3], dc[3];
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = Fixed16(pc[k + 1].At(cx, cy));
-                        dc[k] = Fixed16(pc[k + 1].dx);
-                    }
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t d = 0;
-                        for (int k = 0; k < 3; ++k) {
-                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
-                            c[k] += dc[k];
-                        }
-                        src[i] = Modulate(src[i], d);
-                    }
-                }
-            } else if (flatColor) {
-                std::fill_n(src, n, flat);
-            } else {
-                int64_t c[4], dc[4];
-                for (int k = 0; k < 4; ++k) {
-                    c[k] = Fixed16(pc[k].At(cx, cy));
-                    dc[k] = Fixed16(pc[k].dx);
-                }
-                for (int i = 0; i < n; ++i) {
-                    uint32_t d = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
-                        c[k] += dc[k];
-                    }
-                    src[i] = d;
-                }
-            }
-            if (zAlwaysPasses && s.zWrite && !s.alphaTest) {
-                uint16_t* stored = zRow + x0;
-                if (zFlat) {
-                    std::fill_n(stored, n, zFlatValue);
-                } else {
-                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
-                    for (int i = 0; i < n; ++i, z += dz)
-                        stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
-                }
-            }
-            if (masked) {
-                if (s.alphaTest) {
-                    for (int i = 0; i < n; ++i)
-                        keep[i] = alphaPass[span[i] >> 24];
-                } else {
-                    std::fill_n(keep, n, uint8_t{1});
-                }
-                if (zRow && zAlwaysPasses && zFlat) {
-                    uint16_t* stored = zRow + x0;
-                    if (s.zWrite)
-                        for (int i = 0; i < n; ++i)
-                            stored[i] = keep[i] ? zFlatValue : stored[i];
-                } else if (zRow) {
-                    // Depth in 16.16 fixed point of the 0..65535 range.
-                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
-                    uint16_t* stored = zRow + x0;
-                    for (int i = 0; i < n; ++i, z += dz) {
-                        if (!keep[i])
-                            continue;
-                        int zv = static_cast<int>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
-                        if (!zAlwaysPasses && !Compare(s.zFunc, zv, stored[i])) {
-                            keep[i] = 0;
-                            continue;
-                        }
-                        if (s.zWrite)
-                            stored[i] = static_cast<uint16_t>(zv);
-                    }
-                }
-                blend(dstRow + x0, span, keep, n);
-            } else {
-                blend(dstRow + x0, span, nullptr, n);
-            }
             written += n;
+            int first = 0, last = n - 1;
+            uint16_t* stored = zRow ? zRow + x0 : nullptr;
+            if (earlyZ) {
+                // Depth in 16.16 fixed point of the 0..65535 range.
+                const double cx = static_cast<double>(x0) + 0.5;
+                int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
+                if (s.zFunc == D3DCMP_LESSEQUAL) {
+                    int i = 0;
+#if defined(__SSE2__)
+                    // Where no depth of the run needs the clamp, eight at a time
+                    // in unsigned 32-bit lanes, compared as biased 16-bit ones.
+                    const int64_t zLast = z + dz * (n - 1);
+                    if (n >= 8 && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                        const auto u = [](int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); };
+                        __m128i za = _mm_setr_epi32(u(z + 32768), u(z + 32768 + dz), u(z + 32768 + 2 * dz),
+                                                    u(z + 32768 + 3 * dz));
+                        __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(u(4 * dz)));
+                        const __m128i step = _mm_set1_epi32(u(8 * dz));
+                        const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+                        const __m128i one = _mm_set1_epi16(1);
+                        for (; i + 8 <= n; i += 8) {
+                            const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 16), bias32),
+                                                                   _mm_sub_epi32(_mm_srli_epi32(zb, 16), bias32));
+                            const __m128i old = _mm_xor_si128(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)), bias16);
+                            const __m128i fail = _mm_cmpgt_epi16(biased, old);
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_xor_si128(biased, bias16));
+                            _mm_storel_epi64(reinterpret_cast<__m128i*>(keep + i),
+                                             _mm_packs_epi16(_mm_andnot_si128(fail, one), _mm_setzero_si128()));
+                            za = _mm_add_epi32(za, step);
+                            zb = _mm_add_epi32(zb, step);
+                        }
+                        z += dz * i;
+                    }
+#endif
+                    for (; i < n; ++i, z += dz) {
+                        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                        depth[i] = zv;
+                        keep[i] = zv <= stored[i];
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i, z += dz) {
+                        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                        depth[i] = zv;
+                        keep[i] = Compare(s.zFunc, zv, stored[i]);
+                    }
+                }
+                first = FirstKept(keep, n);
+                if (first == n)
+                    continue;
+                last = n - 1;
+                while (!keep[last])
+                    --last;
+            } else if (masked) {
+                std::fill_n(keep, n, uint8_t{1});
+            }
+            const int m = last - first + 1;
+            const int64_t x = x0 + first;
+            uint8_t* k = keep + first;
+            const uint32_t* span = Shade(x, m, cy);
+            if (s.alphaTest)
+                for (int i = 0; i < m; ++i)
+                    k[i] &= alphaPass[span[i] >> 24];
+            if (earlyZ) {
+                if (s.zWrite)
+                    KeepDepth(stored + first, depth + first, k, m);
+            } else if (zRow && s.zWrite) {
+                // A test no stored value fails: the depth is written where alpha lets it.
+                if (zFlat) {
+                    if (s.alphaTest) {
+                        for (int i = 0; i < m; ++i)
+                            stored[i] = k[i] ? zFlatValue : stored[i];
+                    } else {
+                        std::fill_n(stored, m, zFlatValue);
+                    }
+                } else {
+                    const double cx = static_cast<double>(x0) + 0.5;
+                    int64_t z = Fixed16(pz.At(cx, cy)), dz = Fixed16(pz.dx);
+                    for (int i = 0; i < m; ++i, z += dz)
+                        if (!s.alphaTest || k[i])
+                            stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+                }
+            }
+            blend(dstRow + x, span, masked ? k : nullptr, m);
         }
         return written;
     }
@@ -754,6 +1387,23 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     for (int64_t row = top; row <= bottom; ++row)
         *written += shader.Row(row, lo, hi);
     return true;
+}
+
+long DrawList(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
+{
+    long triangles = 0;
+    for (int i = 0; i + 2 < count;) {
+        long written = 0;
+        if (i + 5 < count && !s.magLinear && !s.minLinear && DrawQuad(t, s, tex, v + i, &written)) {
+            triangles += 2;
+            i += 6;
+            continue;
+        }
+        DrawTriangle(t, s, tex, v[i], v[i + 1], v[i + 2]);
+        ++triangles;
+        i += 3;
+    }
+    return triangles;
 }
 
 }  // namespace platform::raster

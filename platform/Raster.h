@@ -63,6 +63,26 @@ long DrawTriangle(const Target& target, const State& state, const Texture* textu
 // two triangles give. False, with nothing drawn, for anything else.
 bool DrawQuad(const Target& target, const State& state, const Texture* texture, const Vertex* six, long* written);
 
+// A list of triangles (count vertices, three a triangle), each six that make
+// a quad drawn as one where neither filter is bilinear, as the device draws a
+// primitive. Returns the triangles drawn (a quad counts two).
+long DrawList(const Target& target, const State& state, const Texture* texture, const Vertex* v, int count);
+
+// The frame's lists, queued instead of drawn: Flush draws them in bands of
+// screen rows, each band by one thread of a small pool and each band's
+// triangles in the order queued, so that the picture is the one DrawList
+// gives, for every number of threads. Until Flush the target, its depth and
+// the texels must stay as they are (the device flushes before anything reads
+// or changes them). Queue returns what DrawList would.
+long Queue(const Target& target, const State& state, const Texture* texture, const Vertex* v, int count);
+void Flush();
+bool HasQueued();
+// The pool's threads, the caller's included: BRAMWOLD_RASTER_THREADS, or the
+// processor's cores less one, at most 8; 1 draws on the calling thread.
+// SetThreads(0) goes back to that choice.
+int Threads();
+void SetThreads(int threads);
+
 // The blend of one 8-bit channel as the device computes it (tests check it).
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);
 // 5-6-5 to 8 bits per channel and back.

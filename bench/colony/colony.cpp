@@ -36,10 +36,16 @@
 #include "platform/Seed.h"
 #include "tests/colony/MemoryFileSource.h"
 #include "tools/mksample/ColonySample.h"
+#include "bench/common/FrameMemcpy.h"
+#include "platform/DDrawSurface.h"
+#include "platform/Raster.h"
+#include "tests/platform/RasterReference.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -258,6 +264,79 @@ void BM_ReplayScreenTriangles(benchmark::State& state)
 }
 BENCHMARK(BM_ReplayScreenTriangles)->Unit(benchmark::kMillisecond);
 
+// The frame's screen triangles drawn by the rasterizer and by the scalar one
+// it replaced, into two targets: the largest difference of a 5-6-5 channel
+// (goal: one step) and the share of pixels that differ, beside the time of
+// the frame on each.
+void BM_ReplayAgainstScalar(benchmark::State& state)
+{
+    const auto& batches = Captured();
+    constexpr int kW = 800, kH = 600;
+    std::vector<uint16_t> color[2], depth[2];
+    using platform::raster::Texture;
+    auto draw = [&](int which) {
+        color[which].assign(size_t(kW) * kH, 0);
+        depth[which].assign(size_t(kW) * kH, 0xFFFF);
+        platform::raster::Target t;
+        t.color = color[which].data();
+        t.depth = depth[which].data();
+        t.colorPitch = t.depthPitch = kW * 2;
+        t.width = t.clipRight = kW;
+        t.height = t.clipBottom = kH;
+        for (const auto& b : batches) {
+            platform::raster::State st;
+            st.blend = b.alphaBlend != 0;
+            st.srcBlend = int(b.srcBlend);
+            st.destBlend = int(b.destBlend);
+            st.alphaTest = b.alphaTest != 0;
+            st.alphaRef = int(b.alphaRef);
+            st.alphaFunc = int(b.alphaFunc);
+            st.zEnable = true;
+            st.magLinear = st.minLinear = true;
+            Texture texture;
+            const Texture* tex = nullptr;
+            if (platform::ddraw::Surface* surface = platform::ddraw::TextureSurface(b.texture)) {
+                texture = {surface->Argb(), surface->Width(), surface->Height()};
+                tex = &texture;
+            }
+            std::vector<platform::raster::Vertex> v;
+            for (const D3DTLVERTEX& p : b.vertices)
+                v.push_back({p.sx, p.sy, p.sz, p.rhw, p.color, p.specular, p.tu, p.tv});
+            if (which == 0) {
+                platform::raster::DrawList(t, st, tex, v.data(), int(v.size()));
+            } else {
+                for (size_t i = 0; i + 2 < v.size(); i += 3)
+                    raster_reference::DrawTriangle(t, st, tex, v[i], v[i + 1], v[i + 2]);
+            }
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration now{}, before{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        draw(0);
+        now += Clock::now() - t0;
+        t0 = Clock::now();
+        draw(1);
+        before += Clock::now() - t0;
+    }
+    int worst = 0;
+    long differing = 0;
+    for (size_t i = 0; i < color[0].size(); ++i) {
+        const int a = color[0][i], b = color[1][i];
+        differing += a != b;
+        worst = std::max({worst, std::abs((a >> 11) - (b >> 11)), std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                          std::abs((a & 31) - (b & 31))});
+    }
+    state.counters["max_step"] = worst;
+    state.counters["differing_pct"] = 100.0 * double(differing) / double(color[0].size());
+    state.counters["depth_equal"] = depth[0] == depth[1] ? 1 : 0;
+    const double b = std::chrono::duration<double>(before).count();
+    if (b > 0)
+        state.counters["x_scalar"] = std::chrono::duration<double>(now).count() / b;
+}
+BENCHMARK(BM_ReplayAgainstScalar)->Unit(benchmark::kMillisecond);
+
 #if defined(BRAMWOLD_HAVE_OSMESA)
 // The same meshes with the same transforms, lights, material and textures,
 // drawn by Mesa's software GL 1 into a 565 buffer with a 16-bit depth buffer.
@@ -268,19 +347,24 @@ struct GlDraw {
     float r, g, b;
 };
 
-void BM_OsmesaFrame(benchmark::State& state)
-{
+struct OsmesaFrame {
+    OSMesaContext context = nullptr;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(800 * 600);
+    std::vector<GlDraw> draws;
+    size_t triangles = 0;
+    const char* error = nullptr;
+
+    OsmesaFrame()
+    {
     setenv("LP_NUM_THREADS", "0", 1);
     ColonyScene& s = Scene();
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
     if (!context) {
-        state.SkipWithError("no OSMesa context");
+        error = "no OSMesa context";
         return;
     }
-    std::vector<uint16_t> pixels(800 * 600);
     if (!OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, 800, 600)) {
-        OSMesaDestroyContext(context);
-        state.SkipWithError("OSMesa refused the buffer");
+        error = "OSMesa refused the buffer";
         return;
     }
     // Every texture of the display once, as GL textures of its 16-bit texels.
@@ -313,7 +397,6 @@ void BM_OsmesaFrame(benchmark::State& state)
     };
     // The frame's draws, recorded from one frame of the kingdom: each building
     // and road mesh with its world matrix, straight from the object table.
-    std::vector<GlDraw> draws;
     {
         D3DMATRIX world;
         MakeTranslation(&world, 0, 0, 1);
@@ -361,13 +444,20 @@ void BM_OsmesaFrame(benchmark::State& state)
     glLoadMatrixf(&glProjection._11);
     const GLfloat ambient[4] = {0, 0, 0, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    size_t triangles = 0;
     for (const GlDraw& d : draws)
         triangles += d.variant->indices.size() / 3;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (auto _ : state) {
+    }
+
+    // One frame of the recorded draws.
+    void Frame()
+    {
+        ColonyScene& s = Scene();
+        D3DMATRIX view;
+        s.camera.BuildView(&view);
+        OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, 800, 600);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&view._11);
@@ -399,11 +489,24 @@ void BM_OsmesaFrame(benchmark::State& state)
         }
         glFinish();
     }
-    state.counters["triangles"] = double(triangles);
-    for (auto& [handle, name] : glTextures)
-        if (name)
-            glDeleteTextures(1, &name);
-    OSMesaDestroyContext(context);
+};
+
+OsmesaFrame& Osmesa()
+{
+    static OsmesaFrame frame;
+    return frame;
+}
+
+void BM_OsmesaFrame(benchmark::State& state)
+{
+    OsmesaFrame& f = Osmesa();
+    if (f.error) {
+        state.SkipWithError(f.error);
+        return;
+    }
+    for (auto _ : state)
+        f.Frame();
+    state.counters["triangles"] = double(f.triangles);
 }
 BENCHMARK(BM_OsmesaFrame)->Unit(benchmark::kMillisecond);
 #endif
@@ -498,6 +601,8 @@ struct WholeScene {
         MakeWorldViewProjection(world, view, Scene().projection);
         SetFrameCameraAngle(scene->GetCamera().GetAngle());
         display->BeginScene();
+        // The world the scene's frame draws: its sky, its ground, its kingdom.
+        scene->GetPanorama().Draw();
         DrawSeasonGround(*Scene().ground, 0);
         scene->GetKingdom().Draw();
         display->EndScene();
@@ -537,6 +642,63 @@ void BM_SceneWholeFrame(benchmark::State& state)
         benchmark::DoNotOptimize(w.scene->Frame());
 }
 BENCHMARK(BM_SceneWholeFrame)->Unit(benchmark::kMillisecond);
+
+// The frames in turn, each iteration one of each, so that a busy machine
+// slows them alike: a bare frame copy (the unit of the goals), the engine's
+// colony frame, Mesa's llvmpipe on the same meshes where it is installed, the
+// scene's world alone and the whole scene. The argument is the rasterizer's
+// threads (0: the default).
+void BM_ColonyRatiosInTurn(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    ColonyScene& s = Scene();
+    platform::raster::SetThreads(int(state.range(0)));
+    std::vector<uint8_t> from(960000, 7), to(960000);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration copy{}, colony{}, mesa{}, world{}, whole{};
+    auto timed = [](Clock::duration* sum, auto&& f) {
+        const auto t0 = Clock::now();
+        f();
+        *sum += Clock::now() - t0;
+        benchmark::ClobberMemory();
+    };
+#if defined(BRAMWOLD_HAVE_OSMESA)
+    OsmesaFrame* gl = Osmesa().error ? nullptr : &Osmesa();
+#endif
+    for (auto _ : state) {
+        timed(&copy, [&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        });
+        timed(&colony, [&] { s.Frame(); });
+#if defined(BRAMWOLD_HAVE_OSMESA)
+        if (gl)
+            timed(&mesa, [&] { gl->Frame(); });
+#endif
+        timed(&world, [&] { w.WorldOnly(); });
+        timed(&whole, [&] { benchmark::DoNotOptimize(w.scene->Frame()); });
+    }
+    platform::raster::SetThreads(0);
+    auto sec = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    if (sec(copy) <= 0)
+        return;
+    state.counters["threads"] = platform::raster::Threads();
+    if (state.range(0) > 0)
+        state.counters["threads"] = double(state.range(0));
+    const double n = double(state.iterations());
+    state.counters["copy_us"] = sec(copy) / n * 1e6;
+    state.counters["colony_ms"] = sec(colony) / n * 1e3;
+    state.counters["colony_copies"] = sec(colony) / sec(copy);
+    state.counters["world_copies"] = sec(world) / sec(copy);
+    state.counters["whole_copies"] = sec(whole) / sec(copy);
+    if (sec(world) > 0)
+        state.counters["whole_x_world"] = sec(whole) / sec(world);
+    if (sec(mesa) > 0) {
+        state.counters["colony_x_llvmpipe"] = sec(colony) / sec(mesa);
+        state.counters["llvmpipe_copies"] = sec(mesa) / sec(copy);
+    }
+}
+BENCHMARK(BM_ColonyRatiosInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_EconomyTickAlone(benchmark::State& state)
 {

@@ -1,0 +1,270 @@
+// The queued frame of the rasterizer and the threads that draw it. The game
+// stays on one thread: the pool only works inside Flush, which returns when
+// every band is drawn. A band of rows is written by one thread alone, and the
+// queue is only read while a flush runs, so the threads share nothing they
+// write.
+#include "platform/Raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::raster {
+namespace {
+
+constexpr int kBandRows = 16;
+constexpr size_t kFewItems = 32;
+
+struct Batch {
+    Target target;
+    State state;
+    Texture texture;
+    bool textured;
+};
+
+// One triangle, or a quad of six vertices, with the rows it may touch.
+struct Item {
+    uint32_t batch;
+    uint32_t vertex;
+    bool quad;
+    int rowLo, rowHi;
+};
+
+struct Frame {
+    std::vector<Batch> batches;
+    std::vector<Vertex> vertices;
+    std::vector<Item> items;
+    int rowLo = 0, rowHi = -1;  // every row any item touches
+
+    void Clear()
+    {
+        batches.clear();
+        vertices.clear();
+        items.clear();
+        rowLo = 0;
+        rowHi = -1;
+    }
+};
+
+// Draws the items' pixels in rows top..bottom - 1.
+void DrawRows(const Frame& f, int top, int bottom)
+{
+    for (const Item& it : f.items) {
+        if (it.rowHi < top || it.rowLo >= bottom)
+            continue;
+        const Batch& b = f.batches[it.batch];
+        Target t = b.target;
+        t.clipTop = std::max(t.clipTop, top);
+        t.clipBottom = std::min(t.clipBottom, bottom);
+        const Texture* tex = b.textured ? &b.texture : nullptr;
+        const Vertex* v = f.vertices.data() + it.vertex;
+        if (it.quad) {
+            long written = 0;
+            DrawQuad(t, b.state, tex, v, &written);
+        } else {
+            DrawTriangle(t, b.state, tex, v[0], v[1], v[2]);
+        }
+    }
+}
+
+void DrawBand(const Frame& f, int band) { DrawRows(f, band * kBandRows, (band + 1) * kBandRows); }
+
+int DefaultThreads()
+{
+    if (const char* e = std::getenv("BRAMWOLD_RASTER_THREADS")) {
+        char* end = nullptr;
+        long n = std::strtol(e, &end, 10);
+        if (end != e && *end == '\0' && n >= 1)
+            return static_cast<int>(std::min<long>(n, 64));
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 8));
+}
+
+class Pool {
+public:
+    // Draws bands first..last of the frame on `threads` threads, the caller's one of them.
+    void Run(const Frame& frame, int firstBand, int lastBand, int threads)
+    {
+        const int bands = lastBand - firstBand + 1;
+        threads = std::min(threads, bands);
+        if (threads <= 1) {
+            // One thread draws the frame as one band: each triangle set up once.
+            DrawRows(frame, firstBand * kBandRows, (lastBand + 1) * kBandRows);
+            return;
+        }
+        Grow(threads - 1);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frame = &frame;
+            m_next.store(firstBand, std::memory_order_relaxed);
+            m_last = lastBand;
+            m_busy = threads - 1;
+            m_wanted = threads - 1;
+            ++m_generation;
+        }
+        m_start.notify_all();
+        Work(frame, lastBand);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_frame = nullptr;
+    }
+
+private:
+    void Work(const Frame& frame, int lastBand)
+    {
+        for (int b = m_next.fetch_add(1, std::memory_order_relaxed); b <= lastBand;
+             b = m_next.fetch_add(1, std::memory_order_relaxed))
+            DrawBand(frame, b);
+    }
+
+    void Grow(int workers)
+    {
+        while (static_cast<int>(m_threads.size()) < workers) {
+            const int index = static_cast<int>(m_threads.size());
+            m_threads.emplace_back([this, index] { Loop(index); });
+            m_threads.back().detach();
+        }
+    }
+
+    void Loop(int index)
+    {
+        unsigned seen = 0;
+        for (;;) {
+            const Frame* frame;
+            int last;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_generation != seen && index < m_wanted; });
+                seen = m_generation;
+                frame = m_frame;
+                last = m_last;
+            }
+            Work(*frame, last);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_done;
+    std::vector<std::thread> m_threads;
+    const Frame* m_frame = nullptr;
+    std::atomic<int> m_next{0};
+    int m_last = -1;
+    int m_busy = 0;
+    int m_wanted = 0;
+    unsigned m_generation = 0;
+};
+
+// Never destroyed: the workers wait on it until the process ends.
+Pool& ThePool()
+{
+    static Pool* pool = new Pool;
+    return *pool;
+}
+
+// Never destroyed either: surfaces that static objects release at exit flush it.
+Frame& TheFrame()
+{
+    static Frame* frame = new Frame;
+    return *frame;
+}
+int g_threads = 0;  // 0: not chosen yet
+
+}  // namespace
+
+int Threads()
+{
+    if (g_threads == 0)
+        g_threads = DefaultThreads();
+    return g_threads;
+}
+
+void SetThreads(int threads)
+{
+    Flush();
+    g_threads = threads > 0 ? std::min(threads, 64) : 0;
+}
+
+bool HasQueued() { return !TheFrame().items.empty(); }
+
+long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
+{
+    Frame& frame = TheFrame();
+    if (!t.color || count < 3)
+        return 0;
+    const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
+    const auto batch = static_cast<uint32_t>(frame.batches.size());
+    const auto base = static_cast<uint32_t>(frame.vertices.size());
+    const bool textured = tex != nullptr;
+    frame.batches.push_back({t, s, textured ? *tex : Texture{}, textured});
+    frame.vertices.insert(frame.vertices.end(), v, v + count);
+    // A probe with no rows tells a quad without drawing it.
+    Target probe = t;
+    probe.clipTop = probe.clipBottom = 0;
+    long triangles = 0;
+    auto rows = [&](int first, int n, Item* it) {
+        float lo = v[first].y, hi = v[first].y;
+        for (int k = 1; k < n; ++k) {
+            lo = std::min(lo, v[first + k].y);
+            hi = std::max(hi, v[first + k].y);
+        }
+        // Vertices the rasterizer refuses (not finite, far off) keep every row:
+        // it refuses them again in each band.
+        if (!(lo >= -1e6f) || !(hi <= 1e6f)) {
+            it->rowLo = clipT;
+            it->rowHi = clipB - 1;
+        } else {
+            it->rowLo = std::max(clipT, static_cast<int>(std::floor(lo)) - 1);
+            it->rowHi = std::min(clipB - 1, static_cast<int>(std::ceil(hi)) + 1);
+        }
+    };
+    for (int i = 0; i + 2 < count;) {
+        Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1};
+        long written = 0;
+        if (i + 5 < count && !s.magLinear && !s.minLinear && DrawQuad(probe, s, tex, v + i, &written)) {
+            it.quad = true;
+            rows(i, 6, &it);
+            triangles += 2;
+            i += 6;
+        } else {
+            rows(i, 3, &it);
+            ++triangles;
+            i += 3;
+        }
+        if (it.rowLo > it.rowHi)
+            continue;
+        if (frame.rowLo > frame.rowHi) {
+            frame.rowLo = it.rowLo;
+            frame.rowHi = it.rowHi;
+        } else {
+            frame.rowLo = std::min(frame.rowLo, it.rowLo);
+            frame.rowHi = std::max(frame.rowHi, it.rowHi);
+        }
+        frame.items.push_back(it);
+    }
+    return triangles;
+}
+
+void Flush()
+{
+    Frame& frame = TheFrame();
+    if (frame.items.empty()) {
+        frame.Clear();
+        return;
+    }
+    // A few triangles (an interface's quads between two reads of the target)
+    // cost less on this thread than waking the others.
+    const int threads = frame.items.size() < kFewItems ? 1 : Threads();
+    ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, threads);
+    frame.Clear();
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,275 @@
+// The rasterizer's spans, early Z and bands against the scalar reference, and
+// the same picture for every number of threads.
+#include "platform/Raster.h"
+#include "tests/platform/RasterReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using platform::raster::State;
+using platform::raster::Target;
+using platform::raster::Texture;
+using platform::raster::Vertex;
+
+constexpr int kW = 320, kH = 240;
+
+struct Lcg {
+    uint32_t s;
+    uint32_t Next() { return s = s * 1664525u + 1013904223u; }
+    float Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }
+};
+
+struct Buffers {
+    std::vector<uint16_t> color = std::vector<uint16_t>(size_t(kW) * kH, 0x1234);
+    std::vector<uint16_t> depth = std::vector<uint16_t>(size_t(kW) * kH, 0xFFFF);
+    Target Make(bool z = true)
+    {
+        Target t;
+        t.color = color.data();
+        t.colorPitch = kW * 2;
+        t.depth = z ? depth.data() : nullptr;
+        t.depthPitch = kW * 2;
+        t.width = kW;
+        t.height = kH;
+        t.clipLeft = 2;
+        t.clipTop = 1;
+        t.clipRight = kW - 3;
+        t.clipBottom = kH - 2;
+        return t;
+    }
+};
+
+struct Draw {
+    State state;
+    int texture;  // -1: none
+    bool z;
+    std::vector<Vertex> v;
+};
+
+// A colony-like frame: a ground of perspective-mapped, lit, bilinear
+// triangles, boxes over it in Z, alpha-tested and blended sprites, and the
+// interface's flat quads at the end.
+struct Scene {
+    std::vector<std::vector<uint32_t>> texels;
+    std::vector<Texture> textures;
+    std::vector<Draw> draws;
+
+    Scene()
+    {
+        Lcg r{7};
+        for (int k = 0; k < 3; ++k) {
+            const int w = k == 2 ? 16 : 64, h = k == 2 ? 16 : 32;
+            std::vector<uint32_t> t(size_t(w) * h);
+            for (uint32_t& c : t)
+                c = (k == 1 ? (r.Next() & 0xFF000000u) : 0xFF000000u) | (r.Next() & 0x00FFFFFFu);
+            texels.push_back(std::move(t));
+            textures.push_back({texels.back().data(), w, h});
+        }
+        auto lit = [&r] { return 0xFF000000u | (r.Next() & 0x00FFFFFFu); };
+        // The ground: a grid going into the distance (1/w falls with the rows).
+        State ground;
+        ground.zEnable = true;
+        ground.magLinear = ground.minLinear = true;
+        ground.cull = D3DCULL_NONE;
+        Draw g{ground, 0, true, {}};
+        auto point = [&](int i, int j) {
+            const float depth = 1.0f + j * 0.6f;
+            const float x = kW / 2 + (i - 6) * 60 / depth, y = 20 + 200 / depth;
+            return Vertex{x, kH - y, 0.3f + j * 0.05f, 1 / depth, lit(), 0, i * 0.37f, j * 0.53f};
+        };
+        for (int j = 0; j < 10; ++j)
+            for (int i = 0; i < 12; ++i) {
+                Vertex a = point(i, j), b = point(i + 1, j), c = point(i, j + 1), d = point(i + 1, j + 1);
+                g.v.insert(g.v.end(), {a, b, c, b, d, c});
+            }
+        draws.push_back(g);
+        // Boxes: random triangles of both windings in Z, textured or not.
+        for (int k = 0; k < 40; ++k) {
+            State s = ground;
+            s.zFunc = k % 7 == 0 ? D3DCMP_LESS : D3DCMP_LESSEQUAL;
+            s.cull = k % 3 == 0 ? D3DCULL_CCW : D3DCULL_NONE;
+            s.magLinear = k % 4 != 3;
+            s.minLinear = k % 5 != 4;
+            Draw d{s, k % 6 == 5 ? -1 : k % 2, true, {}};
+            const float cx = r.Unit() * kW, cy = r.Unit() * kH;
+            const bool flat = k % 4 == 1;
+            const uint32_t one = lit();
+            for (int t = 0; t < 3; ++t)
+                for (int n = 0; n < 3; ++n)
+                    d.v.push_back(Vertex{cx + (r.Unit() - 0.5f) * 160, cy + (r.Unit() - 0.5f) * 120, r.Unit() * 0.8f,
+                                         0.3f + r.Unit(), flat ? one : lit(), 0, r.Unit() * 2 - 0.5f,
+                                         r.Unit() * 2 - 0.5f});
+            draws.push_back(d);
+        }
+        // Sprites: alpha-tested, then blended without writing Z.
+        for (int k = 0; k < 2; ++k) {
+            State s;
+            s.zEnable = true;
+            s.zWrite = k == 0;
+            s.alphaTest = k == 0;
+            s.alphaFunc = D3DCMP_GREATER;
+            s.alphaRef = 0x80;
+            s.blend = k == 1;
+            s.srcBlend = D3DBLEND_SRCALPHA;
+            s.destBlend = D3DBLEND_INVSRCALPHA;
+            s.magLinear = s.minLinear = true;
+            s.cull = D3DCULL_NONE;
+            Draw d{s, 1, true, {}};
+            for (int n = 0; n < 8; ++n) {
+                const float x = r.Unit() * kW, y = r.Unit() * kH, z = r.Unit() * 0.5f, w = 0.5f + r.Unit();
+                const uint32_t c = lit();
+                Vertex a{x, y, z, w, c, 0, 0, 0}, b{x + 50, y, z, w, c, 0, 1, 0}, e{x, y + 40, z, w, c, 0, 0, 1},
+                    f{x + 50, y + 40, z, w, c, 0, 1, 1};
+                d.v.insert(d.v.end(), {a, b, e, b, f, e});
+            }
+            draws.push_back(d);
+        }
+        // The interface: nearest quads at their texture's size, over everything.
+        State ui;
+        ui.blend = true;
+        ui.srcBlend = D3DBLEND_ONE;
+        ui.destBlend = D3DBLEND_ONE;
+        Draw q{ui, 2, false, {}};
+        for (int n = 0; n < 6; ++n) {
+            const float x = float(n * 40 + 3), y = float(n * 30 + 5);
+            const uint32_t c = n % 2 ? 0xFFFFFFFFu : 0xFF80C040u;
+            Vertex a{x, y, 0, 1, c, 0, 0, 0}, b{x + 16, y, 0, 1, c, 0, 1, 0}, e{x, y + 16, 0, 1, c, 0, 0, 1},
+                f{x + 16, y + 16, 0, 1, c, 0, 1, 1};
+            q.v.insert(q.v.end(), {a, b, e, b, f, e});
+        }
+        draws.push_back(q);
+    }
+    const Texture* Tex(const Draw& d) const { return d.texture < 0 ? nullptr : &textures[size_t(d.texture)]; }
+};
+
+// The device's loop over a list, on the reference.
+void ReferenceList(const Target& t, const State& s, const Texture* tex, const std::vector<Vertex>& v)
+{
+    for (size_t i = 0; i + 2 < v.size();) {
+        long written = 0;
+        if (i + 5 < v.size() && !s.magLinear && !s.minLinear && raster_reference::DrawQuad(t, s, tex, &v[i], &written)) {
+            i += 6;
+            continue;
+        }
+        raster_reference::DrawTriangle(t, s, tex, v[i], v[i + 1], v[i + 2]);
+        i += 3;
+    }
+}
+
+Buffers DrawQueued(const Scene& scene, int threads)
+{
+    platform::raster::SetThreads(threads);
+    Buffers b;
+    for (const Draw& d : scene.draws)
+        platform::raster::Queue(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+    EXPECT_TRUE(platform::raster::HasQueued());
+    platform::raster::Flush();
+    EXPECT_FALSE(platform::raster::HasQueued());
+    platform::raster::SetThreads(0);
+    return b;
+}
+
+TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
+{
+    const Scene scene;
+    Buffers ref, now;
+    for (const Draw& d : scene.draws) {
+        ReferenceList(ref.Make(d.z), d.state, scene.Tex(d), d.v);
+        platform::raster::DrawList(now.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+    }
+    const Buffers queued = DrawQueued(scene, 3);
+    int differing = 0, untouched = 0;
+    for (size_t i = 0; i < ref.color.size(); ++i) {
+        const uint16_t a = ref.color[i], b = now.color[i];
+        untouched += a == 0x1234;
+        differing += a != b;
+        ASSERT_LE(std::abs((a >> 11) - (b >> 11)), 1) << i;
+        ASSERT_LE(std::abs(((a >> 5) & 63) - ((b >> 5) & 63)), 1) << i;
+        ASSERT_LE(std::abs((a & 31) - (b & 31)), 1) << i;
+    }
+    EXPECT_EQ(ref.depth, now.depth);
+    // The queue draws what the list does, to the bit.
+    EXPECT_EQ(queued.color, now.color);
+    EXPECT_EQ(queued.depth, now.depth);
+    // The scene covers most of the target and the approximations stay rare.
+    EXPECT_LT(untouched, kW * kH / 4);
+    EXPECT_LT(differing, kW * kH / 50) << differing;
+}
+
+// A ground running from the viewer's feet to far away, its texture repeated
+// past both edges (where the filter clamps) and lit by corner: steep enough
+// that the texel position is exact at every pixel near the viewer, and
+// shallow enough further off for pieces.
+TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
+{
+    const Scene scene;
+    for (const bool lit : {false, true}) {
+        State s;
+        s.zEnable = true;
+        s.magLinear = s.minLinear = true;
+        s.cull = D3DCULL_NONE;
+        std::vector<Vertex> v;
+        auto point = [&](float i, float j) {
+            const float depth = 1.0f + j * j * 40.0f;
+            const uint32_t c = lit ? 0xFF000000u | (uint32_t(i * 97 + j * 131) * 0x010305u & 0x00FFFFFFu) : 0xFFFFFFFFu;
+            return Vertex{kW / 2 + (i - 0.5f) * 900 / depth, kH - 10 - 220 * (1 - 1 / depth), 0.5f, 1 / depth, c, 0,
+                          -0.3f + i * 1.6f, -0.2f + j * 3.4f};
+        };
+        for (int j = 0; j < 4; ++j) {
+            const float a = j / 4.0f, b = (j + 1) / 4.0f;
+            v.insert(v.end(), {point(0, a), point(1, a), point(0, b), point(1, a), point(1, b), point(0, b)});
+        }
+        // A wall seen edge-on: 1/w falls twenty-fold along each row.
+        const uint32_t c = lit ? 0xFF40C080u : 0xFFFFFFFFu;
+        const Vertex w0{4, 4, 0.2f, 1.0f, c, 0, -0.3f, -0.2f}, w1{250, 4, 0.2f, 0.05f, 0xFFFFFFFFu, 0, 1.3f, -0.2f},
+            w2{4, 120, 0.2f, 1.0f, c, 0, -0.3f, 2.2f}, w3{250, 120, 0.2f, 0.05f, c, 0, 1.3f, 2.2f};
+        v.insert(v.end(), {w0, w1, w2, w1, w3, w2});
+        Buffers ref, now;
+        ReferenceList(ref.Make(), s, &scene.textures[0], v);
+        platform::raster::DrawList(now.Make(), s, &scene.textures[0], v.data(), int(v.size()));
+        int drawn = 0, differing = 0;
+        for (size_t i = 0; i < ref.color.size(); ++i) {
+            const uint16_t a = ref.color[i], b = now.color[i];
+            drawn += a != 0x1234;
+            differing += a != b;
+            ASSERT_LE(std::abs((a >> 11) - (b >> 11)), 1) << i;
+            ASSERT_LE(std::abs(((a >> 5) & 63) - ((b >> 5) & 63)), 1) << i;
+            ASSERT_LE(std::abs((a & 31) - (b & 31)), 1) << i;
+        }
+        EXPECT_EQ(ref.depth, now.depth);
+        EXPECT_GT(drawn, kW * kH / 3);
+        EXPECT_LT(differing, drawn / 50) << differing;
+    }
+}
+
+TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
+{
+    const Scene scene;
+    const Buffers one = DrawQueued(scene, 1);
+    for (int threads : {2, 7}) {
+        const Buffers many = DrawQueued(scene, threads);
+        EXPECT_EQ(many.color, one.color) << threads;
+        EXPECT_EQ(many.depth, one.depth) << threads;
+    }
+}
+
+TEST(RasterTiles, ThreadsComeFromTheEnvironment)
+{
+    setenv("BRAMWOLD_RASTER_THREADS", "3", 1);
+    platform::raster::SetThreads(0);
+    EXPECT_EQ(platform::raster::Threads(), 3);
+    setenv("BRAMWOLD_RASTER_THREADS", "x", 1);
+    platform::raster::SetThreads(0);
+    EXPECT_GE(platform::raster::Threads(), 1);
+    EXPECT_LE(platform::raster::Threads(), 8);
+    unsetenv("BRAMWOLD_RASTER_THREADS");
+    platform::raster::SetThreads(0);
+}
+
+}  // namespace
