@@ -2,7 +2,10 @@
 // message boxes that keep the queue moving.
 #include "Fixture.h"
 
+#include "platform/Core.h"
 #include "platform/Text.h"
+
+#include <SDL.h>
 
 namespace {
 
@@ -242,6 +245,38 @@ TEST_F(AppTest, DesktopFrameShowsPicturesAndBoxesOverThem) {
     EXPECT_EQ(frame.MessageBox("box", "caption", MB_OK | MB_ICONERROR), IDOK);
     platform::RemovePumpSource(&answerer);
     EXPECT_EQ(platform::LastPresentedPicture()[0], 0x001F);
+    frame.DestroyWindow();
+}
+
+// An unchanged picture is presented (every frame counts) but not sent to the
+// window again; a changed one is, and so is the same one after the window was
+// exposed.
+TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
+    platform::SetHeadless(false);
+    class Frame : public CFrameWnd {
+    public:
+        void PostNcDestroy() override {}
+    } frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0));
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_NE(platform::GameSdlWindow(), nullptr);
+    std::vector<uint16_t> pic(800 * 600, 0x07E0);
+    platform::Present565(pic.data(), 1600);
+    const uint64_t first = platform::GameWindowPicturesSent();
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first);
+    pic[800 * 599 + 799] = 0x0001;  // the last pixel only
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 1);
+    EXPECT_EQ(platform::LastPresentedPicture()[800 * 599 + 799], 0x0001);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(platform::GameSdlWindow());
+    platform::core::HandleWindowEvent(e);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 2);
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 2);
     frame.DestroyWindow();
 }
 
