@@ -29,6 +29,7 @@ struct SdlWindow {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     uint64_t sent = 0;  // pictures sent to the window, for tests
+    bool keepsPicture = false;  // SDL's software renderer: the window keeps what was drawn
     // The picture last uploaded and presented; an unchanged picture is not sent
     // again (on a machine without a graphics card each upload and present is a
     // software rasteriser's pass over the whole window).
@@ -88,6 +89,9 @@ bool MakeRenderer(SdlWindow& w, int width, int height) {
         if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
     }
     if (!w.renderer) w.renderer = MakeSoftwareRenderer(w.window);
+    SDL_RendererInfo info{};
+    w.keepsPicture = w.renderer && SDL_GetRendererInfo(w.renderer, &info) == 0 && info.name &&
+                     strcmp(info.name, "software") == 0;
     if (!w.renderer) return false;
     SDL_RenderSetLogicalSize(w.renderer, width, height);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -101,19 +105,34 @@ bool MakeRenderer(SdlWindow& w, int width, int height) {
 void Show(SdlWindow& w, const uint16_t* pixels, int pitchPixels) {
     if (!w.texture) return;
     const size_t rowBytes = static_cast<size_t>(w.width) * 2;
-    bool same = w.shown.size() == static_cast<size_t>(w.width) * w.height;
-    for (int y = 0; same && y < w.height; ++y)
-        same = memcmp(&w.shown[static_cast<size_t>(y) * w.width], pixels + static_cast<size_t>(y) * pitchPixels,
-                      rowBytes) == 0;
-    if (same) return;
-    w.shown.resize(static_cast<size_t>(w.width) * w.height);
-    for (int y = 0; y < w.height; ++y)
-        memcpy(&w.shown[static_cast<size_t>(y) * w.width], pixels + static_cast<size_t>(y) * pitchPixels, rowBytes);
+    auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitchPixels; };
+    auto shownRow = [&](int y) { return &w.shown[static_cast<size_t>(y) * w.width]; };
+    // The band of rows that changed (all of them when nothing is shown yet).
+    int first = 0, last = w.height - 1;
+    if (w.shown.size() == static_cast<size_t>(w.width) * w.height) {
+        while (first < w.height && memcmp(shownRow(first), row(first), rowBytes) == 0) ++first;
+        if (first == w.height) return;
+        while (last > first && memcmp(shownRow(last), row(last), rowBytes) == 0) --last;
+    } else {
+        w.shown.assign(static_cast<size_t>(w.width) * w.height, 0);
+    }
+    for (int y = first; y <= last; ++y) memcpy(shownRow(y), row(y), rowBytes);
     ++w.sent;
-    SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    // SDL's software renderer keeps the window's picture between presents: where
+    // nothing scales it, only the changed band is converted and drawn again.
+    int outW = 0, outH = 0;
+    const bool band = w.keepsPicture && (first > 0 || last < w.height - 1) &&
+                      SDL_GetRendererOutputSize(w.renderer, &outW, &outH) == 0 && outW == w.width && outH == w.height;
+    if (band) {
+        const SDL_Rect r{0, first, w.width, last - first + 1};
+        SDL_UpdateTexture(w.texture, &r, row(first), pitchPixels * 2);
+        SDL_RenderCopy(w.renderer, w.texture, &r, &r);
+    } else {
+        SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(w.renderer);
 }
 

@@ -253,6 +253,7 @@ TEST_F(AppTest, DesktopFrameShowsPicturesAndBoxesOverThem) {
 // exposed.
 TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
     platform::SetHeadless(false);
+    setenv("BRAMWOLD_WINDOWED", "1", 1);  // unscaled: the window's pixels are the picture's
     class Frame : public CFrameWnd {
     public:
         void PostNcDestroy() override {}
@@ -269,6 +270,12 @@ TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
     platform::Present565(pic.data(), 1600);
     EXPECT_EQ(platform::GameWindowPicturesSent(), first + 1);
     EXPECT_EQ(platform::LastPresentedPicture()[800 * 599 + 799], 0x0001);
+    // The window shows the whole new picture, the changed band and the rows kept.
+    if (SDL_Renderer* renderer = SDL_GetRenderer(platform::GameSdlWindow())) {
+        std::vector<uint16_t> shown(800 * 600, 0);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, shown.data(), 1600), 0);
+        EXPECT_EQ(shown, pic);
+    }
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_EXPOSED;
@@ -278,6 +285,7 @@ TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
     platform::Present565(pic.data(), 1600);
     EXPECT_EQ(platform::GameWindowPicturesSent(), first + 2);
     frame.DestroyWindow();
+    unsetenv("BRAMWOLD_WINDOWED");
 }
 
 }  // namespace
