@@ -373,10 +373,14 @@ bool EnsureSdlAudio() {
 void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
     if (!pixels || pitchBytes <= 0) return;
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
-    for (int y = 0; y < h; ++y)
-        memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
-               reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
-               static_cast<size_t>(std::max(w, 0)) * 2);
+    // A whole screen of rows one after another is one copy, not 600 short ones.
+    if (w == core::kScreenWidth && pitchBytes == w * 2 && h > 0)
+        memcpy(core::g_last.data(), pixels, static_cast<size_t>(h) * pitchBytes);
+    else
+        for (int y = 0; y < h; ++y)
+            memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
+                   reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                   static_cast<size_t>(std::max(w, 0)) * 2);
     core::NoteFramePresented();
     if (!core::Desktop()) return;
     core::EnsureGameWindow();
