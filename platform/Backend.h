@@ -72,6 +72,9 @@ void SetPresentWindow(HWND hWnd);
 // The SDL window of the game (null while headless or before the frame is shown),
 // for modules that need it (the IME's text input rectangle).
 SDL_Window* GameSdlWindow();
+// How many pictures the game window has been sent (an unchanged presented
+// picture is not sent again; an exposed or resized window is repainted).
+uint64_t GameWindowPicturesSent();
 
 // Ends whatever wait the pump is in, on the window system or on descriptors;
 // safe from any thread (posts from SDL_mixer's callback, a finished host lookup).

@@ -28,6 +28,12 @@ struct SdlWindow {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    uint64_t sent = 0;  // pictures sent to the window, for tests
+    bool keepsPicture = false;  // SDL's software renderer: the window keeps what was drawn
+    // The picture last uploaded and presented; an unchanged picture is not sent
+    // again (on a machine without a graphics card each upload and present is a
+    // software rasteriser's pass over the whole window).
+    std::vector<uint16_t> shown;
     void Destroy() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -44,9 +50,48 @@ HWND g_panelOwner = nullptr;
 
 bool Desktop() { return !platform::IsHeadless(); }
 
+// Whether an OpenGL renderer draws on the processor (Mesa's software
+// rasterisers: no graphics card, as under Xvfb or in a plain virtual machine).
+bool RendersOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current on this thread right after it is made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return false;
+    const auto* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (strstr(name, soft)) return true;
+    return false;
+}
+
+// A software renderer writing straight into the window (X's shared memory):
+// SDL would otherwise put the software renderer's window picture through
+// OpenGL again.
+SDL_Renderer* MakeSoftwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 bool MakeRenderer(SdlWindow& w, int width, int height) {
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL_RENDER_DRIVER (environment or hint) chooses the renderer; without it,
+    // a graphics card's renderer, and SDL's software renderer where OpenGL
+    // would run on the processor: copying a 565 picture into the window costs
+    // a fraction of what Mesa's rasteriser threads take for it.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool userChose = chosen && *chosen;
+    if (userChose && strcmp(chosen, "software") == 0) w.renderer = MakeSoftwareRenderer(w.window);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (w.renderer && !userChose && RendersOnProcessor(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = MakeSoftwareRenderer(w.window);
+        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    }
+    if (!w.renderer) w.renderer = MakeSoftwareRenderer(w.window);
+    SDL_RendererInfo info{};
+    w.keepsPicture = w.renderer && SDL_GetRendererInfo(w.renderer, &info) == 0 && info.name &&
+                     strcmp(info.name, "software") == 0;
     if (!w.renderer) return false;
     SDL_RenderSetLogicalSize(w.renderer, width, height);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -55,12 +100,39 @@ bool MakeRenderer(SdlWindow& w, int width, int height) {
     return w.texture != nullptr;
 }
 
+// Shows a picture in a window (an exposed or resized window clears `shown`
+// first: it lost what it showed).
 void Show(SdlWindow& w, const uint16_t* pixels, int pitchPixels) {
     if (!w.texture) return;
-    SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    const size_t rowBytes = static_cast<size_t>(w.width) * 2;
+    auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitchPixels; };
+    auto shownRow = [&](int y) { return &w.shown[static_cast<size_t>(y) * w.width]; };
+    // The band of rows that changed (all of them when nothing is shown yet).
+    int first = 0, last = w.height - 1;
+    if (w.shown.size() == static_cast<size_t>(w.width) * w.height) {
+        while (first < w.height && memcmp(shownRow(first), row(first), rowBytes) == 0) ++first;
+        if (first == w.height) return;
+        while (last > first && memcmp(shownRow(last), row(last), rowBytes) == 0) --last;
+    } else {
+        w.shown.assign(static_cast<size_t>(w.width) * w.height, 0);
+    }
+    for (int y = first; y <= last; ++y) memcpy(shownRow(y), row(y), rowBytes);
+    ++w.sent;
+    // SDL's software renderer keeps the window's picture between presents: where
+    // nothing scales it, only the changed band is converted and drawn again.
+    int outW = 0, outH = 0;
+    const bool band = w.keepsPicture && (first > 0 || last < w.height - 1) &&
+                      SDL_GetRendererOutputSize(w.renderer, &outW, &outH) == 0 && outW == w.width && outH == w.height;
+    if (band) {
+        const SDL_Rect r{0, first, w.width, last - first + 1};
+        SDL_UpdateTexture(w.texture, &r, row(first), pitchPixels * 2);
+        SDL_RenderCopy(w.renderer, w.texture, &r, &r);
+    } else {
+        SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(w.renderer);
 }
 
@@ -205,6 +277,8 @@ void HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         g_panelsShown = -1;
+        g_game.shown.clear();
+        g_panel.shown.clear();
         if (TopModal()) ShowPanels();
         else if (g_game.window) Show(g_game, g_last.data(), kScreenWidth);
         break;
@@ -299,10 +373,14 @@ bool EnsureSdlAudio() {
 void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
     if (!pixels || pitchBytes <= 0) return;
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
-    for (int y = 0; y < h; ++y)
-        memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
-               reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
-               static_cast<size_t>(std::max(w, 0)) * 2);
+    // A whole screen of rows one after another is one copy, not 600 short ones.
+    if (w == core::kScreenWidth && pitchBytes == w * 2 && h > 0)
+        memcpy(core::g_last.data(), pixels, static_cast<size_t>(h) * pitchBytes);
+    else
+        for (int y = 0; y < h; ++y)
+            memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
+                   reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                   static_cast<size_t>(std::max(w, 0)) * 2);
     core::NoteFramePresented();
     if (!core::Desktop()) return;
     core::EnsureGameWindow();
@@ -328,6 +406,8 @@ void WakePump() {
 const std::vector<uint16_t>& LastPresentedPicture() { return core::g_last; }
 
 SDL_Window* GameSdlWindow() { return core::g_game.window; }
+
+uint64_t GameWindowPicturesSent() { return core::g_game.sent; }
 
 }  // namespace platform
 

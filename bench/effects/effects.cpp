@@ -6,7 +6,9 @@
 //   DrawEffects, against the quads and blits those very frames made, recorded and
 //   sent straight to the display again (in turn, with a frame copy);
 // - bookkeeping with every element of every stepped pool active on a quad that draws
-//   nothing, against a plain loop over the same elements' flags and positions;
+//   nothing, against the same per-element stepping over plain arrays: positions to
+//   screen points, a direction between caster and target, each set's frame lookup,
+//   the step clock and the end check, without the pools;
 // - SortBalloons of 1024 active balloons at random depths against std::stable_sort.
 #include "bench/common/InTurn.h"
 #include "client/gfx/Blit.h"
@@ -15,7 +17,9 @@
 #include "client/gfx/TexQuad.h"
 #include "client/res/ResFile.h"
 #include "client/shell/FrameState.h"
+#include "client/shell/Geometry.h"
 #include "client/skills/EffectManager.h"
+#include "client/skills/SkillEffect.h"
 #include "client/world/CharObj.h"
 #include "client/world/ObjLayer.h"
 #include "platform/Afx.h"
@@ -28,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -320,17 +325,6 @@ long ReadFlags(const Pool& pool)
     return sum;
 }
 
-// The same over every stepped pool, in the manager's order.
-long ReadAllFlags(const CEffectManager::Pools& p)
-{
-    return ReadFlags(p.electHand) + ReadFlags(p.gumgang) + ReadFlags(p.burrowMain) + ReadFlags(p.warrior1) +
-           ReadFlags(p.warrior2) + ReadFlags(p.priest1) + ReadFlags(p.priest2) + ReadFlags(p.esper1) +
-           ReadFlags(p.priest3) + ReadFlags(p.esper2) + ReadFlags(p.priest4) + ReadFlags(p.priest5) +
-           ReadFlags(p.priest6) + ReadFlags(p.esper4) + ReadFlags(p.esper3) + ReadFlags(p.esper5) +
-           ReadFlags(p.priest7) + ReadFlags(p.priest8) + ReadFlags(p.esper7) + ReadFlags(p.esper6) +
-           ReadFlags(p.esper8) + ReadFlags(p.warrior3);
-}
-
 void BM_BookkeepingAllPoolsActive(benchmark::State& state)
 {
     Crowd crowd;
@@ -342,39 +336,158 @@ void BM_BookkeepingAllPoolsActive(benchmark::State& state)
 }
 BENCHMARK(BM_BookkeepingAllPoolsActive)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainLoopOverTheSameFlags(benchmark::State& state)
-{
-    Crowd crowd;
-    auto& p = crowd.w.mgr->GetPools();
-    for (auto _ : state) {
-        long sum = ReadAllFlags(p);
-        benchmark::DoNotOptimize(sum);
-    }
-}
-BENCHMARK(BM_PlainLoopOverTheSameFlags)->Unit(benchmark::kMicrosecond);
 
-// The two in turn within one run, so that a busy machine slows them alike: the
-// goal's ratio from the sums of their times.
+// The frame's stepping by hand over plain arrays, one entry per running element:
+// where it follows (caster and target, or its one character, or its world point),
+// its frame sets' lists, its index, last index and step clock.
+struct PlainSteps {
+    std::vector<const CCharObj*> caster, target;
+    std::vector<int> worldX, worldY, sets, index, last, stepNow;
+    // The direction last worked out and the four points it was worked out for, as
+    // the elements keep it: positions that did not move need no second one.
+    std::vector<std::array<int, 5>> direction;
+    std::vector<DWORD> lastStep;
+    std::vector<uint8_t> active;
+    const int* list = nullptr;
+
+    template <class Pool>
+    void Add(const Pool& pool, int setCount)
+    {
+        for (const auto& e : pool) {
+            if (!e.IsActive()) continue;
+            const CCharObj *a = nullptr, *b = nullptr;
+            int wx = 0, wy = 0;
+            if constexpr (requires { e.GetTarget(); }) {
+                a = e.GetCaster();
+                b = e.GetTarget();
+            } else if constexpr (requires { e.GetCharacter(); }) {
+                a = e.GetCharacter();
+            } else {
+                wx = e.GetWorldPoint().x;
+                wy = e.GetWorldPoint().y;
+            }
+            caster.push_back(a);
+            target.push_back(b);
+            worldX.push_back(wx);
+            worldY.push_back(wy);
+            sets.push_back(setCount);
+            index.push_back(e.GetIndex());
+            last.push_back(e.GetLastIndex());
+            stepNow.push_back(0);  // the first step has been taken
+            lastStep.push_back(0);
+            active.push_back(1);
+            direction.push_back({-1, 0, 0, 0, 0});
+        }
+    }
+
+    // One frame: the same per-element work as the pools' steps on a quad that draws nothing.
+    long Step(DWORD now, int originX, int originY)
+    {
+        long drawn = 0;
+        int texture = 0;
+        const size_t n = active.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!active[i]) continue;
+            int x = worldX[i], y = worldY[i], tx = x, ty = y;
+            if (const CCharObj* a = caster[i]) {
+                x += a->GetPixelX();
+                y += a->GetPixelY();
+            }
+            x -= originX;
+            y -= originY;
+            int d = 0;
+            if (const CCharObj* b = target[i]) {
+                tx = b->GetPixelX() - originX;
+                ty = b->GetPixelY() - originY;
+                std::array<int, 5>& c = direction[i];
+                if (c[0] < 0 || c[1] != x || c[2] != y || c[3] != tx || c[4] != ty)
+                    c = {GetDirection16(x, y, tx, ty), x, y, tx, ty};
+                d = c[0] / 2;
+            }
+            for (int k = 0; k < sets[i]; ++k) {
+                const int handle = FrameHandle(list, index[i] + k * d);
+                if (handle == 0) continue;
+                if (handle != texture) texture = handle;
+                drawn += x + y + tx + ty;
+            }
+            if (stepNow[i] || DWORD(now - lastStep[i]) >= 100) {
+                ++index[i];
+                lastStep[i] = now;
+                stepNow[i] = 0;
+            }
+            if (index[i] > last[i]) {
+                index[i] = 0;
+                active[i] = 0;
+            }
+        }
+        return drawn + texture;
+    }
+};
+
+// Every stepped pool's running elements with their sets, in the manager's order.
+PlainSteps PlainCopyOf(const Crowd& crowd)
+{
+    const auto& p = crowd.w.mgr->GetPools();
+    PlainSteps s;
+    s.list = crowd.list;
+    s.Add(p.electHand, 1);
+    s.Add(p.gumgang, 1);
+    s.Add(p.burrowMain, 1);
+    s.Add(p.warrior1, 1);
+    s.Add(p.warrior2, 1);
+    s.Add(p.priest1, 2);
+    s.Add(p.priest2, 2);
+    s.Add(p.esper1, 2);
+    s.Add(p.priest3, 1);
+    s.Add(p.esper2, 3);
+    s.Add(p.priest4, 1);
+    s.Add(p.priest5, 1);
+    s.Add(p.priest6, 1);
+    s.Add(p.esper4, 3);
+    s.Add(p.esper3, 2);
+    s.Add(p.esper5, 1);
+    s.Add(p.priest7, 1);
+    s.Add(p.priest8, 1);
+    s.Add(p.esper7, 3);
+    s.Add(p.esper6, 2);
+    s.Add(p.esper8, 2);
+    s.Add(p.warrior3, 1);
+    return s;
+}
+
+// The manager's frame and the same stepping by hand, in turn with a frame copy, so
+// that a busy machine slows them alike: x_plain is the pools' cost over the
+// stepping itself.
 void BM_BookkeepingRatioInTurn(benchmark::State& state)
 {
     Crowd crowd;
-    auto& p = crowd.w.mgr->GetPools();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration manager{}, plain{};
+    PlainSteps plain = PlainCopyOf(crowd);
+    InTurn turn(2);
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        crowd.w.mgr->UpdateEffects();
-        manager += Clock::now() - t0;
-        benchmark::ClobberMemory();
-        t0 = Clock::now();
-        long sum = ReadAllFlags(p);
-        benchmark::DoNotOptimize(sum);
-        plain += Clock::now() - t0;
+        turn.Time(0, [&] { crowd.w.mgr->UpdateEffects(); });
+        turn.Time(1, [&] {
+            long drawn = plain.Step(0, 0, 0);
+            benchmark::DoNotOptimize(drawn);
+        });
+        turn.FrameCopy();
     }
-    const double plainS = std::chrono::duration<double>(plain).count();
-    if (plainS > 0) state.counters["x_plain"] = std::chrono::duration<double>(manager).count() / plainS;
+    turn.Ratio(state, "x_plain", 0, 1);
+    turn.FrameCopies(state, "frame_copies", 0);
+    turn.FrameCopies(state, "plain_frame_copies", 1);
+    state.counters["elements"] = double(plain.active.size());
 }
 BENCHMARK(BM_BookkeepingRatioInTurn)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainStepsOfTheSameElements(benchmark::State& state)
+{
+    Crowd crowd;
+    PlainSteps plain = PlainCopyOf(crowd);
+    for (auto _ : state) {
+        long drawn = plain.Step(0, 0, 0);
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+BENCHMARK(BM_PlainStepsOfTheSameElements)->Unit(benchmark::kMicrosecond);
 
 void BM_SortBalloons1024(benchmark::State& state)
 {

@@ -2,7 +2,10 @@
 // message boxes that keep the queue moving.
 #include "Fixture.h"
 
+#include "platform/Core.h"
 #include "platform/Text.h"
+
+#include <SDL.h>
 
 namespace {
 
@@ -243,6 +246,46 @@ TEST_F(AppTest, DesktopFrameShowsPicturesAndBoxesOverThem) {
     platform::RemovePumpSource(&answerer);
     EXPECT_EQ(platform::LastPresentedPicture()[0], 0x001F);
     frame.DestroyWindow();
+}
+
+// An unchanged picture is presented (every frame counts) but not sent to the
+// window again; a changed one is, and so is the same one after the window was
+// exposed.
+TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
+    platform::SetHeadless(false);
+    setenv("BRAMWOLD_WINDOWED", "1", 1);  // unscaled: the window's pixels are the picture's
+    class Frame : public CFrameWnd {
+    public:
+        void PostNcDestroy() override {}
+    } frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0));
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_NE(platform::GameSdlWindow(), nullptr);
+    std::vector<uint16_t> pic(800 * 600, 0x07E0);
+    platform::Present565(pic.data(), 1600);
+    const uint64_t first = platform::GameWindowPicturesSent();
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first);
+    pic[800 * 599 + 799] = 0x0001;  // the last pixel only
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 1);
+    EXPECT_EQ(platform::LastPresentedPicture()[800 * 599 + 799], 0x0001);
+    // The window shows the whole new picture, the changed band and the rows kept.
+    if (SDL_Renderer* renderer = SDL_GetRenderer(platform::GameSdlWindow())) {
+        std::vector<uint16_t> shown(800 * 600, 0);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, shown.data(), 1600), 0);
+        EXPECT_EQ(shown, pic);
+    }
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(platform::GameSdlWindow());
+    platform::core::HandleWindowEvent(e);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 2);
+    platform::Present565(pic.data(), 1600);
+    EXPECT_EQ(platform::GameWindowPicturesSent(), first + 2);
+    frame.DestroyWindow();
+    unsetenv("BRAMWOLD_WINDOWED");
 }
 
 }  // namespace
