@@ -192,21 +192,29 @@ void Run(const Event& ev, bool fromFile) {
     }
 }
 
+// A frame was shown: the shots that were ready are written, and the others are
+// ready once the input before them has been taken. A frame counted while nothing
+// is presented shows the screen as it stands, so they are written at once then.
+void CountFrame(DWORD now, bool presented) {
+    ++g_frames;
+    g_lastTickMs = now;
+    if (presented) g_lastPresentMs = now;
+    if (g_shots.empty()) return;
+    const bool inputTaken = InputQueueEmpty();
+    std::vector<PendingShot> waiting;
+    for (PendingShot& shot : g_shots) {
+        if (shot.ready || (!presented && inputTaken)) WriteShot(shot.file);
+        else waiting.push_back(PendingShot{shot.file, inputTaken});
+    }
+    g_shots = std::move(waiting);
+}
+
 }  // namespace
 
 void FeedDueEvents() {
     if (g_next >= g_events.size() && g_shots.empty()) return;
     DWORD now = SinceStart();
-    if (TopModal() && now - g_lastPresentMs >= kNoPresentMs && now - g_lastTickMs >= kFrameMs) {
-        ++g_frames;
-        g_lastTickMs = now;
-        // Nothing is being presented: the shots show what the screen shows now.
-        for (PendingShot& shot : g_shots)
-            if (shot.ready || InputQueueEmpty()) WriteShot(shot.file);
-        g_shots.erase(std::remove_if(g_shots.begin(), g_shots.end(),
-                                     [](const PendingShot& shot) { return shot.ready || InputQueueEmpty(); }),
-                      g_shots.end());
-    }
+    if (TopModal() && now - g_lastPresentMs >= kNoPresentMs && now - g_lastTickMs >= kFrameMs) CountFrame(now, false);
     // A line after a shot waits until the shot is written, so the picture never
     // shows what a later line did.
     while (g_shots.empty() && g_next < g_events.size() && Due(g_events[g_next], now)) {
@@ -216,17 +224,7 @@ void FeedDueEvents() {
     }
 }
 
-void NoteFramePresented() {
-    ++g_frames;
-    g_lastPresentMs = g_lastTickMs = SinceStart();
-    if (g_shots.empty()) return;
-    std::vector<PendingShot> waiting;
-    for (PendingShot& shot : g_shots) {
-        if (shot.ready) WriteShot(shot.file);
-        else waiting.push_back(PendingShot{shot.file, InputQueueEmpty()});
-    }
-    g_shots = std::move(waiting);
-}
+void NoteFramePresented() { CountFrame(SinceStart(), true); }
 
 void ResetEvents() {
     g_events.clear();

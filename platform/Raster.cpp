@@ -143,6 +143,17 @@ inline __m128i Channel16(__m128i lo, __m128i hi, int shift)
 }
 #endif
 
+#if defined(__SSE2__)
+// Eight new pixels where the mask's bytes are set, the old ones where they are 0.
+inline __m128i KeepMasked(__m128i out, __m128i old, const uint8_t* keep)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep)), zero);
+    __m128i drop = _mm_cmpeq_epi16(k, zero);
+    return _mm_or_si128(_mm_andnot_si128(drop, out), _mm_and_si128(drop, old));
+}
+#endif
+
 // Blends n source pixels (0xAARRGGBB) over the destination where keep[i] is
 // set (everywhere without a mask).
 template <int SRC, int DST>
@@ -150,7 +161,6 @@ void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
@@ -168,11 +178,7 @@ void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
         __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
                                                 _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
                                    _mm_srli_epi16(b, 3));
-        if (keep) {
-            __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
-            __m128i drop = _mm_cmpeq_epi16(k, zero);
-            out = _mm_or_si128(_mm_andnot_si128(drop, out), _mm_and_si128(drop, d));
-        }
+        if (keep) out = KeepMasked(out, d, keep + i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
 #endif
@@ -192,7 +198,6 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
@@ -206,12 +211,7 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
             return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
         };
         __m128i out = _mm_packs_epi32(pack4(lo), pack4(hi));
-        if (keep) {
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i)), zero);
-            __m128i drop = _mm_cmpeq_epi16(k, zero);
-            out = _mm_or_si128(_mm_andnot_si128(drop, out), _mm_and_si128(drop, d));
-        }
+        if (keep) out = KeepMasked(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), keep + i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
 #endif

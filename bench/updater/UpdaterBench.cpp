@@ -78,22 +78,47 @@ void MakeInstallation(const fs::path& dir) {
     builder.FinishArchive();
 }
 
+// The patch server on a free loopback port, serving on a thread of its own, named
+// to the updater; stopped when it goes.
+class ServingPatchServer {
+public:
+    explicit ServingPatchServer(patchserver::Content content)
+        : m_server(std::move(content), patchserver::ListDamage::None) {
+        if (!m_server.Listen(0)) return;
+        m_thread = std::thread([this] { m_server.Run(); });
+        ::setenv("VELTROP_SERVER", ("127.0.0.1:" + std::to_string(m_server.Port())).c_str(), 1);
+    }
+    ~ServingPatchServer() {
+        if (!m_thread.joinable()) return;
+        m_server.Stop();
+        m_thread.join();
+    }
+    bool Listening() const { return m_thread.joinable(); }
+
+private:
+    patchserver::Server m_server;
+    std::thread m_thread;
+};
+
+// The game folder as it stands before each update, with a fresh platform.
+void FreshInstallation(const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MakeInstallation(dir);
+    platform::ResetForTest();
+}
+
 void BM_UpdateOfMembers(benchmark::State& state) {
     platform::SetHeadless(true);
-    patchserver::Server server(MakeContent(), patchserver::ListDamage::None);
-    if (!server.Listen(0)) {
+    ServingPatchServer server(MakeContent());
+    if (!server.Listening()) {
         state.SkipWithError("cannot listen");
         return;
     }
-    std::thread serving([&] { server.Run(); });
-    ::setenv("VELTROP_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
     fs::path dir = Scratch("veltrop_bench_update");
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        MakeInstallation(dir);
-        platform::ResetForTest();
+        FreshInstallation(dir);
         state.ResumeTiming();
         CUpdateDlg dialog;
         dialog.SetFolder((dir.string() + "/").c_str());
@@ -103,8 +128,6 @@ void BM_UpdateOfMembers(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kTotal);
-    server.Stop();
-    serving.join();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_UpdateOfMembers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -194,21 +217,16 @@ void BM_UpdateOfAGigabyteMember(benchmark::State& state) {
     big.stamp1 = big.stamp2 = 2;
     big.generated = true;
     content.members.push_back(std::move(big));
-    patchserver::Server server(std::move(content), patchserver::ListDamage::None);
-    if (!server.Listen(0)) {
+    ServingPatchServer server(std::move(content));
+    if (!server.Listening()) {
         state.SkipWithError("cannot listen");
         return;
     }
-    std::thread serving([&] { server.Run(); });
-    ::setenv("VELTROP_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
     fs::path dir = Scratch("veltrop_bench_gigabyte");
     long peak = 0, growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        MakeInstallation(dir);
-        platform::ResetForTest();
+        FreshInstallation(dir);
         long before = StatusKb("VmRSS:");
         // Resets VmHWM to the present size, so the peak read below is this update's.
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -228,8 +246,6 @@ void BM_UpdateOfAGigabyteMember(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (int64_t)kBig);
     state.counters["peak_MB"] = (double)peak / 1024.0;
     state.counters["peak_growth_MB"] = (double)growth / 1024.0;
-    server.Stop();
-    serving.join();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_UpdateOfAGigabyteMember)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
