@@ -34,6 +34,9 @@ struct SdlWindow {
     // again (on a machine without a graphics card each upload and present is a
     // software rasteriser's pass over the whole window).
     std::vector<uint16_t> shown;
+    // The window shows the last presented picture as it stands: the next
+    // present compares with that picture itself and needs no copy in `shown`.
+    bool showsLast = false;
     void Destroy() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -100,6 +103,27 @@ bool MakeRenderer(SdlWindow& w, int width, int height) {
     return w.texture != nullptr;
 }
 
+// Sends rows first..last of a picture to a window whose texture holds the
+// rest of it already.
+void SendRows(SdlWindow& w, const uint16_t* pixels, int pitchPixels, int first, int last) {
+    ++w.sent;
+    // SDL's software renderer keeps the window's picture between presents: where
+    // nothing scales it, only the changed band is converted and drawn again.
+    int outW = 0, outH = 0;
+    const bool band = w.keepsPicture && (first > 0 || last < w.height - 1) &&
+                      SDL_GetRendererOutputSize(w.renderer, &outW, &outH) == 0 && outW == w.width && outH == w.height;
+    const SDL_Rect r{0, first, w.width, last - first + 1};
+    SDL_UpdateTexture(w.texture, &r, pixels + static_cast<size_t>(first) * pitchPixels, pitchPixels * 2);
+    if (band) {
+        SDL_RenderCopy(w.renderer, w.texture, &r, &r);
+    } else {
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(w.renderer);
+}
+
 // Shows a picture in a window (an exposed or resized window clears `shown`
 // first: it lost what it showed).
 void Show(SdlWindow& w, const uint16_t* pixels, int pitchPixels) {
@@ -117,23 +141,30 @@ void Show(SdlWindow& w, const uint16_t* pixels, int pitchPixels) {
         w.shown.assign(static_cast<size_t>(w.width) * w.height, 0);
     }
     for (int y = first; y <= last; ++y) memcpy(shownRow(y), row(y), rowBytes);
-    ++w.sent;
-    // SDL's software renderer keeps the window's picture between presents: where
-    // nothing scales it, only the changed band is converted and drawn again.
-    int outW = 0, outH = 0;
-    const bool band = w.keepsPicture && (first > 0 || last < w.height - 1) &&
-                      SDL_GetRendererOutputSize(w.renderer, &outW, &outH) == 0 && outW == w.width && outH == w.height;
-    if (band) {
-        const SDL_Rect r{0, first, w.width, last - first + 1};
-        SDL_UpdateTexture(w.texture, &r, row(first), pitchPixels * 2);
-        SDL_RenderCopy(w.renderer, w.texture, &r, &r);
-    } else {
-        SDL_UpdateTexture(w.texture, nullptr, pixels, pitchPixels * 2);
-        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.renderer);
-        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    w.showsLast = pixels == g_last.data() && w.width == kScreenWidth && w.height == kScreenHeight;
+    SendRows(w, pixels, pitchPixels, first, last);
+}
+
+// A new picture for the game window that shows the last one: the rows that
+// differ from it are copied into it and sent, and nothing else is copied.
+// False where the window shows something else.
+bool PresentToGameWindow(const uint16_t* pixels, int pitchBytes) {
+    SdlWindow& w = g_game;
+    if (!w.texture || !w.showsLast || TopModal()) return false;
+    const size_t rowBytes = static_cast<size_t>(kScreenWidth) * 2;
+    int first = -1, last = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto* from = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes;
+        uint16_t* to = &g_last[static_cast<size_t>(y) * kScreenWidth];
+        if (memcmp(to, from, rowBytes) == 0) continue;
+        memcpy(to, from, rowBytes);
+        if (first < 0) first = y;
+        last = y;
     }
-    SDL_RenderPresent(w.renderer);
+    // `shown` no longer matches what the window shows: the next Show sends it whole.
+    w.shown.clear();
+    if (first >= 0) SendRows(w, g_last.data(), kScreenWidth, first, last);
+    return true;
 }
 
 void ApplyCursor() {
@@ -373,6 +404,11 @@ bool EnsureSdlAudio() {
 void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
     if (!pixels || pitchBytes <= 0) return;
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
+    if (w == core::kScreenWidth && h == core::kScreenHeight && core::Desktop() &&
+        core::PresentToGameWindow(pixels, pitchBytes)) {
+        core::NoteFramePresented();
+        return;
+    }
     // A whole screen of rows one after another is one copy, not 600 short ones.
     if (w == core::kScreenWidth && pitchBytes == w * 2 && h > 0)
         memcpy(core::g_last.data(), pixels, static_cast<size_t>(h) * pitchBytes);
