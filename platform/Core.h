@@ -99,6 +99,11 @@ void WaitInput(DWORD ms);
 void WakeDescriptorWait();
 void HandleSdlEvent(const SDL_Event& e);
 void PollSdl();
+// The window system's connection, where the pump can poll it beside the
+// sources' descriptors (X11), after SDL has taken what it already holds;
+// -1 where it cannot (no window, another video driver) or when SDL has
+// events waiting.
+int WindowSystemFdToPoll();
 // Waits on the queue's condition for a post from another thread.
 void WaitForPost(DWORD ms);
 // After an idle pass (wanted: OnIdle asked for more): waits until the time the

@@ -198,17 +198,19 @@ void SourcePollFds(std::vector<pollfd>& fds, size_t first) {
     }
 }
 
-// Waits at most ms on the wake descriptor and the sources' descriptors.
-void WaitOnDescriptors(DWORD ms) {
+// Waits at most ms on the wake descriptor, the window system's connection
+// (where there is one to poll) and the sources' descriptors.
+void WaitOnDescriptors(DWORD ms, int windowFd = -1) {
     g_pollfds.assign(1, pollfd{WakeFd(), POLLIN, 0});
-    SourcePollFds(g_pollfds, 1);
+    if (windowFd >= 0) g_pollfds.push_back(pollfd{windowFd, POLLIN, 0});
+    SourcePollFds(g_pollfds, g_pollfds.size());
     int rc = ::poll(g_pollfds.data(), g_pollfds.size(), static_cast<int>(ms));
     if (rc > 0 && (g_pollfds[0].revents & POLLIN)) DrainWake();
 }
 
-// The window system's input is not on a descriptor the pump can poll: with a
-// window the pump waits in SDL, and this thread watches the sources'
-// descriptors meanwhile, ending SDL's wait when one is ready.
+// Where the window system's input is not on a descriptor the pump can poll
+// (SDL's other video drivers), the pump waits in SDL, and this thread watches
+// the sources' descriptors meanwhile, ending SDL's wait when one is ready.
 class DescriptorWatch {
 public:
     DescriptorWatch() : m_stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -281,6 +283,11 @@ void WaitForWork(DWORD ms) {
         // Without SDL's video there is no window input: the descriptors say it all.
         if (platform::IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) {
             WaitOnDescriptors(ms);
+            return;
+        }
+        // An X connection is one more descriptor: no thread hands the wait over.
+        if (const int fd = WindowSystemFdToPoll(); fd >= 0) {
+            WaitOnDescriptors(ms, fd);
             return;
         }
         if (!g_waits.empty() && Watch().Usable()) {

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -331,6 +332,22 @@ void WaitInput(DWORD ms) {
         return;
     }
     WaitForPost(ms);
+}
+
+int WindowSystemFdToPoll() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_Window* window = g_game.window ? g_game.window : g_panel.window;
+    if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return -1;
+    // Events SDL read already would not make the connection readable again.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return -1;
+    return ConnectionNumber(info.info.x11.display);
+#else
+    return -1;
+#endif
 }
 
 void WarpMouse(int x, int y) {

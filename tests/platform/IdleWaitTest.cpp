@@ -3,6 +3,10 @@
 // ready descriptor comes first; the test clock never waits.
 #include "Fixture.h"
 
+#include "platform/Core.h"
+
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -136,6 +140,47 @@ TEST_F(IdleWaitTest, AReadyDescriptorEndsTheWaitInTheWindowSystem) {
     ASSERT_TRUE(platform::EnsureSdlVideo());
     ExpectAReadyDescriptorEndsTheWait();
     platform::SetHeadless(true);
+}
+
+// On an X display the pump polls the window system's connection beside the
+// sources' descriptors itself. Needs an X server named by
+// BRAMWOLD_TEST_X_DISPLAY (e.g. an Xvfb's ":77"), and ASAN_OPTIONS=detect_leaks=0
+// under the sanitizer (Xlib's input method keeps memory to the end); skipped
+// without it.
+TEST_F(IdleWaitTest, OnAnXDisplayTheConnectionIsPolledBesideTheDescriptors) {
+    const char* display = getenv("BRAMWOLD_TEST_X_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (BRAMWOLD_TEST_X_DISPLAY)";
+    setenv("DISPLAY", display, 1);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("BRAMWOLD_WINDOWED", "1", 1);
+    platform::SetHeadless(false);
+    class Frame : public CFrameWnd {
+    public:
+        void PostNcDestroy() override {}
+    } frame;
+    const bool made = platform::EnsureSdlVideo() &&
+                      frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0);
+    if (made) frame.ShowWindow(SW_SHOW);
+    if (made && platform::GameSdlWindow()) {
+        SDL_Delay(100);  // the new window's own events (shown, exposed) come and are taken
+        PumpAll();
+        EXPECT_GE(platform::core::WindowSystemFdToPoll(), 0);
+        // An event SDL holds already is taken at once, not slept over.
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+        EXPECT_EQ(platform::core::WindowSystemFdToPoll(), -1);
+        SDL_FlushEvent(SDL_USEREVENT);
+        ExpectAReadyDescriptorEndsTheWait();
+    }
+    if (made) frame.DestroyWindow();
+    platform::core::ResetSdlForTest();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("BRAMWOLD_WINDOWED");
+    platform::SetHeadless(true);
+    if (!made) GTEST_SKIP() << "no window on " << display;
 }
 
 TEST_F(IdleWaitTest, ModalLoopsWaitForADescriptorInTheWindowSystemToo) {
