@@ -589,3 +589,87 @@ TEST(ArchiveBuilder, CopiesAMemberLargerThanItsBufferByteForByte)
     PutTrailer(body);
     EXPECT_EQ(got, body);
 }
+
+// Copied members wait in the copy buffer: a member added between copies, and
+// the index after them, still land after the bytes copied before them.
+TEST(ArchiveBuilder, CopiesAndAddedMembersKeepTheirOrderAndSum)
+{
+    TempDir dir;
+    std::string installed = dir.File("installed.dat"), built = dir.File("built.dat"), direct = dir.File("direct.dat");
+    const Bytes a = Pattern(300000, 3), b = Pattern(5, 4), c = Pattern(900000, 5);
+    const std::string added = "added between copies";
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
+        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 1, 2), 1);
+        ASSERT_EQ(mgr.AddEntry(b.data(), "b.bin", int(b.size()), 3, 4), 1);
+        ASSERT_EQ(mgr.AddEntry(c.data(), "c.bin", int(c.size()), 5, 6), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+    }
+    CResFileMgr source;
+    ASSERT_EQ(source.Open(installed.c_str()), 1);
+    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
+    CResFileMgr out;
+    ASSERT_EQ(out.CreateArchive(built.c_str()), 1);
+    auto copy = [&](const char* name) {
+        ASSERT_TRUE(h->Open(name));
+        const ResIndexRecord* r = source.GetRecord(h->m_hEntry);
+        ASSERT_EQ(out.CopyEntry(h.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2), 1) << name;
+        h->Close();
+    };
+    copy("a.bin");
+    copy("b.bin");
+    ASSERT_EQ(out.AddEntry(added.data(), "d.txt", int(added.size()), 7, 8), 1);
+    copy("c.bin");
+    ASSERT_EQ(out.FinishArchive(), 1);
+    ASSERT_EQ(out.AppendChecksum(built.c_str()), 1);
+    // The same members written straight from memory make the same file.
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(direct.c_str()), 1);
+        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 1, 2), 1);
+        ASSERT_EQ(mgr.AddEntry(b.data(), "b.bin", int(b.size()), 3, 4), 1);
+        ASSERT_EQ(mgr.AddEntry(added.data(), "d.txt", int(added.size()), 7, 8), 1);
+        ASSERT_EQ(mgr.AddEntry(c.data(), "c.bin", int(c.size()), 5, 6), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+        ASSERT_EQ(mgr.AppendChecksum(direct.c_str()), 1);
+    }
+    const Bytes got = ReadFile(built);
+    EXPECT_EQ(got, ReadFile(direct));
+    Bytes body(got.begin(), got.end() - 8);
+    PutTrailer(body);
+    EXPECT_EQ(got, body) << "the trailer sums the bytes in the file";
+}
+
+// A copied member whose bytes cannot reach the file fails the archive, even
+// when the copy itself only filled the buffer.
+TEST(ArchiveBuilder, AWriteErrorOfCopiedBytesFailsTheArchive)
+{
+    TempDir dir;
+    std::string installed = dir.File("installed.dat"), built = dir.File("limit.dat");
+    const Bytes a = Pattern(200000, 6);
+    {
+        CResFileMgr mgr;
+        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
+        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 0, 0), 1);
+        ASSERT_EQ(mgr.FinishArchive(), 1);
+    }
+    CResFileMgr source;
+    ASSERT_EQ(source.Open(installed.c_str()), 1);
+    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
+    CResFileMgr out;
+    ASSERT_EQ(out.CreateArchive(built.c_str()), 1);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(h->Open("a.bin"));
+    out.CopyEntry(h.get(), "a.bin", int(a.size()), 0, 0);
+    h->Close();
+    const int finished = out.FinishArchive();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(finished, 0);
+}

@@ -265,6 +265,7 @@ void CResFileMgr::ResetFile()
     m_nOutFd = -1;
     m_bEntryOpen = false;
     m_nPendingWritten = 0;
+    m_nCopied = 0;
     m_aIndex.clear();
     m_nCount = 0;
     m_nIndexPos = 0;
@@ -372,9 +373,16 @@ const ResIndexRecord* CResFileMgr::GetRecord(int i) const
 
 // ---- CResFileMgr: building ----------------------------------------------------------------------------------
 
+bool CResFileMgr::FlushCopied()
+{
+    if (m_nCopied != 0 && !m_bWriteFailed && !WriteAll(m_nOutFd, m_copyBuffer.data(), m_nCopied)) m_bWriteFailed = true;
+    m_nCopied = 0;
+    return !m_bWriteFailed;
+}
+
 bool CResFileMgr::WriteBytes(const void* data, size_t length)
 {
-    if (m_bWriteFailed || m_nOutFd < 0) return false;
+    if (m_bWriteFailed || m_nOutFd < 0 || !FlushCopied()) return false;
     if (length != 0 && !WriteAll(m_nOutFd, static_cast<const uint8_t*>(data), length)) m_bWriteFailed = true;
     if (!m_bWriteFailed) m_written.Add(static_cast<const uint8_t*>(data), length);
     return !m_bWriteFailed;
@@ -486,11 +494,19 @@ int CResFileMgr::CopyEntry(CResFileHandle* source, const char* name, int size, u
     int64_t left = size;
     bool ok = true;
     while (ok && left > 0) {
-        size_t want = size_t(std::min<int64_t>(left, int64_t(m_copyBuffer.size())));
-        ssize_t got = ::pread(fd, m_copyBuffer.data(), want, off_t(at));
+        if (m_nCopied == m_copyBuffer.size() && !FlushCopied()) {
+            ok = false;
+            break;
+        }
+        uint8_t* into = m_copyBuffer.data() + m_nCopied;
+        size_t want = size_t(std::min<int64_t>(left, int64_t(m_copyBuffer.size() - m_nCopied)));
+        ssize_t got = ::pread(fd, into, want, off_t(at));
         if (got < 0 && errno == EINTR) continue;
-        ok = got > 0 && WriteEntryData(m_copyBuffer.data(), size_t(got));
+        ok = got > 0;
         if (ok) {
+            m_written.Add(into, size_t(got));
+            m_nCopied += size_t(got);
+            m_nPendingWritten += got;
             at += got;
             left -= got;
         }

@@ -111,6 +111,7 @@ public:
 
 private:
     bool WriteBytes(const void* data, size_t length);
+    bool FlushCopied();
     void ResetFile();
 
     FILE* m_pFile = nullptr;  // reading
@@ -126,7 +127,10 @@ private:
     int64_t m_nWritePos = 0;
     // Any failed write spoils the archive being built: later writes and FinishArchive refuse.
     bool m_bWriteFailed = false;
+    // Copied members gather here and reach the file in whole buffers: members are
+    // often far smaller than the buffer, and each write costs the file system a pass.
     std::vector<uint8_t> m_copyBuffer;
+    size_t m_nCopied = 0;  // bytes in m_copyBuffer not yet written
     bool m_bEntryOpen = false;
     ResIndexRecord m_pending;
     int64_t m_nPendingWritten = 0;
