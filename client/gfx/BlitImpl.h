@@ -1,5 +1,9 @@
 // The drawing loops the 16-bit blitters share. Images reaching them have been
 // validated at load, so the loops only follow the clip computation.
+//
+// Everything here has internal linkage: a file built for a wider instruction set
+// (BlitRleAvx512.cpp) includes it too, and its copies of these functions must
+// never stand in for the portable ones elsewhere.
 #pragma once
 
 #include "client/gfx/Blit.h"
@@ -10,6 +14,7 @@
 #include <cstring>
 
 namespace blit {
+namespace {
 
 inline uint16_t Rd16(const BYTE* p)
 {
@@ -125,27 +130,38 @@ inline const BYTE* SkipRleRow(const BYTE* p)
     }
 }
 
+// Draws `rows` (at least one) whole rows from p on: one loop over the segments
+// of all the rows, in which a row's end moves the destination to the next row
+// without a branch (rows have different numbers of runs, so a branch there
+// would often be mispredicted).
+template <class Op>
+inline void RleWholeRows(const BYTE* p, BYTE* dst, int pitch, int rows)
+{
+    BYTE* row = dst;
+    size_t col = 0;  // destination pixel of the next segment, from the row's start
+    for (;;) {
+        const size_t skip = Rd16(p), count = Rd16(p + 2);
+        Op::Run(row + (col + skip) * 2, p + 4, int(count));
+        // All ones at a row's end, else zero.
+        const size_t end = size_t(0) - size_t(Rd16(p + 4 + count * 2) == 0);
+        p += 6 + count * 2;
+        col = (col + skip + count) & ~end;
+        row += ptrdiff_t(pitch) & ptrdiff_t(end);
+        rows += int(end);
+        if (rows == 0) return;
+    }
+}
+
 // Draws `rows` rows after the first `skipRows`, source columns x0 .. x0 + w - 1.
 template <class Op>
 inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
 {
     const BYTE* p = image + 8;
     for (int i = 0; i < skipRows; ++i) p = SkipRleRow(p);
+    if (rows <= 0) return;
     if (x0 == 0 && w >= Rd32(image)) {
         // Nothing cut at the sides: every run is drawn whole.
-        for (int r = 0; r < rows; ++r, dst += pitch) {
-            BYTE* d = dst;
-            for (;;) {
-                const size_t skip = Rd16(p), count = Rd16(p + 2);
-                d += skip * 2;
-                Op::Run(d, p + 4, int(count));
-                d += count * 2;
-                p += 4 + count * 2;
-                const uint16_t more = Rd16(p);
-                p += 2;
-                if (more == 0) break;
-            }
-        }
+        RleWholeRows<Op>(p, dst, pitch, rows);
         return;
     }
     const int x1 = x0 + w;
@@ -177,13 +193,25 @@ inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int r
     }
 }
 
+// RleRows for the blitters: the opaque copy in the processor's widest form.
+template <class Op>
+inline void DrawRleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    RleRows<Op>(image, dst, pitch, skipRows, rows, x0, w);
+}
+template <>
+inline void DrawRleRows<OpCopy>(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    Spans().rleCopy(image, dst, pitch, skipRows, rows, x0, w);
+}
+
 template <class Op>
 inline void RleBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
     BYTE* dst;
     if (!SetupBlit(x, y, Rd32(image), Rd32(image + 4), pixels, pitch, dst)) return;
     const CBlitClip& c = g_BlitClip;
-    RleRows<Op>(image, dst, pitch, c.skipY, c.visH, c.skipX, c.visW);
+    DrawRleRows<Op>(image, dst, pitch, c.skipY, c.visH, c.skipX, c.visW);
 }
 
 template <bool kHalf>
@@ -208,4 +236,5 @@ inline void StripBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch, 
     for (int r = 0; r < rows; ++r, src += stride, dst += pitch) row(dst, src, c.visW, key1, key2);
 }
 
+}  // namespace
 }  // namespace blit
