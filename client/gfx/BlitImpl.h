@@ -152,16 +152,16 @@ inline void RleWholeRows(const BYTE* p, BYTE* dst, int pitch, int rows)
     }
 }
 
-// Draws `rows` rows after the first `skipRows`, source columns x0 .. x0 + w - 1.
-template <class Op>
+// Draws `rows` rows after the first `skipRows`, source columns x0 .. x0 + w - 1;
+// rows cut at neither side go to `Whole` (a form of RleWholeRows).
+template <class Op, void (*Whole)(const BYTE*, BYTE*, int, int) = RleWholeRows<Op>>
 inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
 {
     const BYTE* p = image + 8;
     for (int i = 0; i < skipRows; ++i) p = SkipRleRow(p);
     if (rows <= 0) return;
     if (x0 == 0 && w >= Rd32(image)) {
-        // Nothing cut at the sides: every run is drawn whole.
-        RleWholeRows<Op>(p, dst, pitch, rows);
+        Whole(p, dst, pitch, rows);
         return;
     }
     const int x1 = x0 + w;

@@ -54,7 +54,7 @@ bool Has(SimdLevel level)
     switch (level) {
     case SimdLevel::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("bmi2");
+               __builtin_cpu_supports("avx512vl");
     case SimdLevel::Avx2: return __builtin_cpu_supports("avx2");
     default: return true;
     }

@@ -24,7 +24,7 @@ struct SpanFns {
     void (*rleCopy)(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w);
 };
 
-// AVX-512 means F and BW (with BMI2): masked 16-bit moves.
+// AVX-512 means F, BW and VL: masked 16-bit moves of 256 and 512 bits.
 enum class SimdLevel { Scalar, Sse2, Avx2, Avx512 };
 // The widest form this processor runs.
 SimdLevel BestSimdLevel();
