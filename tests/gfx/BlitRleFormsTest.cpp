@@ -198,7 +198,7 @@ void FillRandom(Canvas& c, uint32_t seed)
 }
 
 // Compares row by row; names the first pixel that differs.
-void ExpectSame(const Canvas& got, const Canvas& want, const char* what, const char* place, const char* pair)
+void ExpectSame(Canvas& got, Canvas& want, const char* what, const char* place, const char* pair)
 {
     for (int y = 0; y < Canvas::kHeight; ++y) {
         if (std::memcmp(&got.At(0, y), &want.At(0, y), Canvas::kWidth * 2) == 0) continue;
