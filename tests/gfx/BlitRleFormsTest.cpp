@@ -189,12 +189,18 @@ protected:
     }
 };
 
-// Both canvases start from the same random pixels.
+// The canvases start from the same random pixels (a different set at each place).
 void FillRandom(Canvas& c, uint32_t seed)
 {
-    std::mt19937 rng(seed);
+    static const std::vector<uint16_t> noise = [] {
+        std::mt19937 rng(3);
+        std::vector<uint16_t> v(size_t(Canvas::kWidth) * Canvas::kHeight + 4096);
+        for (auto& p : v) p = uint16_t(rng());
+        return v;
+    }();
+    const size_t start = (seed * 613) % 4096;
     for (int y = 0; y < Canvas::kHeight; ++y)
-        for (int x = 0; x < Canvas::kWidth; ++x) c.At(x, y) = uint16_t(rng());
+        std::memcpy(&c.At(0, y), &noise[start + size_t(y) * Canvas::kWidth], Canvas::kWidth * 2);
 }
 
 // Compares row by row; names the first pixel that differs.
@@ -217,10 +223,10 @@ void CompareAtEveryPlace(const Rows& rows, int32_t width, SimdLevel level, const
     const FencedImage image(bytes);
     ASSERT_NE(image.Data(), nullptr);
     uint32_t seed = 1;
+    Canvas model, portable, form;
     for (Place p : kPlaces) {
         if (p.y == kLastThreeRows) p.y = 3 - int(rows.size());
         SetBlitClipRect(p.clip.left, p.clip.top, p.clip.right, p.clip.bottom);
-        Canvas model, portable, form;
         for (Canvas* c : {&model, &portable, &form}) FillRandom(*c, seed);
         ++seed;
         ModelDraw(rows, p.x, p.y, p.clip, model);
