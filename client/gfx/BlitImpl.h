@@ -183,7 +183,7 @@ __attribute__((noinline)) void RleWholeRows(const BYTE* p, BYTE* dst, int pitch,
         for (;;) {
             const size_t nextCount = NextCount(p, count);
             BYTE* const at = d + size_t(Rd16(p)) * 2;
-            Op::Run(at, p + 4, int(count));
+            Op::Run(at, p + 4, count);
             d = at + count * 2;
             const uint32_t more = Rd16(p + 4 + count * 2);
             p += 6 + count * 2;
@@ -195,7 +195,7 @@ __attribute__((noinline)) void RleWholeRows(const BYTE* p, BYTE* dst, int pitch,
     for (;;) {
         count = Rd16(p + 2);
         d += size_t(Rd16(p)) * 2;
-        Op::Run(d, p + 4, int(count));
+        Op::Run(d, p + 4, count);
         d += count * 2;
         const uint16_t more = Rd16(p + 4 + count * 2);
         p += 6 + count * 2;

@@ -45,7 +45,7 @@ inline void CopyAnyRun(BYTE* d, const BYTE* s, size_t n)
 }
 
 struct OpCopyMasked {
-    static void Run(BYTE* d, const BYTE* s, int n) { CopyAnyRun(d, s, size_t(n)); }
+    static void Run(BYTE* d, const BYTE* s, size_t n) { CopyAnyRun(d, s, n); }
 };
 
 }  // namespace
