@@ -1,5 +1,11 @@
 // The run-length blitter against SDL's RLE-accelerated colour-keyed blit and
-// memcpy, and the blits of one full world frame.
+// memcpy, its processor's widest form against the portable one, and the
+// blits of one full world frame.
+//
+// SDL's time is bimodal on the shared test machine (about 1.25 or 2.4 us a
+// blit) and switches between processes and within one over seconds, whatever
+// the processor, the placement of the target or of SDL's encoded data; ours
+// moves less with it. So sdl_x_ours is to be read over several processes.
 #include "bench/common/InTurn.h"
 #include "client/gfx/Blit.h"
 #include "client/gfx/BlitSpans.h"

@@ -1,8 +1,9 @@
 // The run-length copy with AVX-512 masked moves: a run of up to 16 pixels is
 // one masked load and one masked store whatever its length, up to 32 two, so
-// the copy has no branches on the run's size class, and no byte outside the
-// run is read or written (masked-off lanes are not accessed). This file alone
-// is built for AVX-512 (F, BW, VL) and runs only where the processor reports it.
+// there are none of the portable copy's branches on 2-, 4-, 8- and 16-byte
+// size classes, and no byte outside the run is read or written (masked-off
+// lanes are not accessed). This file alone is built for AVX-512 (F, BW, VL)
+// and runs only where the processor reports it.
 #include "client/gfx/BlitImpl.h"
 
 #include <immintrin.h>
@@ -20,8 +21,9 @@ struct LowBits {
 };
 alignas(64) constexpr LowBits kLowBits;
 
-// A run of at most 32 pixels. 16-pixel halves: a 512-bit masked store costs
-// more than one or two 256-bit ones on the processors that have it.
+// A run of at most 32 pixels, in 16-pixel halves. Measured on Zen 4: one
+// 512-bit masked store costs more than one or two 256-bit ones, and a second
+// store with an empty mask costs more than the branch that skips it.
 inline void CopyShortRun(BYTE* d, const BYTE* s, size_t n)
 {
     const uint32_t m = kLowBits.v[n];
