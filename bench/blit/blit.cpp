@@ -1,7 +1,14 @@
 // The run-length blitter against SDL's RLE-accelerated colour-keyed blit and
-// memcpy, and the blits of one full world frame.
+// memcpy, its processor's widest form against the portable one, and the
+// blits of one full world frame.
+//
+// SDL's time is bimodal on the shared test machine (about 1.25 or 2.4 us a
+// blit) and switches between processes and within one over seconds, whatever
+// the processor, the placement of the target or of SDL's encoded data; ours
+// moves less with it. So sdl_x_ours is to be read over several processes.
 #include "bench/common/InTurn.h"
 #include "client/gfx/Blit.h"
+#include "client/gfx/BlitSpans.h"
 #include "tools/writers/SampleWriters.h"
 
 #include <SDL.h>
@@ -43,8 +50,11 @@ size_t OpaquePixels(const writers::Picture& p, uint16_t key)
     return n;
 }
 
+// The copy in the processor's widest form; the argument 1 forces the portable
+// loop (what a processor without AVX-512 runs).
 void BM_RleBlit(benchmark::State& state)
 {
+    if (state.range(0) == 1) blit::UseSimdLevel(blit::SimdLevel::Sse2);
     SetBlitClipRect(0, 0, 800, 600);
     const writers::Picture pic = BenchSprite();
     const writers::Bytes img = writers::EncodeRle(pic, kKey);
@@ -56,8 +66,9 @@ void BM_RleBlit(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(OpaquePixels(pic, kKey)) * 2);
+    blit::UseSimdLevel(blit::BestSimdLevel());
 }
-BENCHMARK(BM_RleBlit);
+BENCHMARK(BM_RleBlit)->ArgName("portable")->Arg(0)->Arg(1);
 
 // The sprite as an SDL surface with its colour key run-length encoded, and a
 // surface over a target's pixels to blit it on.
@@ -104,6 +115,7 @@ BENCHMARK(BM_SdlRleBlit);
 // run-length blit is than SDL's (sdl_x_ours above 1 means ours is faster).
 void BM_RleAgainstSdlInTurn(benchmark::State& state)
 {
+    if (state.range(0) == 1) blit::UseSimdLevel(blit::SimdLevel::Sse2);
     SetBlitClipRect(0, 0, 800, 600);
     const writers::Picture pic = BenchSprite();
     const writers::Bytes img = writers::EncodeRle(pic, kKey);
@@ -124,8 +136,38 @@ void BM_RleAgainstSdlInTurn(benchmark::State& state)
         i += kBatch;
     }
     turn.Ratio(state, "sdl_x_ours", 1, 0);
+    blit::UseSimdLevel(blit::BestSimdLevel());
 }
-BENCHMARK(BM_RleAgainstSdlInTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RleAgainstSdlInTurn)->Unit(benchmark::kMicrosecond)->ArgName("portable")->Arg(0)->Arg(1);
+
+// The widest form against the portable one, in turn (portable_x_best above 1
+// means the widest form is faster).
+void BM_RleFormsInTurn(benchmark::State& state)
+{
+    SetBlitClipRect(0, 0, 800, 600);
+    const writers::Picture pic = BenchSprite();
+    const writers::Bytes img = writers::EncodeRle(pic, kKey);
+    Target a, b;
+    constexpr int kBatch = 16;
+    InTurn turn(2);
+    int i = 0;
+    for (auto _ : state) {
+        blit::UseSimdLevel(blit::BestSimdLevel());
+        turn.Time(0, [&] {
+            for (int k = 0; k < kBatch; ++k)
+                BltRle(100 + ((i + k) & 255), 100 + ((i + k) & 127), img.data(), a.Pixels(), a.Pitch());
+        });
+        blit::UseSimdLevel(blit::SimdLevel::Sse2);
+        turn.Time(1, [&] {
+            for (int k = 0; k < kBatch; ++k)
+                BltRle(100 + ((i + k) & 255), 100 + ((i + k) & 127), img.data(), b.Pixels(), b.Pitch());
+        });
+        i += kBatch;
+    }
+    blit::UseSimdLevel(blit::BestSimdLevel());
+    turn.Ratio(state, "portable_x_best", 1, 0);
+}
+BENCHMARK(BM_RleFormsInTurn)->Unit(benchmark::kMicrosecond);
 
 // Opaque runs: a fully opaque sprite, one run per row, against memcpy of the rows.
 void BM_RleOpaque(benchmark::State& state)

@@ -187,7 +187,7 @@ void BltRleAnimated(int x, int y, const BYTE* image, WORD* pixels, int pitch)
     // The sunken picture is cut at the clip bottom like any other.
     const int rows = std::min(limit - s.nHiddenRows, c.clipH - (c.destY + s.nDrop));
     if (rows <= 0) return;
-    RleRows<OpCopy>(image, dst + ptrdiff_t(s.nDrop) * pitch, pitch, c.skipY, rows, c.skipX, c.visW);
+    DrawRleRows<OpCopy>(image, dst + ptrdiff_t(s.nDrop) * pitch, pitch, c.skipY, rows, c.skipX, c.visW);
 }
 
 // ---- Strip blitters -------------------------------------------------------------------------

@@ -1,5 +1,9 @@
 // The drawing loops the 16-bit blitters share. Images reaching them have been
 // validated at load, so the loops only follow the clip computation.
+//
+// Everything here has internal linkage: a file built for a wider instruction set
+// (BlitRleAvx512.cpp) includes it too, and its copies of these functions must
+// never stand in for the portable ones elsewhere.
 #pragma once
 
 #include "client/gfx/Blit.h"
@@ -10,6 +14,7 @@
 #include <cstring>
 
 namespace blit {
+namespace {
 
 inline uint16_t Rd16(const BYTE* p)
 {
@@ -125,27 +130,89 @@ inline const BYTE* SkipRleRow(const BYTE* p)
     }
 }
 
+// The next segment's count, loaded straight off this segment's address and
+// count: on x86 one load, with no arithmetic on the chain between two loads
+// (a segment's count gives the next segment's address: the format's one
+// serial chain). The asm names no memory operand, which would cost an address
+// computation; an image is never written during a blit, so no store moves
+// across it.
+inline size_t NextCount(const BYTE* p, size_t count)
+{
+#if defined(__x86_64__)
+    size_t next;
+    asm("movzwl 8(%1,%2,2), %k0" : "=r"(next) : "r"(p), "r"(count));
+    return next;
+#else
+    return Rd16(p + 8 + count * 2);
+#endif
+}
+
+// At a row's end (more == 0) the destination d moves to the next row's
+// start, and `next` to the row after it, without a branch: rows have
+// different numbers of runs, and a branch there would often be mispredicted.
+// (Row starts are addresses only: the one after the last row is never drawn.)
+inline void StepRow(uint32_t more, BYTE*& d, uintptr_t& next, ptrdiff_t pitch)
+{
+    const uintptr_t after = next + uintptr_t(pitch);
+#if defined(__x86_64__)
+    asm("test %k2, %k2\n\tcmovz %3, %0\n\tcmovz %4, %1"
+        : "+&r"(d), "+r"(next)
+        : "r"(more), "r"(next), "r"(after)
+        : "cc");
+#else
+    const uintptr_t end = uintptr_t(0) - uintptr_t(more == 0);
+    d = reinterpret_cast<BYTE*>((reinterpret_cast<uintptr_t>(d) & ~end) | (next & end));
+    next = (next & ~end) | (after & end);
+#endif
+}
+
+// Draws `rows` (at least one) whole rows from p on: one loop over the segments
+// of all the rows but the last, built around the serial chain (everything
+// else hangs off it). Within those rows a next segment always exists, so its
+// count is loaded ahead; the last row goes without, so that nothing after
+// the image's end is read. A function of its own: its loop wants every register.
+template <class Op>
+__attribute__((noinline)) void RleWholeRows(const BYTE* p, BYTE* dst, int pitch, int rows)
+{
+    BYTE* d = dst;
+    uintptr_t next = reinterpret_cast<uintptr_t>(dst) + uintptr_t(ptrdiff_t(pitch));  // the next row's start
+    size_t count = Rd16(p + 2);
+    if (rows > 1) {
+        // `next` once the last row is reached.
+        const uintptr_t stop = reinterpret_cast<uintptr_t>(dst) + uintptr_t(ptrdiff_t(rows) * pitch);
+        for (;;) {
+            const size_t nextCount = NextCount(p, count);
+            BYTE* const at = d + size_t(Rd16(p)) * 2;
+            Op::Run(at, p + 4, count);
+            d = at + count * 2;
+            const uint32_t more = Rd16(p + 4 + count * 2);
+            p += 6 + count * 2;
+            StepRow(more, d, next, pitch);
+            count = nextCount;
+            if (next == stop) break;
+        }
+    }
+    for (;;) {
+        count = Rd16(p + 2);
+        d += size_t(Rd16(p)) * 2;
+        Op::Run(d, p + 4, count);
+        d += count * 2;
+        const uint16_t more = Rd16(p + 4 + count * 2);
+        p += 6 + count * 2;
+        if (more == 0) return;
+    }
+}
+
 // Draws `rows` rows after the first `skipRows`, source columns x0 .. x0 + w - 1.
 template <class Op>
 inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
 {
     const BYTE* p = image + 8;
     for (int i = 0; i < skipRows; ++i) p = SkipRleRow(p);
+    if (rows <= 0) return;
     if (x0 == 0 && w >= Rd32(image)) {
         // Nothing cut at the sides: every run is drawn whole.
-        for (int r = 0; r < rows; ++r, dst += pitch) {
-            BYTE* d = dst;
-            for (;;) {
-                const size_t skip = Rd16(p), count = Rd16(p + 2);
-                d += skip * 2;
-                Op::Run(d, p + 4, int(count));
-                d += count * 2;
-                p += 4 + count * 2;
-                const uint16_t more = Rd16(p);
-                p += 2;
-                if (more == 0) break;
-            }
-        }
+        RleWholeRows<Op>(p, dst, pitch, rows);
         return;
     }
     const int x1 = x0 + w;
@@ -177,13 +244,25 @@ inline void RleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int r
     }
 }
 
+// RleRows for the blitters: the opaque copy in the processor's widest form.
+template <class Op>
+inline void DrawRleRows(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    RleRows<Op>(image, dst, pitch, skipRows, rows, x0, w);
+}
+template <>
+inline void DrawRleRows<OpCopy>(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    Spans().rleCopy(image, dst, pitch, skipRows, rows, x0, w);
+}
+
 template <class Op>
 inline void RleBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch)
 {
     BYTE* dst;
     if (!SetupBlit(x, y, Rd32(image), Rd32(image + 4), pixels, pitch, dst)) return;
     const CBlitClip& c = g_BlitClip;
-    RleRows<Op>(image, dst, pitch, c.skipY, c.visH, c.skipX, c.visW);
+    DrawRleRows<Op>(image, dst, pitch, c.skipY, c.visH, c.skipX, c.visW);
 }
 
 template <bool kHalf>
@@ -208,4 +287,5 @@ inline void StripBlit(int x, int y, const BYTE* image, WORD* pixels, int pitch, 
     for (int r = 0; r < rows; ++r, src += stride, dst += pitch) row(dst, src, c.visW, key1, key2);
 }
 
+}  // namespace
 }  // namespace blit

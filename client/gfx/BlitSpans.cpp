@@ -47,18 +47,26 @@ void ScalarTranslucent(BYTE* d, const BYTE* s, int n)
     }
 }
 
-bool HasAvx2()
+bool Has(SimdLevel level)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    switch (level) {
+    case SimdLevel::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    case SimdLevel::Avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+    }
 #else
-    return false;
+    return level == SimdLevel::Scalar || level == SimdLevel::Sse2;
 #endif
 }
 
 const SpanFns* FormOf(SimdLevel level)
 {
     switch (level) {
+    case SimdLevel::Avx512: return &kAvx512Spans;
     case SimdLevel::Avx2: return &kAvx2Spans;
     case SimdLevel::Sse2: return &kSse2Spans;
     default: return &kScalarSpans;
@@ -70,15 +78,26 @@ const SpanFns* g_spans = FormOf(g_level);
 
 }  // namespace
 
-const SpanFns kScalarSpans = {ScalarStrip, ScalarStripHalf, ScalarHalf, ScalarShadow, ScalarTranslucent};
-const SpanFns kSse2Spans = {sse2::Strip, sse2::StripHalf, sse2::Half, sse2::Shadow, sse2::Translucent};
+void RleCopyRowsPortable(const BYTE* image, BYTE* dst, int pitch, int skipRows, int rows, int x0, int w)
+{
+    RleRows<OpCopy>(image, dst, pitch, skipRows, rows, x0, w);
+}
 
-SimdLevel BestSimdLevel() { return HasAvx2() ? SimdLevel::Avx2 : SimdLevel::Sse2; }
+const SpanFns kScalarSpans = {ScalarStrip,  ScalarStripHalf,   ScalarHalf,
+                              ScalarShadow, ScalarTranslucent, RleCopyRowsPortable};
+const SpanFns kSse2Spans = {sse2::Strip,  sse2::StripHalf,   sse2::Half,
+                            sse2::Shadow, sse2::Translucent, RleCopyRowsPortable};
+
+SimdLevel BestSimdLevel()
+{
+    for (SimdLevel level : {SimdLevel::Avx512, SimdLevel::Avx2})
+        if (Has(level)) return level;
+    return SimdLevel::Sse2;
+}
 
 SimdLevel UseSimdLevel(SimdLevel level)
 {
-    if (level == SimdLevel::Avx2 && !HasAvx2())
-        level = SimdLevel::Sse2;
+    if (!Has(level)) level = BestSimdLevel();
     g_level = level;
     g_spans = FormOf(level);
     return level;

@@ -5,5 +5,8 @@
 #include "client/gfx/BlitSpansKernels.inc"
 
 namespace blit {
-const SpanFns kAvx2Spans = {avx2::Strip, avx2::StripHalf, avx2::Half, avx2::Shadow, avx2::Translucent};
+const SpanFns kAvx2Spans = {avx2::Strip,  avx2::StripHalf,  avx2::Half, avx2::Shadow,
+                            avx2::Translucent, RleCopyRowsPortable};
+const SpanFns kAvx512Spans = {avx2::Strip,  avx2::StripHalf,  avx2::Half, avx2::Shadow,
+                              avx2::Translucent, RleCopyRowsAvx512};
 }  // namespace blit

@@ -135,7 +135,7 @@ TEST(SimdChoice, ALevelTheProcessorLacksFallsBackToTheBestItHas)
     EXPECT_EQ(blit::UseSimdLevel(SimdLevel::Scalar), SimdLevel::Scalar);
     EXPECT_EQ(&blit::Spans(), &blit::kScalarSpans);
     const SimdLevel best = blit::BestSimdLevel();
-    EXPECT_EQ(blit::UseSimdLevel(SimdLevel::Avx2), best);
+    EXPECT_EQ(blit::UseSimdLevel(SimdLevel::Avx512), best);
     blit::UseSimdLevel(best);
 }
 
