@@ -637,11 +637,24 @@ inline int FirstKept(const uint8_t* keep, int n)
     return i;
 }
 
+struct Scratch {
+    uint32_t src[kChunk];
+    uint8_t keep[kChunk];
+    uint16_t depth[kChunk];
+    int32_t texelX[kChunk], texelY[kChunk];
+};
+
+Scratch& ThreadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
-    const Target& t;
-    const State& s;
+    Target t;
+    State s;
     const Texture* tex;
     bool textured = false;
     int tw = 1, th = 1;
@@ -656,14 +669,23 @@ struct Shader {
     BlendFn blend = nullptr;
     const ModulateTable* mod = nullptr;
     const uint8_t* alphaPass = nullptr;
-    uint32_t src[kChunk];
-    uint8_t keep[kChunk];
-    uint16_t depth[kChunk];
-    int32_t texelX[kChunk], texelY[kChunk];  // 24.8 texel positions of a span's pixels
+    // The thread's span buffers.
+    uint32_t* src;
+    uint8_t* keep;
+    uint16_t* depth;
+    int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
+    int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
+    uint32_t recordId = 0;  // the first pass of deferred shading records this id, not colours
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
     {
+        Scratch& scratch = ThreadScratch();
+        src = scratch.src;
+        keep = scratch.keep;
+        depth = scratch.depth;
+        texelX = scratch.texelX;
+        texelY = scratch.texelY;
         textured = tex && tex->argb && tex->width > 0 && tex->height > 0;
         tw = textured ? tex->width : 1;
         th = textured ? tex->height : 1;
@@ -731,21 +753,24 @@ struct Shader {
             alphaPass = AlphaPassTable(s.alphaFunc, s.alphaRef & 0xFF);
     }
 
-    // Source colours of n pixels from x0 on a row: in src, or straight in the texture.
-    const uint32_t* Shade(int64_t x0, int n, double cy)
+    // Source colours of n pixels from anchor + skip on a row: in src, or
+    // straight in the texture. Values stepped along the row start at the
+    // anchor, the start of the pixels' chunk of the row, whichever of them are
+    // shaded: a pixel's colour depends on its triangle and position alone.
+    const uint32_t* Shade(int64_t anchor, int skip, int n, double cy)
     {
-        const double cx = static_cast<double>(x0) + 0.5;
+        const double ca = static_cast<double>(anchor) + 0.5;
         const uint32_t* span = src;
         if (textured) {
             const uint32_t* texels = tex->argb;
             if (bilinear) {
-                BilinearSpan(x0, n, cy);
+                BilinearSpan(anchor, skip, n, cy);
                 return src;
             }
             if (!perspective) {
                 // 16.16 fixed-point steps along the span.
-                int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
-                int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
+                const int64_t du = Fixed16(pu.dx), dv = Fixed16(pv.dx);
+                int64_t u = Fixed16(pu.At(ca, cy)) + du * skip, vv = Fixed16(pv.At(ca, cy)) + dv * skip;
                 const int maxX = tw - 1, maxY = th - 1;
                 const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
                 if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
@@ -765,7 +790,9 @@ struct Shader {
                     }
                 }
             } else {
-                double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
+                double u = pu.At(ca, cy), vv = pv.At(ca, cy), ww = pw.At(ca, cy);
+                for (int i = 0; i < skip; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                }
                 for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
                     double inv = ww != 0 ? 1.0 / ww : 0.0;
                     src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
@@ -785,8 +812,8 @@ struct Shader {
                 // The colour in 16.16 fixed point, stepped along the span.
                 int64_t c[3], dc[3];
                 for (int k = 0; k < 3; ++k) {
-                    c[k] = Fixed16(pc[k + 1].At(cx, cy));
                     dc[k] = Fixed16(pc[k + 1].dx);
+                    c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
                 }
                 for (int i = 0; i < n; ++i) {
                     uint32_t d = 0;
@@ -803,7 +830,7 @@ struct Shader {
 #if defined(__SSE2__)
             // The four channels in 16.16 lanes, clamped to bytes by two packs.
             __m128i C, dC;
-            DiffuseLanes(x0, cy, &C, &dC, true);
+            DiffuseLanes(anchor, skip, cy, &C, &dC, true);
             for (int i = 0; i < n; ++i) {
                 const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
                 src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
@@ -812,8 +839,8 @@ struct Shader {
 #else
             int64_t c[4], dc[4];
             for (int k = 0; k < 4; ++k) {
-                c[k] = Fixed16(pc[k].At(cx, cy));
                 dc[k] = Fixed16(pc[k].dx);
+                c[k] = Fixed16(pc[k].At(ca, cy)) + dc[k] * skip;
             }
             for (int i = 0; i < n; ++i) {
                 uint32_t d = 0;
@@ -877,8 +904,9 @@ struct Shader {
     // pieces of two pixels, a division a pixel costs less than a piece's
     // set-up. Pixels whose texel pairs lie inside the texture load them in
     // pairs, the others clamp each texel; the filter is the pieces' one.
-    void ExactBilinearSpan(int64_t x0, int n, double cy)
+    void ExactBilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
+        const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
         // Two pixels a division, with Plane::At's operations in its order.
         const auto at = [cy](const Plane& p, __m128d cx) {
@@ -905,7 +933,7 @@ struct Shader {
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
-            DiffuseLanes(x0, cy, &C, &dC);
+            DiffuseLanes(anchor, skip, cy, &C, &dC);
         const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
         // The pixel's left and right texels of its two rows, each in 64 bits.
         auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
@@ -959,14 +987,16 @@ struct Shader {
 
     // The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
     // in 16.16 lanes, and their step along the row.
-    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
+    void DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
     {
-        const double cx = static_cast<double>(x0) + 0.5;
+        const double cx = static_cast<double>(anchor) + 0.5;
         int c[4], dc[4];
         auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
         for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            c[k] = fit(Fixed16(pc[k].At(cx, cy)));
             dc[k] = fit(Fixed16(pc[k].dx));
+            // Where the lanes' steps from the anchor would have wrapped.
+            c[k] = static_cast<int>(static_cast<uint32_t>(fit(Fixed16(pc[k].At(cx, cy)))) +
+                                    static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
         }
         if (!alpha) {
             c[0] = 255 << 16;
@@ -977,30 +1007,32 @@ struct Shader {
     }
 #endif
 
-    // Bilinear texels (times the diffuse colour) of n pixels from x0. The
-    // row is cut into pieces of spanStep pixels (aligned on the row, so the
-    // cut does not depend on where a span starts); the texel position is
-    // exact at the ends of each piece and stepped in fixed point between: one
-    // division a piece instead of one per pixel. The filter itself is
-    // Bilinear's arithmetic in 16-bit lanes.
-    void BilinearSpan(int64_t x0, int n, double cy)
+    // Bilinear texels (times the diffuse colour) of n pixels from anchor +
+    // skip. The row is cut into pieces of spanStep pixels, aligned on the row
+    // and cut to the row's pixels in the triangle (spanLo..spanHi), so that
+    // the cut depends on neither where a span starts nor which of its pixels
+    // are shaded; the texel position is exact at the ends of each piece and
+    // stepped in fixed point between: one division a piece instead of one
+    // per pixel. The filter itself is Bilinear's arithmetic in 16-bit lanes.
+    void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
 #if defined(__SSE2__)
         if (spanStep == 1) {
-            ExactBilinearSpan(x0, n, cy);
+            ExactBilinearSpan(anchor, skip, n, cy);
             return;
         }
 #endif
+        const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
         const int kStep = spanStep;
         const bool modulate = mod || !flatColor;
 #if !defined(__SSE2__)
         int64_t c[3] = {}, dc[3] = {};
         if (!flatColor) {
-            const double cx = static_cast<double>(x0) + 0.5;
+            const double cx = static_cast<double>(anchor) + 0.5;
             for (int k = 0; k < 3; ++k) {
-                c[k] = Fixed16(pc[k + 1].At(cx, cy));
                 dc[k] = Fixed16(pc[k + 1].dx);
+                c[k] = Fixed16(pc[k + 1].At(cx, cy)) + dc[k] * skip;
             }
         }
 #else
@@ -1008,7 +1040,7 @@ struct Shader {
         const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
-            DiffuseLanes(x0, cy, &C, &dC);
+            DiffuseLanes(anchor, skip, cy, &C, &dC);
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
         const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
@@ -1020,27 +1052,40 @@ struct Shader {
             *X = TexelFixed(pu.At(cx, cy) * inv);
             *Y = TexelFixed(pv.At(cx, cy) * inv);
         };
-        int64_t X = 0, Y = 0;
-        at(x0, &X, &Y);
+        int64_t X = 0, Y = 0, XE = 0, YE = 0;
+        int64_t endAt = spanLo - 1;  // where XE, YE were evaluated
         int i = 0;
         while (i < n) {
             const int64_t px = x0 + i;
-            const int64_t next = (px & ~int64_t{kStep - 1}) + kStep;  // kStep a power of two
+            const int64_t start = px & ~int64_t{kStep - 1};  // kStep a power of two
+            const int64_t next = start + kStep;
             const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
-            // Both ends are pixels of the span: inside the triangle, where 1/w
-            // stays between the corners' (outside it a sliver's could reach 0).
-            // A piece that the span goes on past ends at the next one's start,
+            // Both ends are pixels of the row in the triangle, where 1/w stays
+            // between the corners' (outside it a sliver's could reach 0). A
+            // piece that the row goes on past ends at the next one's start,
             // which is evaluated once for both.
-            const bool more = i + len < n;
-            const int steps = more ? len : len - 1;
-            int64_t XE = X, YE = Y, dX = 0, dY = 0;
+            const int64_t ps = std::max(start, spanLo), pe = std::min(next, spanHi);
+            int64_t XS, YS;
+            if (ps == endAt) {
+                XS = XE;
+                YS = YE;
+            } else {
+                at(ps, &XS, &YS);
+            }
+            const int steps = static_cast<int>(pe - ps);
+            int64_t dX = 0, dY = 0;
+            XE = XS;
+            YE = YS;
             if (steps > 0) {
-                at(px + steps, &XE, &YE);
+                at(pe, &XE, &YE);
                 // A multiplication by 1 / steps instead of two 64-bit divisions.
                 const double inverse = kInverse[size_t(steps)];
-                dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
-                dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
+                dX = static_cast<int64_t>(static_cast<double>(XE - XS) * inverse);
+                dY = static_cast<int64_t>(static_cast<double>(YE - YS) * inverse);
             }
+            endAt = pe;
+            X = XS + dX * (px - ps);
+            Y = YS + dY * (px - ps);
             // The pixels whose texel pairs lie inside the texture are a run of
             // the piece (the position is linear in it): filtered without clamps.
             int innerLo = 0, innerHi = -1;
@@ -1119,17 +1164,41 @@ struct Shader {
                 src[i] = texel;
 #endif
             }
-            X = XE;
-            Y = YE;
         }
+    }
+
+    // The first pass: ids set to this triangle's where keep is.
+    void Record(uint32_t* ids, const uint8_t* k, int m) const
+    {
+        const uint32_t id = recordId;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+        for (; i + 16 <= m; i += 16) {
+            const __m128i bytes =
+                _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i)), _mm_setzero_si128());
+            const __m128i w0 = _mm_unpacklo_epi8(bytes, bytes), w1 = _mm_unpackhi_epi8(bytes, bytes);
+            const __m128i mk[4] = {_mm_unpacklo_epi16(w0, w0), _mm_unpackhi_epi16(w0, w0), _mm_unpacklo_epi16(w1, w1),
+                                   _mm_unpackhi_epi16(w1, w1)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* p = reinterpret_cast<__m128i*>(ids + i + 4 * q);
+                _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(mk[q], idv), _mm_andnot_si128(mk[q], _mm_loadu_si128(p))));
+            }
+        }
+#endif
+        for (; i < m; ++i)
+            ids[i] = k[i] ? id : ids[i];
     }
 
     // Pixels lo..hi of the row; returns how many were shaded. The Z test
     // comes first: a run no pixel of which passes is not shaded at all, and
     // only the pixels from the first to the last that pass are.
-    long Row(int64_t row, int64_t lo, int64_t hi)
+    // With idRow (the row's ids), the first pass of deferred shading.
+    long Row(int64_t row, int64_t lo, int64_t hi, uint32_t* idRow = nullptr)
     {
         long written = 0;
+        spanLo = lo;
+        spanHi = hi;
         uint16_t* dstRow = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.color) + row * t.colorPitch);
         uint16_t* zRow =
             zTest ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) + row * t.depthPitch) : nullptr;
@@ -1197,10 +1266,20 @@ struct Shader {
             const int m = last - first + 1;
             const int64_t x = x0 + first;
             uint8_t* k = keep + first;
-            const uint32_t* span = Shade(x, m, cy);
-            if (s.alphaTest)
-                for (int i = 0; i < m; ++i)
-                    k[i] &= alphaPass[span[i] >> 24];
+            const uint32_t* span = nullptr;
+            if (idRow) {
+                // The first pass: the triangle is recorded where it won, as
+                // drawing would have written its colour there.
+                if (earlyZ)
+                    Record(idRow + x, k, m);
+                else
+                    std::fill_n(idRow + x, m, recordId);
+            } else {
+                span = Shade(x0, first, m, cy);
+                if (s.alphaTest)
+                    for (int i = 0; i < m; ++i)
+                        k[i] &= alphaPass[span[i] >> 24];
+            }
             if (earlyZ) {
                 if (s.zWrite)
                     KeepDepth(stored + first, depth + first, k, m);
@@ -1221,51 +1300,18 @@ struct Shader {
                             stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
                 }
             }
-            blend(dstRow + x, span, masked ? k : nullptr, m);
+            if (span)
+                blend(dstRow + x, span, masked ? k : nullptr, m);
         }
         return written;
     }
 };
 
-long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Vertex& a, const Vertex& b,
-                  const Vertex& c)
-{
-    if (!t.color)
-        return 0;
-    Vertex v[3] = {a, b, c};
-    for (const Vertex& p : v) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f)
-            return 0;
-    }
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
-    }
-    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (area == 0)
-        return 0;
-    // With y pointing down, a positive area winds clockwise on the screen.
-    if ((s.cull == D3DCULL_CCW && area < 0) || (s.cull == D3DCULL_CW && area > 0))
-        return 0;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-    }
-
-    int clipL = std::max(0, t.clipLeft), clipT = std::max(0, t.clipTop);
-    int clipR = std::min(t.width, t.clipRight), clipB = std::min(t.height, t.clipBottom);
-    if (clipL >= clipR || clipT >= clipB)
-        return 0;
-    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    int64_t rowLo = -FloorDiv(-(minY - kHalf), kSub);  // ceil
-    int64_t rowHi = FloorDiv(maxY - kHalf, kSub);
-    rowLo = std::max<int64_t>(rowLo, clipT);
-    rowHi = std::min<int64_t>(rowHi, clipB - 1);
-    if (rowLo > rowHi)
-        return 0;
-
+// A triangle's rows and, row by row, its pixels in them.
+struct TriangleEdges {
+    Vertex v[3];
+    int64_t rowLo = 0, rowHi = -1;
+    int clipL = 0, clipR = 0;
     // Edges, stepped row by row with exact integers. For an edge from a to b,
     // E(px, py) = dx (py - ya) - dy (px - xa) at the pixel centre px = 16 i + 8,
     // and a pixel is inside when E + tl > 0 for all three edges (tl = 1 on top
@@ -1275,48 +1321,94 @@ long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Ver
         int64_t q, r, d, dq, dr;  // floor(N / d) and its remainder, stepped per row
         int64_t k, dk;             // horizontal edges: E + tl, per row
     } e[3];
-    for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
-        int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-        int tl = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
-        int64_t py = rowLo * kSub + kHalf;
-        int64_t A = -dy;
-        int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
-        int64_t S = A * kSub;
-        Edge& ed = e[i];
-        ed = {};
-        if (S == 0) {
-            ed.kind = 0;
-            ed.k = K;
-            ed.dk = dx * kSub;
-            continue;
+
+    // False when the triangle draws nothing (refused, culled, empty or clipped away).
+    bool Setup(const Target& t, const State& s, const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        if (!t.color)
+            return false;
+        v[0] = a;
+        v[1] = b;
+        v[2] = c;
+        for (const Vertex& p : v) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f)
+                return false;
         }
-        // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
-        // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
-        ed.kind = S > 0 ? 1 : -1;
-        ed.d = S > 0 ? S : -S;
-        int64_t n = -K, dn = -dx * kSub;
-        ed.q = FloorDiv(n, ed.d);
-        ed.r = n - ed.q * ed.d;
-        ed.dq = FloorDiv(dn, ed.d);
-        ed.dr = dn - ed.dq * ed.d;
+        int64_t X[3], Y[3];
+        for (int i = 0; i < 3; ++i) {
+            X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
+            Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+        }
+        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area == 0)
+            return false;
+        // With y pointing down, a positive area winds clockwise on the screen.
+        if ((s.cull == D3DCULL_CCW && area < 0) || (s.cull == D3DCULL_CW && area > 0))
+            return false;
+        if (area < 0) {
+            std::swap(v[1], v[2]);
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+
+        clipL = std::max(0, t.clipLeft);
+        clipR = std::min(t.width, t.clipRight);
+        const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
+        if (clipL >= clipR || clipT >= clipB)
+            return false;
+        int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+        rowLo = -FloorDiv(-(minY - kHalf), kSub);  // ceil
+        rowHi = FloorDiv(maxY - kHalf, kSub);
+        rowLo = std::max<int64_t>(rowLo, clipT);
+        rowHi = std::min<int64_t>(rowHi, clipB - 1);
+        if (rowLo > rowHi)
+            return false;
+
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            int tl = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
+            int64_t py = rowLo * kSub + kHalf;
+            int64_t A = -dy;
+            int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
+            int64_t S = A * kSub;
+            Edge& ed = e[i];
+            ed = {};
+            if (S == 0) {
+                ed.kind = 0;
+                ed.k = K;
+                ed.dk = dx * kSub;
+                continue;
+            }
+            // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
+            // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
+            ed.kind = S > 0 ? 1 : -1;
+            ed.d = S > 0 ? S : -S;
+            int64_t n = -K, dn = -dx * kSub;
+            ed.q = FloorDiv(n, ed.d);
+            ed.r = n - ed.q * ed.d;
+            ed.dq = FloorDiv(dn, ed.d);
+            ed.dr = dn - ed.dq * ed.d;
+        }
+        return true;
     }
 
-    Shader shader(t, s, tex, v);
-    long written = 0;
-    for (int64_t row = rowLo; row <= rowHi; ++row) {
-        int64_t lo = clipL, hi = clipR - 1;
+    // The pixels lo..hi of the next row, from rowLo on (lo > hi: none).
+    void Next(int64_t* lo, int64_t* hi)
+    {
+        *lo = clipL;
+        *hi = clipR - 1;
         for (Edge& ed : e) {
             if (ed.kind == 0) {
                 if (ed.k <= 0)
-                    hi = lo - 1;
+                    *hi = *lo - 1;
                 ed.k += ed.dk;
                 continue;
             }
             if (ed.kind > 0)
-                lo = std::max(lo, ed.q + 1);
+                *lo = std::max(*lo, ed.q + 1);
             else
-                hi = std::min(hi, -ed.q - 1);
+                *hi = std::min(*hi, -ed.q - 1);
             ed.q += ed.dq;
             ed.r += ed.dr;
             if (ed.r >= ed.d) {
@@ -1324,14 +1416,13 @@ long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Ver
                 ed.r -= ed.d;
             }
         }
-        if (lo > hi)
-            continue;
-        written += shader.Row(row, lo, hi);
     }
-    return written;
-}
+};
 
-bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex* v, long* written)
+// The pixels of six vertices that make two triangles of one upright rectangle
+// with one texture mapping; false for anything else.
+bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int64_t* hi, int64_t* top,
+              int64_t* bottom)
 {
     if (!t.color)
         return false;
@@ -1376,10 +1467,35 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     // The pixels whose centres lie on or right of the left edge, on or below
     // the top edge, and strictly inside the right and bottom ones: what the
     // two triangles give under the top-left rule.
-    int64_t lo = std::max<int64_t>(-FloorDiv(-(x0 - kHalf), kSub), std::max(0, t.clipLeft));
-    int64_t hi = std::min<int64_t>(-FloorDiv(-(x1 - kHalf), kSub) - 1, std::min(t.width, t.clipRight) - 1);
-    int64_t top = std::max<int64_t>(-FloorDiv(-(y0 - kHalf), kSub), std::max(0, t.clipTop));
-    int64_t bottom = std::min<int64_t>(-FloorDiv(-(y1 - kHalf), kSub) - 1, std::min(t.height, t.clipBottom) - 1);
+    *lo = std::max<int64_t>(-FloorDiv(-(x0 - kHalf), kSub), std::max(0, t.clipLeft));
+    *hi = std::min<int64_t>(-FloorDiv(-(x1 - kHalf), kSub) - 1, std::min(t.width, t.clipRight) - 1);
+    *top = std::max<int64_t>(-FloorDiv(-(y0 - kHalf), kSub), std::max(0, t.clipTop));
+    *bottom = std::min<int64_t>(-FloorDiv(-(y1 - kHalf), kSub) - 1, std::min(t.height, t.clipBottom) - 1);
+    return true;
+}
+
+long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Vertex& a, const Vertex& b,
+                  const Vertex& c)
+{
+    TriangleEdges edges;
+    if (!edges.Setup(t, s, a, b, c))
+        return 0;
+    Shader shader(t, s, tex, edges.v);
+    long written = 0;
+    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
+        int64_t lo, hi;
+        edges.Next(&lo, &hi);
+        if (lo <= hi)
+            written += shader.Row(row, lo, hi);
+    }
+    return written;
+}
+
+bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex* v, long* written)
+{
+    int64_t lo, hi, top, bottom;
+    if (!QuadRect(t, s, v, &lo, &hi, &top, &bottom))
+        return false;
     *written = 0;
     if (lo > hi || top > bottom)
         return true;
@@ -1387,6 +1503,132 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     for (int64_t row = top; row <= bottom; ++row)
         *written += shader.Row(row, lo, hi);
     return true;
+}
+
+// A waiting triangle: its shader, and its pixels row by row from rowLo.
+struct VisibilityBuffer::Entry {
+    Shader shader;
+    int64_t rowLo;
+    size_t extents;  // its rows' lo, hi pairs in extents
+    int table;  // its copy of the modulation table in tables, or -1
+};
+
+struct VisibilityBuffer::Table {
+    ModulateTable table;
+};
+
+VisibilityBuffer::VisibilityBuffer() = default;
+VisibilityBuffer::~VisibilityBuffer() = default;
+
+void VisibilityBuffer::Begin(int top, int bottom, int width)
+{
+    m_top = top;
+    m_bottom = bottom;
+    m_width = width;
+    const size_t size = static_cast<size_t>(std::max(0, bottom - top)) * static_cast<size_t>(std::max(0, width));
+    if (m_ids.size() < size)
+        m_ids.assign(size, 0);
+    m_entries.clear();
+    m_extents.clear();
+    m_tables.clear();
+}
+
+void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, const Vertex* v, bool quad)
+{
+    // Rows outside the band are not the band's to record.
+    Target band = t;
+    band.clipTop = std::max(t.clipTop, m_top);
+    band.clipBottom = std::min(t.clipBottom, m_bottom);
+    band.clipRight = std::min(t.clipRight, m_width);
+    const auto id = static_cast<uint32_t>(m_entries.size() + 1);
+    const size_t extents = m_extents.size();
+    auto record = [&](Shader& shader, int64_t row, int64_t lo, int64_t hi) {
+        m_extents.push_back(static_cast<int32_t>(lo));
+        m_extents.push_back(static_cast<int32_t>(hi));
+        if (lo <= hi)
+            shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
+    };
+    auto keep = [&](Shader&& shader, int64_t rowLo) {
+        int table = -1;
+        if (shader.mod) {
+            table = static_cast<int>(m_tables.size());
+            m_tables.push_back(Table{*shader.mod});
+        }
+        m_entries.push_back(Entry{std::move(shader), rowLo, extents, table});
+    };
+    if (quad) {
+        int64_t lo, hi, top, bottom;
+        if (!QuadRect(band, s, v, &lo, &hi, &top, &bottom) || lo > hi || top > bottom)
+            return;
+        Shader shader(band, s, tex, v);
+        shader.recordId = id;
+        for (int64_t row = top; row <= bottom; ++row)
+            record(shader, row, lo, hi);
+        keep(std::move(shader), top);
+        return;
+    }
+    TriangleEdges edges;
+    if (!edges.Setup(band, s, v[0], v[1], v[2]))
+        return;
+    Shader shader(band, s, tex, edges.v);
+    shader.recordId = id;
+    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
+        int64_t lo, hi;
+        edges.Next(&lo, &hi);
+        record(shader, row, lo, hi);
+    }
+    keep(std::move(shader), edges.rowLo);
+}
+
+void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
+{
+    if (m_entries.empty())
+        return;
+    left = std::max(left, 0);
+    right = std::min(right, m_width - 1);
+    rowLo = std::max(rowLo, m_top);
+    rowHi = std::min(rowHi, m_bottom - 1);
+    for (int row = rowLo; row <= rowHi; ++row) {
+        uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
+        const double cy = static_cast<double>(row) + 0.5;
+        int x = left;
+        while (x <= right) {
+            const uint32_t id = ids[x];
+            int end = x + 1;
+            while (end <= right && ids[end] == id)
+                ++end;
+            if (id != 0) {
+                Entry& e = m_entries[id - 1];
+                Shader& sh = e.shader;
+                if (e.table >= 0)
+                    sh.mod = &m_tables[static_cast<size_t>(e.table)].table;
+                const size_t at = e.extents + 2 * static_cast<size_t>(row - e.rowLo);
+                sh.spanLo = m_extents[at];
+                sh.spanHi = m_extents[at + 1];
+                uint16_t* dst =
+                    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(sh.t.color) + row * sh.t.colorPitch);
+                // In the chunks the drawing in order shades, from the row's first pixel.
+                for (int p = x; p < end;) {
+                    const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
+                    const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
+                    CopySpan(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), nullptr, n);
+                    p += n;
+                }
+                std::fill(ids + x, ids + end, 0u);
+            }
+            x = end;
+        }
+    }
+}
+
+bool VisibilityBuffer::Empty() const { return m_entries.empty(); }
+
+void VisibilityBuffer::Finish()
+{
+    Resolve(0, m_width - 1, m_top, m_bottom - 1);
+    m_entries.clear();
+    m_extents.clear();
+    m_tables.clear();
 }
 
 long DrawList(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)

@@ -7,6 +7,7 @@
 #include "platform/D3D.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::raster {
 
@@ -63,6 +64,39 @@ long DrawTriangle(const Target& target, const State& state, const Texture* textu
 // two triangles give. False, with nothing drawn, for anything else.
 bool DrawQuad(const Target& target, const State& state, const Texture* texture, const Vertex* six, long* written);
 
+// Deferred shading of opaque triangles (no blend, no alpha test), whose
+// colour at a pixel depends on nothing but the triangle and the pixel, for
+// one band of rows: Add tests and writes depth as drawing would and records
+// the triangle at the pixels it won, and Resolve shades the recorded pixels
+// once each, by the triangle recorded there, with the colour drawing would
+// have given. The picture is the one drawing in order gives, provided that
+// whatever reads the target's colours in a rectangle (a blend, an alpha
+// test) has it resolved first. The targets, vertices' textures and buffer
+// stay as they are until Finish, which resolves the rest.
+class VisibilityBuffer {
+public:
+    VisibilityBuffer();
+    ~VisibilityBuffer();
+    VisibilityBuffer(const VisibilityBuffer&) = delete;
+    VisibilityBuffer& operator=(const VisibilityBuffer&) = delete;
+    // Rows top..bottom - 1 of targets width pixels wide; nothing waiting.
+    void Begin(int top, int bottom, int width);
+    // A triangle (three vertices) or a quad (six, as DrawQuad takes them).
+    void Add(const Target& target, const State& state, const Texture* texture, const Vertex* v, bool quad);
+    void Resolve(int left, int right, int rowLo, int rowHi);
+    void Finish();
+    bool Empty() const;
+
+private:
+    struct Entry;
+    struct Table;
+    int m_top = 0, m_bottom = 0, m_width = 0;
+    std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
+    std::vector<Entry> m_entries;
+    std::vector<int32_t> m_extents;
+    std::vector<Table> m_tables;  // the entries' copies of their modulation tables
+};
+
 // A list of triangles (count vertices, three a triangle), each six that make
 // a quad drawn as one where neither filter is bilinear, as the device draws a
 // primitive. Returns the triangles drawn (a quad counts two).
@@ -82,6 +116,9 @@ bool HasQueued();
 // SetThreads(0) goes back to that choice.
 int Threads();
 void SetThreads(int threads);
+// Opaque triangles shaded once per pixel they keep (on, the default) or as
+// they come; the picture is the same (tests compare the two).
+void SetDeferredShading(bool on);
 
 // The blend of one 8-bit channel as the device computes it (tests check it).
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);

@@ -27,12 +27,13 @@ struct Batch {
     bool textured;
 };
 
-// One triangle, or a quad of six vertices, with the rows it may touch.
+// One triangle, or a quad of six vertices, with the rows and columns it may touch.
 struct Item {
     uint32_t batch;
     uint32_t vertex;
     bool quad;
     int rowLo, rowHi;
+    int colLo, colHi;
 };
 
 struct Frame {
@@ -51,18 +52,55 @@ struct Frame {
     }
 };
 
-// Draws the items' pixels in rows top..bottom - 1.
+bool g_deferred = true;
+
+// An opaque triangle's colour at a pixel is the last one written there.
+bool Opaque(const State& s) { return !s.blend && !s.alphaTest; }
+
+bool SameTarget(const Target& a, const Target& b)
+{
+    return a.color == b.color && a.colorPitch == b.colorPitch && a.width == b.width && a.height == b.height &&
+           a.depth == b.depth && a.depthPitch == b.depthPitch;
+}
+
+// Draws the items' pixels in rows top..bottom - 1. Opaque items only test
+// and write depth and are recorded where they win; the pixels are shaded once
+// when the band is done, or before a blend or an alpha test reads them (just
+// the ones under it), each by the item recorded there.
 void DrawRows(const Frame& f, int top, int bottom)
 {
+    thread_local VisibilityBuffer waiting;
+    const Target* group = nullptr;  // the waiting items' target
+    auto finish = [&] {
+        if (group)
+            waiting.Finish();
+        group = nullptr;
+    };
     for (const Item& it : f.items) {
         if (it.rowHi < top || it.rowLo >= bottom)
             continue;
         const Batch& b = f.batches[it.batch];
+        const Texture* tex = b.textured ? &b.texture : nullptr;
+        const Vertex* v = f.vertices.data() + it.vertex;
+        if (g_deferred && Opaque(b.state)) {
+            if (group && !SameTarget(*group, b.target))
+                finish();
+            if (!group) {
+                group = &b.target;
+                waiting.Begin(top, bottom, group->width);
+            }
+            waiting.Add(b.target, b.state, tex, v, it.quad);
+            continue;
+        }
+        if (group) {
+            if (SameTarget(*group, b.target))
+                waiting.Resolve(it.colLo, it.colHi, std::max(top, it.rowLo), std::min(bottom - 1, it.rowHi));
+            else
+                finish();
+        }
         Target t = b.target;
         t.clipTop = std::max(t.clipTop, top);
         t.clipBottom = std::min(t.clipBottom, bottom);
-        const Texture* tex = b.textured ? &b.texture : nullptr;
-        const Vertex* v = f.vertices.data() + it.vertex;
         if (it.quad) {
             long written = 0;
             DrawQuad(t, b.state, tex, v, &written);
@@ -70,6 +108,7 @@ void DrawRows(const Frame& f, int top, int bottom)
             DrawTriangle(t, b.state, tex, v[0], v[1], v[2]);
         }
     }
+    finish();
 }
 
 void DrawBand(const Frame& f, int band) { DrawRows(f, band * kBandRows, (band + 1) * kBandRows); }
@@ -195,12 +234,19 @@ void SetThreads(int threads)
 
 bool HasQueued() { return !TheFrame().items.empty(); }
 
+void SetDeferredShading(bool on)
+{
+    Flush();
+    g_deferred = on;
+}
+
 long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
 {
     Frame& frame = TheFrame();
     if (!t.color || count < 3)
         return 0;
     const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
+    const int clipL = std::max(0, t.clipLeft), clipR = std::min(t.width, t.clipRight);
     const auto batch = static_cast<uint32_t>(frame.batches.size());
     const auto base = static_cast<uint32_t>(frame.vertices.size());
     const bool textured = tex != nullptr;
@@ -225,9 +271,21 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
             it->rowLo = std::max(clipT, static_cast<int>(std::floor(lo)) - 1);
             it->rowHi = std::min(clipB - 1, static_cast<int>(std::ceil(hi)) + 1);
         }
+        float left = v[first].x, right = v[first].x;
+        for (int k = 1; k < n; ++k) {
+            left = std::min(left, v[first + k].x);
+            right = std::max(right, v[first + k].x);
+        }
+        if (!(left >= -1e6f) || !(right <= 1e6f)) {
+            it->colLo = clipL;
+            it->colHi = clipR - 1;
+        } else {
+            it->colLo = std::max(clipL, static_cast<int>(std::floor(left)) - 1);
+            it->colHi = std::min(clipR - 1, static_cast<int>(std::ceil(right)) + 1);
+        }
     };
     for (int i = 0; i + 2 < count;) {
-        Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1};
+        Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1, 0, -1};
         long written = 0;
         if (i + 5 < count && !s.magLinear && !s.minLinear && DrawQuad(probe, s, tex, v + i, &written)) {
             it.quad = true;

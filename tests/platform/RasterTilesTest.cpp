@@ -259,6 +259,101 @@ TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
     }
 }
 
+// Opaque triangles are shaded after their depth is settled: against drawing
+// in order, on a fixture of equal depths (the later triangle wins under
+// LESSEQUAL, the earlier under LESS), blends and alpha tests between opaque
+// lists that read what those left, flat-lit textures, gouraud colour without
+// a texture, nearest quads, a second target and a changed viewport.
+TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
+{
+    const Scene scene;
+    Lcg r{11};
+    std::vector<Draw> draws;
+    auto tri = [&](Draw& d, float cx, float cy, float size, float z) {
+        for (int n = 0; n < 3; ++n)
+            d.v.push_back(Vertex{cx + (r.Unit() - 0.5f) * size, cy + (r.Unit() - 0.5f) * size, z, 0.4f + r.Unit(),
+                                 0xFF000000u | (r.Next() & 0x00FFFFFFu), 0, r.Unit() * 2 - 0.5f, r.Unit() * 2 - 0.5f});
+    };
+    for (int k = 0; k < 24; ++k) {
+        State s;
+        s.zEnable = true;
+        s.cull = D3DCULL_NONE;
+        s.magLinear = k % 3 != 0;
+        s.minLinear = k % 4 != 0;
+        s.zFunc = k % 5 == 4 ? D3DCMP_LESS : D3DCMP_LESSEQUAL;
+        s.zWrite = k % 7 != 6;
+        const int kind = k % 6;  // 3: alpha test, 5: blend; the others opaque
+        s.alphaTest = kind == 3;
+        s.alphaFunc = D3DCMP_GREATEREQUAL;
+        s.alphaRef = 0x40;
+        s.blend = kind == 5;
+        s.srcBlend = D3DBLEND_SRCALPHA;
+        s.destBlend = D3DBLEND_INVSRCALPHA;
+        Draw d{s, kind == 2 ? -1 : (kind == 3 ? 1 : k % 2), true, {}};
+        // Ties: every list draws at one of three depths, so lists meet at equal ones.
+        const float z = 0.25f * float(1 + k % 3);
+        for (int t = 0; t < 6; ++t)
+            tri(d, r.Unit() * kW, r.Unit() * kH, 40 + r.Unit() * 200, z);
+        if (k % 4 == 1) {
+            // One flat colour: the texels are modulated through a table.
+            for (Vertex& v : d.v)
+                v.diffuse = 0xFF8040C0u + uint32_t(k);
+        }
+        draws.push_back(d);
+        if (k % 8 == 2) {
+            // Opaque nearest quads at one depth with what is below.
+            State q;
+            q.zEnable = true;
+            Draw d2{q, 2, true, {}};
+            for (int n = 0; n < 4; ++n) {
+                const float x = std::floor(r.Unit() * (kW - 40)), y = std::floor(r.Unit() * (kH - 40));
+                const uint32_t c = 0xFFFFFFFFu;
+                Vertex a{x, y, z, 1, c, 0, 0, 0}, b{x + 32, y, z, 1, c, 0, 2, 0}, e{x, y + 32, z, 1, c, 0, 0, 2},
+                    f{x + 32, y + 32, z, 1, c, 0, 2, 2};
+                d2.v.insert(d2.v.end(), {a, b, e, b, f, e});
+            }
+            draws.push_back(d2);
+        }
+    }
+    // Two targets, drawn in turn, and a viewport cut on one of them.
+    auto draw = [&](bool queued, bool deferred, int threads, Buffers* b, Buffers* other) {
+        platform::raster::SetDeferredShading(deferred);
+        platform::raster::SetThreads(threads);
+        for (size_t k = 0; k < draws.size(); ++k) {
+            const Draw& d = draws[k];
+            Buffers* into = k % 5 == 3 ? other : b;
+            Target t = into->Make(d.z);
+            if (k % 9 == 4) {
+                t.clipLeft = 37;
+                t.clipRight = kW - 51;
+                t.clipTop = 21;
+            }
+            if (queued)
+                platform::raster::Queue(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+        }
+        platform::raster::Flush();
+        platform::raster::SetThreads(0);
+        platform::raster::SetDeferredShading(true);
+    };
+    Buffers inOrder, inOrder2;
+    draw(false, false, 1, &inOrder, &inOrder2);
+    int blended = 0;
+    for (const Draw& d : draws)
+        blended += d.state.blend || d.state.alphaTest;
+    ASSERT_GT(blended, 4);
+    for (const bool deferred : {false, true})
+        for (const int threads : {1, 2, 7}) {
+            Buffers b, b2;
+            draw(true, deferred, threads, &b, &b2);
+            EXPECT_EQ(b.color, inOrder.color) << deferred << " " << threads;
+            EXPECT_EQ(b.depth, inOrder.depth) << deferred << " " << threads;
+            EXPECT_EQ(b2.color, inOrder2.color) << deferred << " " << threads;
+            EXPECT_EQ(b2.depth, inOrder2.depth) << deferred << " " << threads;
+        }
+}
+
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
 {
     setenv("BRAMWOLD_RASTER_THREADS", "3", 1);
