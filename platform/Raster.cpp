@@ -595,11 +595,246 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
     FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
 }
 
-const FilterInteriorFn kFilterInterior = [] {
+// The first pass of deferred shading in its common case: LESSEQUAL with Z
+// written and every depth of the run inside the range, z the first pixel's
+// in 16.16 fixed point. Where a pixel passes its depth is written and the
+// triangle's id recorded.
+inline void DepthRunTail(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    for (int i = 0; i < n; ++i, z += dz) {
+        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+        if (zv <= stored[i]) {
+            stored[i] = zv;
+            ids[i] = id;
+        }
+    }
+}
+
+using DepthRunFn = void (*)(uint16_t*, uint32_t*, int64_t, int64_t, int, uint32_t);
+
+inline int Lane(int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); }
+
+void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    int i = 0;
+    // Depths in unsigned 32-bit lanes, compared as biased 16-bit ones.
+    __m128i za = _mm_setr_epi32(Lane(z + 32768), Lane(z + 32768 + dz), Lane(z + 32768 + 2 * dz),
+                                Lane(z + 32768 + 3 * dz));
+    __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(Lane(4 * dz)));
+    const __m128i step = _mm_set1_epi32(Lane(8 * dz));
+    const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 16), bias32),
+                                               _mm_sub_epi32(_mm_srli_epi32(zb, 16), bias32));
+        __m128i* d = reinterpret_cast<__m128i*>(stored + i);
+        const __m128i old = _mm_xor_si128(_mm_loadu_si128(d), bias16);
+        const __m128i pass = _mm_xor_si128(_mm_cmpgt_epi16(biased, old), _mm_set1_epi16(-1));
+        _mm_storeu_si128(d, _mm_xor_si128(_mm_min_epi16(biased, old), bias16));
+        __m128i* p = reinterpret_cast<__m128i*>(ids + i);
+        const __m128i lo = _mm_unpacklo_epi16(pass, pass), hi = _mm_unpackhi_epi16(pass, pass);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(lo, idv), _mm_andnot_si128(lo, _mm_loadu_si128(p))));
+        _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(hi, idv), _mm_andnot_si128(hi, _mm_loadu_si128(p + 1))));
+        za = _mm_add_epi32(za, step);
+        zb = _mm_add_epi32(zb, step);
+    }
+    DepthRunTail(stored + i, ids + i, z + dz * i, dz, n - i, id);
+}
+
+// Sixteen pixels a pass.
+__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
+                                                  uint32_t id)
+{
+    int i = 0;
+    const int64_t z0 = z + 32768;
+    __m256i za = _mm256_setr_epi32(Lane(z0), Lane(z0 + dz), Lane(z0 + 2 * dz), Lane(z0 + 3 * dz), Lane(z0 + 4 * dz),
+                                   Lane(z0 + 5 * dz), Lane(z0 + 6 * dz), Lane(z0 + 7 * dz));
+    __m256i zb = _mm256_add_epi32(za, _mm256_set1_epi32(Lane(8 * dz)));
+    const __m256i step = _mm256_set1_epi32(Lane(16 * dz));
+    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
+    for (; i + 16 <= n; i += 16) {
+        const __m256i zv = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16)), _MM_SHUFFLE(3, 1, 2, 0));
+        __m256i* d = reinterpret_cast<__m256i*>(stored + i);
+        const __m256i old = _mm256_loadu_si256(d);
+        const __m256i least = _mm256_min_epu16(zv, old);
+        const __m256i pass = _mm256_cmpeq_epi16(least, zv);
+        _mm256_storeu_si256(d, least);
+        __m256i* p = reinterpret_cast<__m256i*>(ids + i);
+        const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(pass));
+        const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(pass, 1));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, lo));
+        _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
+        za = _mm256_add_epi32(za, step);
+        zb = _mm256_add_epi32(zb, step);
+    }
+    DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
+}
+
+#define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+// GCC takes the intrinsics' undefined starting registers for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Thirty-two pixels a pass, the last pass masked to the run.
+BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(Lane(dz)));
+    __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(z + 32768)), steps);
+    __m512i zb = _mm512_add_epi32(za, _mm512_set1_epi32(Lane(16 * dz)));
+    const __m512i step = _mm512_set1_epi32(Lane(32 * dz));
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (int i = 0; i < n; i += 32) {
+        const int left = n - i;
+        const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        const __m512i zv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
+                                              _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
+        const __m512i old = _mm512_maskz_loadu_epi16(in, stored + i);
+        const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
+        _mm512_mask_storeu_epi16(stored + i, pass, zv);
+        _mm512_mask_storeu_epi32(ids + i, static_cast<__mmask16>(pass), idv);
+        _mm512_mask_storeu_epi32(ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
+        za = _mm512_add_epi32(za, step);
+        zb = _mm512_add_epi32(zb, step);
+    }
+}
+
+// The interior filter sixteen pixels a pass, the last pass masked to the run:
+// the texel pairs of a pixel's two rows come by two gathers of 64 bits, and
+// each pixel's blue and red (and its green and alpha) lie in the two 16-bit
+// halves of a 32-bit lane, with the same arithmetic as the others.
+BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
+{
+    return _mm512_setr_epi64(a, a + d, a + 2 * d, a + 3 * d, a + 4 * d, a + 5 * d, a + 6 * d, a + 7 * d);
+}
+
+// Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
+BRAMWOLD_AVX512 inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx, __m512i iwx,
+                                       __m512i wy, __m512i iwy, bool modulate, __m512i d)
+{
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i h0 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t00, low), iwx),
+                                                          _mm512_mullo_epi16(_mm512_and_si512(t10, low), wx)),
+                                         8);
+    const __m512i h1 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t01, low), iwx),
+                                                          _mm512_mullo_epi16(_mm512_and_si512(t11, low), wx)),
+                                         8);
+    __m512i t = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(h0, iwy), _mm512_mullo_epi16(h1, wy)), 8);
+    if (modulate) {
+        const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(t, d), _mm512_set1_epi16(128));
+        t = _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+    }
+    return t;
+}
+
+BRAMWOLD_AVX512 void FilterInteriorAvx512(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY,
+                                          int len, bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat,
+                                          uint32_t* out)
+{
+    __m512i Xa = Eight(X, dX), Ya = Eight(Y, dY);
+    __m512i Xb = _mm512_add_epi64(Xa, _mm512_set1_epi64(8 * dX)), Yb = _mm512_add_epi64(Ya, _mm512_set1_epi64(8 * dY));
+    const __m512i dX16 = _mm512_set1_epi64(16 * dX), dY16 = _mm512_set1_epi64(16 * dY);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    const __m512i j16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i k256 = _mm512_set1_epi32(0x01000100);
+    const __m512i zero = _mm512_setzero_si512(), max8 = _mm512_set1_epi32(255);
+    const __m512i tw16 = _mm512_set1_epi32(tw);
+    // The diffuse colour: blue and red, green and alpha, in each lane's halves.
+    __m512i dRB = _mm512_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
+    __m512i dAG = _mm512_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
+    __m512i C[4], dC16[4];
+    if (gouraud) {
+        const int c0[4] = {_mm_cvtsi128_si32(*c), _mm_extract_epi32(*c, 1), _mm_extract_epi32(*c, 2),
+                           _mm_extract_epi32(*c, 3)};
+        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
+                           _mm_extract_epi32(dc, 3)};
+        for (int k = 0; k < 4; ++k) {
+            C[k] = _mm512_add_epi32(_mm512_set1_epi32(c0[k]), _mm512_mullo_epi32(j16, _mm512_set1_epi32(d0[k])));
+            dC16[k] = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 16u));
+        }
+    }
+    for (int j = 0; j < len; j += 16) {
+        const int left = len - j;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i ix = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srai_epi64(Xa, 16))),
+                                              _mm512_cvtepi64_epi32(_mm512_srai_epi64(Xb, 16)), 1);
+        const __m512i iy = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srai_epi64(Ya, 16))),
+                                              _mm512_cvtepi64_epi32(_mm512_srai_epi64(Yb, 16)), 1);
+        const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(iy, 8), tw16), _mm512_srai_epi32(ix, 8));
+        const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
+        const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
+        const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
+        const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
+        const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
+        const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+        const __m512i t00 = _mm512_permutex2var_epi32(topA, even, topB), t10 = _mm512_permutex2var_epi32(topA, odd, topB);
+        const __m512i t01 = _mm512_permutex2var_epi32(botA, even, botB), t11 = _mm512_permutex2var_epi32(botA, odd, botB);
+        const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
+        const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16)), wy = _mm512_or_si512(wy8, _mm512_slli_epi32(wy8, 16));
+        const __m512i iwx = _mm512_sub_epi16(k256, wx), iwy = _mm512_sub_epi16(k256, wy);
+        if (gouraud) {
+            __m512i d[4];
+            for (int k = 0; k < 4; ++k) {
+                d[k] = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(C[k], 16), zero), max8);
+                C[k] = _mm512_add_epi32(C[k], dC16[k]);
+            }
+            dRB = _mm512_or_si512(d[0], _mm512_slli_epi32(d[2], 16));
+            dAG = _mm512_or_si512(d[1], _mm512_slli_epi32(d[3], 16));
+        }
+        const __m512i rb = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
+        const __m512i ag = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
+                                   _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+        _mm512_mask_storeu_epi32(out + j, in, _mm512_or_si512(rb, _mm512_slli_epi32(ag, 8)));
+        Xa = _mm512_add_epi64(Xa, dX16);
+        Xb = _mm512_add_epi64(Xb, dX16);
+        Ya = _mm512_add_epi64(Ya, dY16);
+        Yb = _mm512_add_epi64(Yb, dY16);
+    }
+    if (gouraud)
+        *c = _mm_add_epi32(*c, _mm_mullo_epi32(dc, _mm_set1_epi32(len)));
+}
+
+#pragma GCC diagnostic pop
+
+struct Kernels {
+    FilterInteriorFn filterInterior;
+    DepthRunFn depthRun;
+};
+
+static Kernels KernelsFor(int level)
+{
+    if (level >= 2)
+        return {&FilterInteriorAvx512, &DepthRunAvx512};
+    if (level >= 1)
+        return {&FilterInteriorAvx2, &DepthRunAvx2};
+    return {&FilterInteriorSse2, &DepthRunSse2};
+}
+
+static int BestLevel()
+{
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &FilterInteriorAvx2 : &FilterInteriorSse2;
-}();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+
+static int g_level = BestLevel();
+static Kernels g_kernels = KernelsFor(g_level);
 #endif
+
+int SetVectorLevel(int level)
+{
+#if defined(__SSE2__)
+    g_level = std::clamp(level, 0, BestLevel());
+    g_kernels = KernelsFor(g_level);
+    return g_level;
+#else
+    (void)level;
+    return -1;
+#endif
+}
 
 // The new depth where keep is set, the stored one elsewhere.
 inline void KeepDepth(uint16_t* stored, const uint16_t* depth, const uint8_t* keep, int n)
@@ -1102,7 +1337,7 @@ struct Shader {
 #if defined(__SSE2__)
                 if (j == innerLo && innerLo <= innerHi) {
                     const int run = innerHi - innerLo + 1;
-                    kFilterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
+                    g_kernels.filterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
                     j += run - 1;
                     i += run - 1;
                     X += dX * (run - 1);
@@ -1204,11 +1439,22 @@ struct Shader {
             zTest ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) + row * t.depthPitch) : nullptr;
         const double cy = static_cast<double>(row) + 0.5;
         const bool earlyZ = zRow && !zAlwaysPasses;
+        const bool depthRun = idRow && earlyZ && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite;
         for (int64_t x0 = lo; x0 <= hi; x0 += kChunk) {
             int n = static_cast<int>(std::min<int64_t>(kChunk, hi - x0 + 1));
             written += n;
             int first = 0, last = n - 1;
             uint16_t* stored = zRow ? zRow + x0 : nullptr;
+#if defined(__SSE2__)
+            if (depthRun) {
+                const int64_t z = Fixed16(pz.At(static_cast<double>(x0) + 0.5, cy)), dz = Fixed16(pz.dx);
+                const int64_t zLast = z + dz * (n - 1);
+                if (std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                    g_kernels.depthRun(stored, idRow + x0, z, dz, n, recordId);
+                    continue;
+                }
+            }
+#endif
             if (earlyZ) {
                 // Depth in 16.16 fixed point of the 0..65535 range.
                 const double cx = static_cast<double>(x0) + 0.5;
@@ -1505,6 +1751,23 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     return true;
 }
 
+// The first index from x on (below end) whose id is not this one; end when none.
+inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
+{
+#if defined(__SSE2__)
+    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+    for (; x + 4 <= end; x += 4) {
+        const int same = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + x)), idv)));
+        if (same != 15)
+            return x + __builtin_ctz(static_cast<unsigned>(~same));
+    }
+#endif
+    while (x < end && ids[x] == id)
+        ++x;
+    return x;
+}
+
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
 struct VisibilityBuffer::Entry {
     Shader shader;
@@ -1594,9 +1857,7 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
         int x = left;
         while (x <= right) {
             const uint32_t id = ids[x];
-            int end = x + 1;
-            while (end <= right && ids[end] == id)
-                ++end;
+            const int end = RunEnd(ids, x + 1, right + 1, id);
             if (id != 0) {
                 Entry& e = m_entries[id - 1];
                 Shader& sh = e.shader;

@@ -120,6 +120,11 @@ void SetThreads(int threads);
 // they come; the picture is the same (tests compare the two).
 void SetDeferredShading(bool on);
 
+// The vector code the rasterizer uses: 0 SSE2, 1 AVX2, 2 AVX-512, at most
+// what the processor has (the best by default). Returns the level in use, -1
+// without SSE2. For tests, which compare the levels.
+int SetVectorLevel(int level);
+
 // The blend of one 8-bit channel as the device computes it (tests check it).
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);
 // 5-6-5 to 8 bits per channel and back.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -209,7 +210,10 @@ TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
 TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
 {
     const Scene scene;
-    for (const bool lit : {false, true}) {
+    const int best = std::max(platform::raster::SetVectorLevel(2), 0);
+    for (int combination = 0; combination < 2 * (best + 1); ++combination) {
+        const bool lit = combination % 2 == 1;
+        platform::raster::SetVectorLevel(combination / 2);
         State s;
         s.zEnable = true;
         s.magLinear = s.minLinear = true;
@@ -246,6 +250,7 @@ TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
         EXPECT_GT(drawn, kW * kH / 3);
         EXPECT_LT(differing, drawn / 50) << differing;
     }
+    platform::raster::SetVectorLevel(best);
 }
 
 TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
@@ -352,6 +357,38 @@ TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
             EXPECT_EQ(b2.color, inOrder2.color) << deferred << " " << threads;
             EXPECT_EQ(b2.depth, inOrder2.depth) << deferred << " " << threads;
         }
+}
+
+// The vector code of every level the processor has draws the same picture as
+// the SSE2 code, to the bit: lists, the queue, and the steep ground.
+TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
+{
+    const Scene scene;
+    auto frame = [&](bool queued) {
+        Buffers b;
+        for (const Draw& d : scene.draws) {
+            if (queued)
+                platform::raster::Queue(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+        }
+        platform::raster::Flush();
+        return b;
+    };
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 0)
+        GTEST_SKIP() << "no vector code";
+    platform::raster::SetVectorLevel(0);
+    const Buffers list0 = frame(false), queue0 = frame(true);
+    for (int level = 1; level <= best; ++level) {
+        ASSERT_EQ(platform::raster::SetVectorLevel(level), level);
+        const Buffers list = frame(false), queue = frame(true);
+        EXPECT_EQ(list.color, list0.color) << level;
+        EXPECT_EQ(list.depth, list0.depth) << level;
+        EXPECT_EQ(queue.color, queue0.color) << level;
+        EXPECT_EQ(queue.depth, queue0.depth) << level;
+    }
+    platform::raster::SetVectorLevel(best);
 }
 
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
