@@ -1882,6 +1882,18 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     }
 }
 
+void VisibilityBuffer::Discard(int left, int right, int rowLo, int rowHi)
+{
+    if (m_entries.empty())
+        return;
+    left = std::max(left, 0);
+    right = std::min(right, m_width - 1);
+    rowLo = std::max(rowLo, m_top);
+    rowHi = std::min(rowHi, m_bottom - 1);
+    for (int row = rowLo; row <= rowHi && left <= right; ++row)
+        std::fill_n(m_ids.data() + static_cast<size_t>(row - m_top) * m_width + left, right - left + 1, 0u);
+}
+
 bool VisibilityBuffer::Empty() const { return m_entries.empty(); }
 
 void VisibilityBuffer::Finish()

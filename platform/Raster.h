@@ -84,6 +84,8 @@ public:
     // A triangle (three vertices) or a quad (six, as DrawQuad takes them).
     void Add(const Target& target, const State& state, const Texture* texture, const Vertex* v, bool quad);
     void Resolve(int left, int right, int rowLo, int rowHi);
+    // Forgets what waits there: its colours are about to be overwritten.
+    void Discard(int left, int right, int rowLo, int rowHi);
     void Finish();
     bool Empty() const;
 
@@ -111,6 +113,10 @@ long DrawList(const Target& target, const State& state, const Texture* texture, 
 long Queue(const Target& target, const State& state, const Texture* texture, const Vertex* v, int count);
 void Flush();
 bool HasQueued();
+// A rectangle (right and bottom exclusive) of the target's colours filled
+// with pixel and of its depth with z, queued in turn with the triangles.
+void QueueClear(const Target& target, int left, int top, int right, int bottom, bool color, uint16_t pixel,
+                bool depth, uint16_t z);
 // The pool's threads, the caller's included: BRAMWOLD_RASTER_THREADS, or the
 // processor's cores less one, at most 8; 1 draws on the calling thread.
 // SetThreads(0) goes back to that choice.

@@ -25,6 +25,10 @@ struct Batch {
     State state;
     Texture texture;
     bool textured;
+    // A clear instead of triangles: its rectangle is its one item's rows and columns.
+    bool clear = false;
+    bool clearColor = false, clearDepth = false;
+    uint16_t pixel = 0, z = 0;
 };
 
 // One triangle, or a quad of six vertices, with the rows and columns it may touch.
@@ -80,6 +84,28 @@ void DrawRows(const Frame& f, int top, int bottom)
         if (it.rowHi < top || it.rowLo >= bottom)
             continue;
         const Batch& b = f.batches[it.batch];
+        const int rowLo = std::max(top, it.rowLo), rowHi = std::min(bottom - 1, it.rowHi);
+        if (b.clear) {
+            // Waiting pixels it clears need no shading.
+            if (group && b.clearColor) {
+                if (SameTarget(*group, b.target))
+                    waiting.Discard(it.colLo, it.colHi, rowLo, rowHi);
+                else
+                    finish();
+            }
+            const Target& t = b.target;
+            for (int row = rowLo; row <= rowHi; ++row) {
+                if (b.clearColor)
+                    std::fill_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.color) +
+                                                            static_cast<ptrdiff_t>(row) * t.colorPitch) + it.colLo,
+                                it.colHi - it.colLo + 1, b.pixel);
+                if (b.clearDepth)
+                    std::fill_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) +
+                                                            static_cast<ptrdiff_t>(row) * t.depthPitch) + it.colLo,
+                                it.colHi - it.colLo + 1, b.z);
+            }
+            continue;
+        }
         const Texture* tex = b.textured ? &b.texture : nullptr;
         const Vertex* v = f.vertices.data() + it.vertex;
         if (g_deferred && Opaque(b.state)) {
@@ -94,7 +120,7 @@ void DrawRows(const Frame& f, int top, int bottom)
         }
         if (group) {
             if (SameTarget(*group, b.target))
-                waiting.Resolve(it.colLo, it.colHi, std::max(top, it.rowLo), std::min(bottom - 1, it.rowHi));
+                waiting.Resolve(it.colLo, it.colHi, rowLo, rowHi);
             else
                 finish();
         }
@@ -309,6 +335,36 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
         frame.items.push_back(it);
     }
     return triangles;
+}
+
+void QueueClear(const Target& t, int left, int top, int right, int bottom, bool color, uint16_t pixel, bool depth,
+                uint16_t z)
+{
+    Frame& frame = TheFrame();
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, t.width);
+    bottom = std::min(bottom, t.height);
+    depth = depth && t.depth;
+    color = color && t.color;
+    if (left >= right || top >= bottom || !(color || depth))
+        return;
+    Batch b{t, State{}, Texture{}, false};
+    b.clear = true;
+    b.clearColor = color;
+    b.clearDepth = depth;
+    b.pixel = pixel;
+    b.z = z;
+    const auto batch = static_cast<uint32_t>(frame.batches.size());
+    frame.batches.push_back(b);
+    frame.items.push_back(Item{batch, 0, false, top, bottom - 1, left, right - 1});
+    if (frame.rowLo > frame.rowHi) {
+        frame.rowLo = top;
+        frame.rowHi = bottom - 1;
+    } else {
+        frame.rowLo = std::min(frame.rowLo, top);
+        frame.rowHi = std::max(frame.rowHi, bottom - 1);
+    }
 }
 
 void Flush()

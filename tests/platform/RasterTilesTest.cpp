@@ -268,7 +268,8 @@ TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
 // in order, on a fixture of equal depths (the later triangle wins under
 // LESSEQUAL, the earlier under LESS), blends and alpha tests between opaque
 // lists that read what those left, flat-lit textures, gouraud colour without
-// a texture, nearest quads, a second target and a changed viewport.
+// a texture, nearest quads, a second target, a changed viewport, and clears of
+// colour and depth queued between them.
 TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
 {
     const Scene scene;
@@ -337,6 +338,22 @@ TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
                 platform::raster::Queue(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
             else
                 platform::raster::DrawList(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            if (k % 11 == 7) {
+                // Clears between the lists: a rectangle of colour over waiting
+                // pixels, then one of depth (the depth buffer as the target).
+                Target depthAsColor = into->Make();
+                depthAsColor.color = into->depth.data();
+                const bool color = k % 2 == 1;
+                Target clearing = color ? into->Make() : depthAsColor;
+                const uint16_t value = color ? 0x7BEF : 0x9000;
+                const int l = 30 + int(k), tp = 20, rt = 200 + int(k), bt = 150;
+                if (queued) {
+                    platform::raster::QueueClear(clearing, l, tp, rt, bt, true, value, false, 0);
+                } else {
+                    for (int y = tp; y < bt; ++y)
+                        std::fill_n(clearing.color + y * kW + l, rt - l, value);
+                }
+            }
         }
         platform::raster::Flush();
         platform::raster::SetThreads(0);
