@@ -796,9 +796,90 @@ BRAMWOLD_AVX512 void FilterInteriorAvx512(const uint32_t* texels, int tw, int64_
         *c = _mm_add_epi32(*c, _mm_mullo_epi32(dc, _mm_set1_epi32(len)));
 }
 
+// The same filter at given texel positions (24.8, clamped to -256..size * 256
+// as the spans clamp them), the edge clamps included: a span's pixels in one
+// call whatever its pieces. The pixel i's diffuse colour is c + i dc.
+BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, const int32_t* px, const int32_t* py, int n,
+                                    bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    const __m512i j16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i k256 = _mm512_set1_epi32(0x01000100);
+    const __m512i zero = _mm512_setzero_si512(), max8 = _mm512_set1_epi32(255), one = _mm512_set1_epi32(1);
+    const __m512i tw16 = _mm512_set1_epi32(tw);
+    const __m512i xIn = _mm512_set1_epi32((tw - 1) * 256), yIn = _mm512_set1_epi32((th - 1) * 256);
+    const __m512i maxX = _mm512_set1_epi32(tw - 1), maxY = _mm512_set1_epi32(th - 1);
+    __m512i dRB = _mm512_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
+    __m512i dAG = _mm512_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
+    __m512i C[4], dC16[4];
+    if (gouraud) {
+        const int c0[4] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1), _mm_extract_epi32(c, 2), _mm_extract_epi32(c, 3)};
+        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
+                           _mm_extract_epi32(dc, 3)};
+        for (int k = 0; k < 4; ++k) {
+            C[k] = _mm512_add_epi32(_mm512_set1_epi32(c0[k]), _mm512_mullo_epi32(j16, _mm512_set1_epi32(d0[k])));
+            dC16[k] = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 16u));
+        }
+    }
+    for (int j = 0; j < n; j += 16) {
+        const int left = n - j;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i ix = _mm512_maskz_loadu_epi32(in, px + j), iy = _mm512_maskz_loadu_epi32(in, py + j);
+        const __m512i tx = _mm512_srai_epi32(ix, 8), ty = _mm512_srai_epi32(iy, 8);
+        const __mmask16 inside = _mm512_cmplt_epu32_mask(ix, xIn) & _mm512_cmplt_epu32_mask(iy, yIn);
+        __m512i t00, t10, t01, t11;
+        if ((inside & in) == in) {
+            // Each pixel's two texels of a row are one 64-bit load.
+            const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(ty, tw16), tx);
+            const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
+            const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
+            const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
+            const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
+            const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
+            const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            t00 = _mm512_permutex2var_epi32(topA, even, topB);
+            t10 = _mm512_permutex2var_epi32(topA, odd, topB);
+            t01 = _mm512_permutex2var_epi32(botA, even, botB);
+            t11 = _mm512_permutex2var_epi32(botA, odd, botB);
+        } else {
+            const __m512i xa = _mm512_min_epi32(_mm512_max_epi32(tx, zero), maxX);
+            const __m512i xb = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(tx, one), zero), maxX);
+            const __m512i ra = _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), tw16);
+            const __m512i rb =
+                _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), tw16);
+            t00 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xa), texels, 4);
+            t10 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xb), texels, 4);
+            t01 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xa), texels, 4);
+            t11 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xb), texels, 4);
+        }
+        const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
+        const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16));
+        const __m512i wy = _mm512_or_si512(wy8, _mm512_slli_epi32(wy8, 16));
+        const __m512i iwx = _mm512_sub_epi16(k256, wx), iwy = _mm512_sub_epi16(k256, wy);
+        if (gouraud) {
+            __m512i d[4];
+            for (int k = 0; k < 4; ++k) {
+                d[k] = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(C[k], 16), zero), max8);
+                C[k] = _mm512_add_epi32(C[k], dC16[k]);
+            }
+            dRB = _mm512_or_si512(d[0], _mm512_slli_epi32(d[2], 16));
+            dAG = _mm512_or_si512(d[1], _mm512_slli_epi32(d[3], 16));
+        }
+        const __m512i rbv = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
+        const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
+                                    _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+        _mm512_mask_storeu_epi32(out + j, in, _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8)));
+    }
+}
+
 #pragma GCC diagnostic pop
 
+using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
+                            __m128i, __m128i, uint32_t*);
+
 struct Kernels {
+    FilterAtFn filterAt;  // null below AVX-512
     FilterInteriorFn filterInterior;
     DepthRunFn depthRun;
 };
@@ -806,10 +887,10 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterInteriorAvx512, &DepthRunAvx512};
+        return {&FilterAtAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&FilterInteriorAvx2, &DepthRunAvx2};
-    return {&FilterInteriorSse2, &DepthRunSse2};
+        return {nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1169,6 +1250,10 @@ struct Shader {
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
+        if (g_kernels.filterAt) {
+            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
+            return;
+        }
         const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
         // The pixel's left and right texels of its two rows, each in 64 bits.
         auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
@@ -1321,6 +1406,16 @@ struct Shader {
             endAt = pe;
             X = XS + dX * (px - ps);
             Y = YS + dY * (px - ps);
+#if defined(__SSE2__)
+            if (g_kernels.filterAt) {
+                // Positions only; the span is filtered at once below.
+                for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
+                    texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
+                    texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
+                }
+                continue;
+            }
+#endif
             // The pixels whose texel pairs lie inside the texture are a run of
             // the piece (the position is linear in it): filtered without clamps.
             int innerLo = 0, innerHi = -1;
@@ -1400,6 +1495,10 @@ struct Shader {
 #endif
             }
         }
+#if defined(__SSE2__)
+        if (g_kernels.filterAt)
+            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
+#endif
     }
 
     // The first pass: ids set to this triangle's where keep is.
