@@ -18,6 +18,7 @@ namespace platform::raster {
 namespace {
 
 constexpr int kBandRows = 16;
+constexpr int kSoloRows = 64;  // a band's rows when one thread draws
 constexpr size_t kFewItems = 32;
 
 struct Batch {
@@ -159,8 +160,10 @@ public:
         const int bands = lastBand - firstBand + 1;
         threads = std::min(threads, bands);
         if (threads <= 1) {
-            // One thread draws the frame as one band: each triangle set up once.
-            DrawRows(frame, firstBand * kBandRows, (lastBand + 1) * kBandRows);
+            // One thread draws the frame in bands of kSoloRows, whose depth,
+            // ids and colours stay in the processor's cache while drawn.
+            for (int top = firstBand * kBandRows; top < (lastBand + 1) * kBandRows; top += kSoloRows)
+                DrawRows(frame, top, std::min(top + kSoloRows, (lastBand + 1) * kBandRows));
             return;
         }
         Grow(threads - 1);

@@ -258,15 +258,24 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
         UnpackColor(LightVertex(setup, p, n, origin), c.c);
     }
 
+    // The screen position of every vertex no plane cuts, once however many
+    // triangles share it.
+    thread_local std::vector<raster::Vertex> screen;
+    screen.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i)
+        if (!cut[i])
+            screen[i] = ToScreen(clip[i], mapping);
+    out->reserve(out->size() + usable);
+
     ClipVertex polygon[2][3 + kPlaneCount];
     for (DWORD t = 0; t < usable; t += 3) {
         const WORD i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (view[i0] & view[i1] & view[i2])
             continue;
         if (!(cut[i0] | cut[i1] | cut[i2])) {
-            out->push_back(ToScreen(clip[i0], mapping));
-            out->push_back(ToScreen(clip[i1], mapping));
-            out->push_back(ToScreen(clip[i2], mapping));
+            out->push_back(screen[i0]);
+            out->push_back(screen[i1]);
+            out->push_back(screen[i2]);
             continue;
         }
         // Cut the triangle by each plane it crosses (Sutherland-Hodgman); the
