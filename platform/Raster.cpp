@@ -873,13 +873,36 @@ BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, cons
     }
 }
 
+// The texel positions of len pixels stepped from X, Y (16.16 of 24.8 texel
+// units), clamped as the spans clamp them, eight a pass.
+BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t dY, int len, int tw, int th,
+                                     int32_t* outX, int32_t* outY)
+{
+    __m512i Xv = Eight(X, dX), Yv = Eight(Y, dY);
+    const __m512i stepX = _mm512_set1_epi64(8 * dX), stepY = _mm512_set1_epi64(8 * dY);
+    const __m512i least = _mm512_set1_epi64(-256);
+    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
+    for (int j = 0; j < len; j += 8) {
+        const int left = len - j;
+        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+        _mm512_mask_cvtepi64_storeu_epi32(outX + j, in,
+                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Xv, 16), least), mostX));
+        _mm512_mask_cvtepi64_storeu_epi32(outY + j, in,
+                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Yv, 16), least), mostY));
+        Xv = _mm512_add_epi64(Xv, stepX);
+        Yv = _mm512_add_epi64(Yv, stepY);
+    }
+}
+
 #pragma GCC diagnostic pop
 
+using PositionsFn = void (*)(int64_t, int64_t, int64_t, int64_t, int, int, int, int32_t*, int32_t*);
 using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    FilterAtFn filterAt;  // null below AVX-512
+    FilterAtFn filterAt;  // these two null below AVX-512
+    PositionsFn positions;
     FilterInteriorFn filterInterior;
     DepthRunFn depthRun;
 };
@@ -887,10 +910,10 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterAtAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
+        return {&FilterAtAvx512, &PositionsAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
-    return {nullptr, &FilterInteriorSse2, &DepthRunSse2};
+        return {nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1409,10 +1432,8 @@ struct Shader {
 #if defined(__SSE2__)
             if (g_kernels.filterAt) {
                 // Positions only; the span is filtered at once below.
-                for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
-                    texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
-                    texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
-                }
+                g_kernels.positions(X, dX, Y, dY, len, tw, th, texelX + i, texelY + i);
+                i += len;
                 continue;
             }
 #endif
