@@ -894,15 +894,54 @@ BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t d
     }
 }
 
+// The exact texel positions of n pixels from x0 on a row, eight divisions a
+// pass: Plane::At, the division and TexelFixed with the scalar operations in
+// their order, then the spans' clamp.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"), optimize("fp-contract=off"))) void
+ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw, int th, int32_t* outX, int32_t* outY)
+{
+    // planes: base, dx, dy of u, v and w.
+    const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
+    const __m512i least = _mm512_set1_epi64(-256);
+    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
+    for (int i = 0; i < n; i += 8) {
+        const int left = n - i;
+        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+        const __m512d cx = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + i)), k8);
+        __m512d t[3];
+        for (int k = 0; k < 3; ++k) {
+            const double* p = planes + 3 * k;
+            t[k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(p[0]), _mm512_mul_pd(_mm512_set1_pd(p[1]), cx)),
+                                 _mm512_set1_pd(p[2] * cy));
+        }
+        const __mmask8 zeroW = _mm512_cmp_pd_mask(t[2], _mm512_setzero_pd(), _CMP_EQ_OQ);
+        const __m512d inv = _mm512_maskz_div_pd(static_cast<__mmask8>(~zeroW), _mm512_set1_pd(1.0), t[2]);
+        for (int k = 0; k < 2; ++k) {
+            __m512d xs = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(t[k], inv), _mm512_set1_pd(256.0)),
+                                       _mm512_set1_pd(128.0));
+            xs = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, xs, _CMP_UNORD_Q), xs, _mm512_set1_pd(-256.0));
+            xs = _mm512_min_pd(_mm512_max_pd(xs, _mm512_set1_pd(-1.0e9)), _mm512_set1_pd(1.0e9));
+            const __m512d half = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, _mm512_setzero_pd(), _CMP_GE_OQ),
+                                                      _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
+            const __m512i fixed = _mm512_cvttpd_epi64(_mm512_add_pd(_mm512_mul_pd(xs, _mm512_set1_pd(65536.0)), half));
+            const __m512i clamped =
+                _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), least), k == 0 ? mostX : mostY);
+            _mm512_mask_cvtepi64_storeu_epi32((k == 0 ? outX : outY) + i, in, clamped);
+        }
+    }
+}
+
 #pragma GCC diagnostic pop
 
+using ExactPositionsFn = void (*)(const double*, int64_t, double, int, int, int, int32_t*, int32_t*);
 using PositionsFn = void (*)(int64_t, int64_t, int64_t, int64_t, int, int, int, int32_t*, int32_t*);
 using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    FilterAtFn filterAt;  // these two null below AVX-512
+    FilterAtFn filterAt;  // these three null below AVX-512
     PositionsFn positions;
+    ExactPositionsFn exactPositions;
     FilterInteriorFn filterInterior;
     DepthRunFn depthRun;
 };
@@ -910,16 +949,17 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterAtAvx512, &PositionsAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
+        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
+        return {nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
 static int BestLevel()
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq"))
         return 2;
     return __builtin_cpu_supports("avx2") ? 1 : 0;
 }
@@ -1256,7 +1296,11 @@ struct Shader {
             texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
             texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
         };
-        for (int i = 0; i < n; i += 2) {
+        if (g_kernels.exactPositions) {
+            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
+            g_kernels.exactPositions(planes, x0, cy, n, tw, th, texelX, texelY);
+        }
+        for (int i = 0; i < n && !g_kernels.exactPositions; i += 2) {
             const double cx0 = static_cast<double>(x0 + i) + 0.5;
             const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
             const __m128d ww = at(pw, cx);
