@@ -700,10 +700,6 @@ BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, 
     }
 }
 
-// The interior filter sixteen pixels a pass, the last pass masked to the run:
-// the texel pairs of a pixel's two rows come by two gathers of 64 bits, and
-// each pixel's blue and red (and its green and alpha) lie in the two 16-bit
-// halves of a 32-bit lane, with the same arithmetic as the others.
 BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
 {
     return _mm512_setr_epi64(a, a + d, a + 2 * d, a + 3 * d, a + 4 * d, a + 5 * d, a + 6 * d, a + 7 * d);
@@ -726,74 +722,6 @@ BRAMWOLD_AVX512 inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __
         t = _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
     }
     return t;
-}
-
-BRAMWOLD_AVX512 void FilterInteriorAvx512(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY,
-                                          int len, bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat,
-                                          uint32_t* out)
-{
-    __m512i Xa = Eight(X, dX), Ya = Eight(Y, dY);
-    __m512i Xb = _mm512_add_epi64(Xa, _mm512_set1_epi64(8 * dX)), Yb = _mm512_add_epi64(Ya, _mm512_set1_epi64(8 * dY));
-    const __m512i dX16 = _mm512_set1_epi64(16 * dX), dY16 = _mm512_set1_epi64(16 * dY);
-    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
-    const __m512i j16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i k256 = _mm512_set1_epi32(0x01000100);
-    const __m512i zero = _mm512_setzero_si512(), max8 = _mm512_set1_epi32(255);
-    const __m512i tw16 = _mm512_set1_epi32(tw);
-    // The diffuse colour: blue and red, green and alpha, in each lane's halves.
-    __m512i dRB = _mm512_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
-    __m512i dAG = _mm512_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
-    __m512i C[4], dC16[4];
-    if (gouraud) {
-        const int c0[4] = {_mm_cvtsi128_si32(*c), _mm_extract_epi32(*c, 1), _mm_extract_epi32(*c, 2),
-                           _mm_extract_epi32(*c, 3)};
-        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
-                           _mm_extract_epi32(dc, 3)};
-        for (int k = 0; k < 4; ++k) {
-            C[k] = _mm512_add_epi32(_mm512_set1_epi32(c0[k]), _mm512_mullo_epi32(j16, _mm512_set1_epi32(d0[k])));
-            dC16[k] = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 16u));
-        }
-    }
-    for (int j = 0; j < len; j += 16) {
-        const int left = len - j;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const __m512i ix = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srai_epi64(Xa, 16))),
-                                              _mm512_cvtepi64_epi32(_mm512_srai_epi64(Xb, 16)), 1);
-        const __m512i iy = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srai_epi64(Ya, 16))),
-                                              _mm512_cvtepi64_epi32(_mm512_srai_epi64(Yb, 16)), 1);
-        const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(iy, 8), tw16), _mm512_srai_epi32(ix, 8));
-        const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
-        const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
-        const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
-        const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
-        const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
-        const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
-        const __m512i t00 = _mm512_permutex2var_epi32(topA, even, topB), t10 = _mm512_permutex2var_epi32(topA, odd, topB);
-        const __m512i t01 = _mm512_permutex2var_epi32(botA, even, botB), t11 = _mm512_permutex2var_epi32(botA, odd, botB);
-        const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
-        const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16)), wy = _mm512_or_si512(wy8, _mm512_slli_epi32(wy8, 16));
-        const __m512i iwx = _mm512_sub_epi16(k256, wx), iwy = _mm512_sub_epi16(k256, wy);
-        if (gouraud) {
-            __m512i d[4];
-            for (int k = 0; k < 4; ++k) {
-                d[k] = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(C[k], 16), zero), max8);
-                C[k] = _mm512_add_epi32(C[k], dC16[k]);
-            }
-            dRB = _mm512_or_si512(d[0], _mm512_slli_epi32(d[2], 16));
-            dAG = _mm512_or_si512(d[1], _mm512_slli_epi32(d[3], 16));
-        }
-        const __m512i rb = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
-        const __m512i ag = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
-                                   _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
-        _mm512_mask_storeu_epi32(out + j, in, _mm512_or_si512(rb, _mm512_slli_epi32(ag, 8)));
-        Xa = _mm512_add_epi64(Xa, dX16);
-        Xb = _mm512_add_epi64(Xb, dX16);
-        Ya = _mm512_add_epi64(Ya, dY16);
-        Yb = _mm512_add_epi64(Yb, dY16);
-    }
-    if (gouraud)
-        *c = _mm_add_epi32(*c, _mm_mullo_epi32(dc, _mm_set1_epi32(len)));
 }
 
 // The same filter at given texel positions (24.8, clamped to -256..size * 256
@@ -939,17 +867,17 @@ using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int
                             __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    FilterAtFn filterAt;  // these three null below AVX-512
+    FilterAtFn filterAt;  // these three null below AVX-512, which filters whole spans
     PositionsFn positions;
     ExactPositionsFn exactPositions;
-    FilterInteriorFn filterInterior;
+    FilterInteriorFn filterInterior;  // below AVX-512
     DepthRunFn depthRun;
 };
 
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &FilterInteriorAvx512, &DepthRunAvx512};
+        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
     if (level >= 1)
         return {nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
     return {nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
@@ -2007,14 +1935,19 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     keep(std::move(shader), edges.rowLo);
 }
 
+bool VisibilityBuffer::Cut(int* left, int* right, int* rowLo, int* rowHi) const
+{
+    *left = std::max(*left, 0);
+    *right = std::min(*right, m_width - 1);
+    *rowLo = std::max(*rowLo, m_top);
+    *rowHi = std::min(*rowHi, m_bottom - 1);
+    return !m_entries.empty() && *left <= *right && *rowLo <= *rowHi;
+}
+
 void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
 {
-    if (m_entries.empty())
+    if (!Cut(&left, &right, &rowLo, &rowHi))
         return;
-    left = std::max(left, 0);
-    right = std::min(right, m_width - 1);
-    rowLo = std::max(rowLo, m_top);
-    rowHi = std::min(rowHi, m_bottom - 1);
     for (int row = rowLo; row <= rowHi; ++row) {
         uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
         const double cy = static_cast<double>(row) + 0.5;
@@ -2048,13 +1981,9 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
 
 void VisibilityBuffer::Discard(int left, int right, int rowLo, int rowHi)
 {
-    if (m_entries.empty())
+    if (!Cut(&left, &right, &rowLo, &rowHi))
         return;
-    left = std::max(left, 0);
-    right = std::min(right, m_width - 1);
-    rowLo = std::max(rowLo, m_top);
-    rowHi = std::min(rowHi, m_bottom - 1);
-    for (int row = rowLo; row <= rowHi && left <= right; ++row)
+    for (int row = rowLo; row <= rowHi; ++row)
         std::fill_n(m_ids.data() + static_cast<size_t>(row - m_top) * m_width + left, right - left + 1, 0u);
 }
 

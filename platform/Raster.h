@@ -92,6 +92,8 @@ public:
 private:
     struct Entry;
     struct Table;
+    // The rectangle cut to the band; false when nothing waits in it.
+    bool Cut(int* left, int* right, int* rowLo, int* rowHi) const;
     int m_top = 0, m_bottom = 0, m_width = 0;
     std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
     std::vector<Entry> m_entries;

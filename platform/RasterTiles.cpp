@@ -285,33 +285,26 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
     Target probe = t;
     probe.clipTop = probe.clipBottom = 0;
     long triangles = 0;
+    // The pixels lo..hi along one axis that n vertices from first may touch,
+    // within clip lo..hi. Vertices the rasterizer refuses (not finite, far
+    // off) keep them all: it refuses them again in each band.
+    auto extent = [&](int first, int n, float Vertex::*axis, int clipLo, int clipHi, int* lo, int* hi) {
+        float a = v[first].*axis, b = a;
+        for (int k = 1; k < n; ++k) {
+            a = std::min(a, v[first + k].*axis);
+            b = std::max(b, v[first + k].*axis);
+        }
+        if (!(a >= -1e6f) || !(b <= 1e6f)) {
+            *lo = clipLo;
+            *hi = clipHi;
+        } else {
+            *lo = std::max(clipLo, static_cast<int>(std::floor(a)) - 1);
+            *hi = std::min(clipHi, static_cast<int>(std::ceil(b)) + 1);
+        }
+    };
     auto rows = [&](int first, int n, Item* it) {
-        float lo = v[first].y, hi = v[first].y;
-        for (int k = 1; k < n; ++k) {
-            lo = std::min(lo, v[first + k].y);
-            hi = std::max(hi, v[first + k].y);
-        }
-        // Vertices the rasterizer refuses (not finite, far off) keep every row:
-        // it refuses them again in each band.
-        if (!(lo >= -1e6f) || !(hi <= 1e6f)) {
-            it->rowLo = clipT;
-            it->rowHi = clipB - 1;
-        } else {
-            it->rowLo = std::max(clipT, static_cast<int>(std::floor(lo)) - 1);
-            it->rowHi = std::min(clipB - 1, static_cast<int>(std::ceil(hi)) + 1);
-        }
-        float left = v[first].x, right = v[first].x;
-        for (int k = 1; k < n; ++k) {
-            left = std::min(left, v[first + k].x);
-            right = std::max(right, v[first + k].x);
-        }
-        if (!(left >= -1e6f) || !(right <= 1e6f)) {
-            it->colLo = clipL;
-            it->colHi = clipR - 1;
-        } else {
-            it->colLo = std::max(clipL, static_cast<int>(std::floor(left)) - 1);
-            it->colHi = std::min(clipR - 1, static_cast<int>(std::ceil(right)) + 1);
-        }
+        extent(first, n, &Vertex::y, clipT, clipB - 1, &it->rowLo, &it->rowHi);
+        extent(first, n, &Vertex::x, clipL, clipR - 1, &it->colLo, &it->colHi);
     };
     for (int i = 0; i + 2 < count;) {
         Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1, 0, -1};
