@@ -671,7 +671,7 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
     DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
 }
 
-#define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2")))
+#define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 // GCC takes the intrinsics' undefined starting registers for uninitialised ones.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -702,7 +702,8 @@ BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, 
 
 BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
 {
-    return _mm512_setr_epi64(a, a + d, a + 2 * d, a + 3 * d, a + 4 * d, a + 5 * d, a + 6 * d, a + 7 * d);
+    return _mm512_add_epi64(_mm512_set1_epi64(a),
+                            _mm512_mullo_epi64(_mm512_set1_epi64(d), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
 // Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
@@ -825,7 +826,7 @@ BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t d
 // The exact texel positions of n pixels from x0 on a row, eight divisions a
 // pass: Plane::At, the division and TexelFixed with the scalar operations in
 // their order, then the spans' clamp.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"), optimize("fp-contract=off"))) void
+BRAMWOLD_AVX512 __attribute__((optimize("fp-contract=off"))) void
 ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw, int th, int32_t* outX, int32_t* outY)
 {
     // planes: base, dx, dy of u, v and w.
@@ -859,17 +860,32 @@ ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw,
     }
 }
 
+BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t id)
+{
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (; x < end; x += 16) {
+        const int left = end - x;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, _mm512_maskz_loadu_epi32(in, ids + x), idv));
+        if (other)
+            return x + __builtin_ctz(other);
+    }
+    return end;
+}
+
 #pragma GCC diagnostic pop
 
+using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactPositionsFn = void (*)(const double*, int64_t, double, int, int, int, int32_t*, int32_t*);
 using PositionsFn = void (*)(int64_t, int64_t, int64_t, int64_t, int, int, int, int32_t*, int32_t*);
 using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    FilterAtFn filterAt;  // these three null below AVX-512, which filters whole spans
+    FilterAtFn filterAt;  // these four null below AVX-512, which filters whole spans
     PositionsFn positions;
     ExactPositionsFn exactPositions;
+    RunEndFn runEnd;
     FilterInteriorFn filterInterior;  // below AVX-512
     DepthRunFn depthRun;
 };
@@ -877,10 +893,11 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
+        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &RunEndAvx512, &FilterInteriorAvx2,
+                &DepthRunAvx512};
     if (level >= 1)
-        return {nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
+        return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1847,6 +1864,8 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
 inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
 {
 #if defined(__SSE2__)
+    if (g_kernels.runEnd)
+        return g_kernels.runEnd(ids, x, end, id);
     const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
     for (; x + 4 <= end; x += 4) {
         const int same = _mm_movemask_ps(
