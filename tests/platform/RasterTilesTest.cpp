@@ -408,6 +408,56 @@ TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
     platform::raster::SetVectorLevel(best);
 }
 
+// A pixel's colour depends on its triangle and position, not on where the
+// run of it that is shaded starts: wide gouraud and stepped-texture
+// triangles, cut into many short runs by thin posts in front drawn after
+// them, shaded deferred as drawing in order shades them.
+TEST(RasterTiles, DeferredRunsShadeAsTheWholeRowWould)
+{
+    const Scene scene;
+    std::vector<Draw> draws;
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    for (int k = 0; k < 3; ++k) {
+        // Colours and texel steps that fall between fixed-point values; the
+        // last bilinear, in perspective, its row cut into pieces.
+        State t = s;
+        t.magLinear = t.minLinear = k == 2;
+        Draw d{t, k == 0 ? -1 : 0, true, {}};
+        const float y0 = 3.3f + 70 * k, y1 = y0 + 66.7f, far = k == 2 ? 0.85f : 1.0f;
+        const Vertex a{3.2f, y0, 0.6f, 1, 0xFF000000u, 0, 0, 0},
+            b{kW - 4.7f, y0 + 9.1f, 0.6f, far, 0xFFFFFFFFu, 0, 9.73f, 0.3f},
+            c{11.9f, y1, 0.6f, 1, 0xFF13F7A1u, 0, 0.21f, 3.1f};
+        d.v.insert(d.v.end(), {a, b, c});
+        draws.push_back(d);
+    }
+    Draw posts{s, -1, true, {}};
+    for (int x = 7; x < kW - 8; x += 9) {
+        const float fx = float(x) + 0.37f;
+        const Vertex a{fx, 0, 0.2f, 1, 0xFF204060u, 0, 0, 0}, b{fx + 2.1f, 0, 0.2f, 1, 0xFF204060u, 0, 0, 0},
+            c{fx, float(kH), 0.2f, 1, 0xFF204060u, 0, 0, 0}, e{fx + 2.1f, float(kH), 0.2f, 1, 0xFF204060u, 0, 0, 0};
+        posts.v.insert(posts.v.end(), {a, b, c, b, e, c});
+    }
+    draws.push_back(posts);
+    auto draw = [&](bool queued) {
+        Buffers b;
+        platform::raster::SetThreads(1);
+        for (const Draw& d : draws) {
+            if (queued)
+                platform::raster::Queue(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+        }
+        platform::raster::Flush();
+        platform::raster::SetThreads(0);
+        return b;
+    };
+    const Buffers inOrder = draw(false), deferred = draw(true);
+    EXPECT_EQ(deferred.color, inOrder.color);
+    EXPECT_EQ(deferred.depth, inOrder.depth);
+}
+
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
 {
     setenv("BRAMWOLD_RASTER_THREADS", "3", 1);
