@@ -74,7 +74,8 @@ bool SameTarget(const Target& a, const Target& b)
 // the ones under it), each by the item recorded there.
 void DrawRows(const Frame& f, int top, int bottom)
 {
-    thread_local VisibilityBuffer waiting;
+    // Never destroyed, as the frame: surfaces that static objects release at exit flush it.
+    thread_local VisibilityBuffer& waiting = *new VisibilityBuffer;
     const Target* group = nullptr;  // the waiting items' target
     auto finish = [&] {
         if (group)
