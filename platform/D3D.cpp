@@ -145,18 +145,19 @@ public:
 HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD)
 {
     Record("Clear");
-    raster::Flush();
     Surface* target = m_pTarget;
     if (!target || !m_bSet)
         return DDERR_INVALIDOBJECT;
     RECT whole{static_cast<LONG>(m_vp.dwX), static_cast<LONG>(m_vp.dwY), static_cast<LONG>(m_vp.dwX + m_vp.dwWidth),
                static_cast<LONG>(m_vp.dwY + m_vp.dwHeight)};
+    // Queued in turn with the triangles, and filled in bands by the rasterizer's threads.
     auto fill = [](Surface* s, const RECT& r, uint16_t value) {
-        RECT bounds{0, 0, s->Width(), s->Height()}, c;
-        if (!IntersectRect(&c, &r, &bounds))
-            return;
-        for (int y = c.top; y < c.bottom; ++y)
-            std::fill_n(s->Pixels() + static_cast<size_t>(y) * (s->Pitch() / 2) + c.left, c.right - c.left, value);
+        raster::Target t;
+        t.color = s->Pixels();
+        t.colorPitch = s->Pitch();
+        t.width = s->Width();
+        t.height = s->Height();
+        raster::QueueClear(t, r.left, r.top, r.right, r.bottom, true, value, false, 0);
         s->Touch();
     };
     uint16_t pixel = raster::Pack565((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);

@@ -595,11 +595,335 @@ __attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, 
     FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
 }
 
-const FilterInteriorFn kFilterInterior = [] {
+// The first pass of deferred shading in its common case: LESSEQUAL with Z
+// written and every depth of the run inside the range, z the first pixel's
+// in 16.16 fixed point. Where a pixel passes its depth is written and the
+// triangle's id recorded.
+inline void DepthRunTail(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    for (int i = 0; i < n; ++i, z += dz) {
+        const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
+        if (zv <= stored[i]) {
+            stored[i] = zv;
+            ids[i] = id;
+        }
+    }
+}
+
+using DepthRunFn = void (*)(uint16_t*, uint32_t*, int64_t, int64_t, int, uint32_t);
+
+inline int Lane(int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); }
+
+void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    int i = 0;
+    // Depths in unsigned 32-bit lanes, compared as biased 16-bit ones.
+    __m128i za = _mm_setr_epi32(Lane(z + 32768), Lane(z + 32768 + dz), Lane(z + 32768 + 2 * dz),
+                                Lane(z + 32768 + 3 * dz));
+    __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(Lane(4 * dz)));
+    const __m128i step = _mm_set1_epi32(Lane(8 * dz));
+    const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 16), bias32),
+                                               _mm_sub_epi32(_mm_srli_epi32(zb, 16), bias32));
+        __m128i* d = reinterpret_cast<__m128i*>(stored + i);
+        const __m128i old = _mm_xor_si128(_mm_loadu_si128(d), bias16);
+        const __m128i pass = _mm_xor_si128(_mm_cmpgt_epi16(biased, old), _mm_set1_epi16(-1));
+        _mm_storeu_si128(d, _mm_xor_si128(_mm_min_epi16(biased, old), bias16));
+        __m128i* p = reinterpret_cast<__m128i*>(ids + i);
+        const __m128i lo = _mm_unpacklo_epi16(pass, pass), hi = _mm_unpackhi_epi16(pass, pass);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(lo, idv), _mm_andnot_si128(lo, _mm_loadu_si128(p))));
+        _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(hi, idv), _mm_andnot_si128(hi, _mm_loadu_si128(p + 1))));
+        za = _mm_add_epi32(za, step);
+        zb = _mm_add_epi32(zb, step);
+    }
+    DepthRunTail(stored + i, ids + i, z + dz * i, dz, n - i, id);
+}
+
+// Sixteen pixels a pass.
+__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
+                                                  uint32_t id)
+{
+    int i = 0;
+    const int64_t z0 = z + 32768;
+    __m256i za = _mm256_setr_epi32(Lane(z0), Lane(z0 + dz), Lane(z0 + 2 * dz), Lane(z0 + 3 * dz), Lane(z0 + 4 * dz),
+                                   Lane(z0 + 5 * dz), Lane(z0 + 6 * dz), Lane(z0 + 7 * dz));
+    __m256i zb = _mm256_add_epi32(za, _mm256_set1_epi32(Lane(8 * dz)));
+    const __m256i step = _mm256_set1_epi32(Lane(16 * dz));
+    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
+    for (; i + 16 <= n; i += 16) {
+        const __m256i zv = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16)), _MM_SHUFFLE(3, 1, 2, 0));
+        __m256i* d = reinterpret_cast<__m256i*>(stored + i);
+        const __m256i old = _mm256_loadu_si256(d);
+        const __m256i least = _mm256_min_epu16(zv, old);
+        const __m256i pass = _mm256_cmpeq_epi16(least, zv);
+        _mm256_storeu_si256(d, least);
+        __m256i* p = reinterpret_cast<__m256i*>(ids + i);
+        const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(pass));
+        const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(pass, 1));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, lo));
+        _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
+        za = _mm256_add_epi32(za, step);
+        zb = _mm256_add_epi32(zb, step);
+    }
+    DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
+}
+
+#define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
+// GCC takes the intrinsics' undefined starting registers for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Thirty-two pixels a pass, the last pass masked to the run.
+BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(Lane(dz)));
+    __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(z + 32768)), steps);
+    __m512i zb = _mm512_add_epi32(za, _mm512_set1_epi32(Lane(16 * dz)));
+    const __m512i step = _mm512_set1_epi32(Lane(32 * dz));
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (int i = 0; i < n; i += 32) {
+        const int left = n - i;
+        const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        const __m512i zv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
+                                              _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
+        const __m512i old = _mm512_maskz_loadu_epi16(in, stored + i);
+        const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
+        _mm512_mask_storeu_epi16(stored + i, pass, zv);
+        _mm512_mask_storeu_epi32(ids + i, static_cast<__mmask16>(pass), idv);
+        _mm512_mask_storeu_epi32(ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
+        za = _mm512_add_epi32(za, step);
+        zb = _mm512_add_epi32(zb, step);
+    }
+}
+
+BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
+{
+    return _mm512_add_epi64(_mm512_set1_epi64(a),
+                            _mm512_mullo_epi64(_mm512_set1_epi64(d), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+// Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
+BRAMWOLD_AVX512 inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx, __m512i iwx,
+                                       __m512i wy, __m512i iwy, bool modulate, __m512i d)
+{
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i h0 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t00, low), iwx),
+                                                          _mm512_mullo_epi16(_mm512_and_si512(t10, low), wx)),
+                                         8);
+    const __m512i h1 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t01, low), iwx),
+                                                          _mm512_mullo_epi16(_mm512_and_si512(t11, low), wx)),
+                                         8);
+    __m512i t = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(h0, iwy), _mm512_mullo_epi16(h1, wy)), 8);
+    if (modulate) {
+        const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(t, d), _mm512_set1_epi16(128));
+        t = _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+    }
+    return t;
+}
+
+// The same filter at given texel positions (24.8, clamped to -256..size * 256
+// as the spans clamp them), the edge clamps included: a span's pixels in one
+// call whatever its pieces. The pixel i's diffuse colour is c + i dc.
+BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, const int32_t* px, const int32_t* py, int n,
+                                    bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out)
+{
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    const __m512i j16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i k256 = _mm512_set1_epi32(0x01000100);
+    const __m512i zero = _mm512_setzero_si512(), max8 = _mm512_set1_epi32(255), one = _mm512_set1_epi32(1);
+    const __m512i tw16 = _mm512_set1_epi32(tw);
+    const __m512i xIn = _mm512_set1_epi32((tw - 1) * 256), yIn = _mm512_set1_epi32((th - 1) * 256);
+    const __m512i maxX = _mm512_set1_epi32(tw - 1), maxY = _mm512_set1_epi32(th - 1);
+    __m512i dRB = _mm512_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
+    __m512i dAG = _mm512_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
+    __m512i C[4], dC16[4];
+    if (gouraud) {
+        const int c0[4] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1), _mm_extract_epi32(c, 2), _mm_extract_epi32(c, 3)};
+        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
+                           _mm_extract_epi32(dc, 3)};
+        for (int k = 0; k < 4; ++k) {
+            C[k] = _mm512_add_epi32(_mm512_set1_epi32(c0[k]), _mm512_mullo_epi32(j16, _mm512_set1_epi32(d0[k])));
+            dC16[k] = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 16u));
+        }
+    }
+    for (int j = 0; j < n; j += 16) {
+        const int left = n - j;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i ix = _mm512_maskz_loadu_epi32(in, px + j), iy = _mm512_maskz_loadu_epi32(in, py + j);
+        const __m512i tx = _mm512_srai_epi32(ix, 8), ty = _mm512_srai_epi32(iy, 8);
+        const __mmask16 inside = _mm512_cmplt_epu32_mask(ix, xIn) & _mm512_cmplt_epu32_mask(iy, yIn);
+        __m512i t00, t10, t01, t11;
+        if ((inside & in) == in) {
+            // Each pixel's two texels of a row are one 64-bit load.
+            const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(ty, tw16), tx);
+            const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
+            const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
+            const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
+            const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
+            const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
+            const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            t00 = _mm512_permutex2var_epi32(topA, even, topB);
+            t10 = _mm512_permutex2var_epi32(topA, odd, topB);
+            t01 = _mm512_permutex2var_epi32(botA, even, botB);
+            t11 = _mm512_permutex2var_epi32(botA, odd, botB);
+        } else {
+            const __m512i xa = _mm512_min_epi32(_mm512_max_epi32(tx, zero), maxX);
+            const __m512i xb = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(tx, one), zero), maxX);
+            const __m512i ra = _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), tw16);
+            const __m512i rb =
+                _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), tw16);
+            t00 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xa), texels, 4);
+            t10 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xb), texels, 4);
+            t01 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xa), texels, 4);
+            t11 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xb), texels, 4);
+        }
+        const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
+        const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16));
+        const __m512i wy = _mm512_or_si512(wy8, _mm512_slli_epi32(wy8, 16));
+        const __m512i iwx = _mm512_sub_epi16(k256, wx), iwy = _mm512_sub_epi16(k256, wy);
+        if (gouraud) {
+            __m512i d[4];
+            for (int k = 0; k < 4; ++k) {
+                d[k] = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(C[k], 16), zero), max8);
+                C[k] = _mm512_add_epi32(C[k], dC16[k]);
+            }
+            dRB = _mm512_or_si512(d[0], _mm512_slli_epi32(d[2], 16));
+            dAG = _mm512_or_si512(d[1], _mm512_slli_epi32(d[3], 16));
+        }
+        const __m512i rbv = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
+        const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
+                                    _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+        _mm512_mask_storeu_epi32(out + j, in, _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8)));
+    }
+}
+
+// The texel positions of len pixels stepped from X, Y (16.16 of 24.8 texel
+// units), clamped as the spans clamp them, eight a pass.
+BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t dY, int len, int tw, int th,
+                                     int32_t* outX, int32_t* outY)
+{
+    __m512i Xv = Eight(X, dX), Yv = Eight(Y, dY);
+    const __m512i stepX = _mm512_set1_epi64(8 * dX), stepY = _mm512_set1_epi64(8 * dY);
+    const __m512i least = _mm512_set1_epi64(-256);
+    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
+    for (int j = 0; j < len; j += 8) {
+        const int left = len - j;
+        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+        _mm512_mask_cvtepi64_storeu_epi32(outX + j, in,
+                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Xv, 16), least), mostX));
+        _mm512_mask_cvtepi64_storeu_epi32(outY + j, in,
+                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Yv, 16), least), mostY));
+        Xv = _mm512_add_epi64(Xv, stepX);
+        Yv = _mm512_add_epi64(Yv, stepY);
+    }
+}
+
+// The exact texel positions of n pixels from x0 on a row, eight divisions a
+// pass: Plane::At, the division and TexelFixed with the scalar operations in
+// their order, then the spans' clamp.
+BRAMWOLD_AVX512 __attribute__((optimize("fp-contract=off"))) void
+ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw, int th, int32_t* outX, int32_t* outY)
+{
+    // planes: base, dx, dy of u, v and w.
+    const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
+    const __m512i least = _mm512_set1_epi64(-256);
+    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
+    for (int i = 0; i < n; i += 8) {
+        const int left = n - i;
+        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+        const __m512d cx = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + i)), k8);
+        __m512d t[3];
+        for (int k = 0; k < 3; ++k) {
+            const double* p = planes + 3 * k;
+            t[k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(p[0]), _mm512_mul_pd(_mm512_set1_pd(p[1]), cx)),
+                                 _mm512_set1_pd(p[2] * cy));
+        }
+        const __mmask8 zeroW = _mm512_cmp_pd_mask(t[2], _mm512_setzero_pd(), _CMP_EQ_OQ);
+        const __m512d inv = _mm512_maskz_div_pd(static_cast<__mmask8>(~zeroW), _mm512_set1_pd(1.0), t[2]);
+        for (int k = 0; k < 2; ++k) {
+            __m512d xs = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(t[k], inv), _mm512_set1_pd(256.0)),
+                                       _mm512_set1_pd(128.0));
+            xs = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, xs, _CMP_UNORD_Q), xs, _mm512_set1_pd(-256.0));
+            xs = _mm512_min_pd(_mm512_max_pd(xs, _mm512_set1_pd(-1.0e9)), _mm512_set1_pd(1.0e9));
+            const __m512d half = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, _mm512_setzero_pd(), _CMP_GE_OQ),
+                                                      _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
+            const __m512i fixed = _mm512_cvttpd_epi64(_mm512_add_pd(_mm512_mul_pd(xs, _mm512_set1_pd(65536.0)), half));
+            const __m512i clamped =
+                _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), least), k == 0 ? mostX : mostY);
+            _mm512_mask_cvtepi64_storeu_epi32((k == 0 ? outX : outY) + i, in, clamped);
+        }
+    }
+}
+
+BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t id)
+{
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (; x < end; x += 16) {
+        const int left = end - x;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, _mm512_maskz_loadu_epi32(in, ids + x), idv));
+        if (other)
+            return x + __builtin_ctz(other);
+    }
+    return end;
+}
+
+#pragma GCC diagnostic pop
+
+using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
+using ExactPositionsFn = void (*)(const double*, int64_t, double, int, int, int, int32_t*, int32_t*);
+using PositionsFn = void (*)(int64_t, int64_t, int64_t, int64_t, int, int, int, int32_t*, int32_t*);
+using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
+                            __m128i, __m128i, uint32_t*);
+
+struct Kernels {
+    FilterAtFn filterAt;  // these four null below AVX-512, which filters whole spans
+    PositionsFn positions;
+    ExactPositionsFn exactPositions;
+    RunEndFn runEnd;
+    FilterInteriorFn filterInterior;  // below AVX-512
+    DepthRunFn depthRun;
+};
+
+static Kernels KernelsFor(int level)
+{
+    if (level >= 2)
+        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &RunEndAvx512, &FilterInteriorAvx2,
+                &DepthRunAvx512};
+    if (level >= 1)
+        return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
+}
+
+static int BestLevel()
+{
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &FilterInteriorAvx2 : &FilterInteriorSse2;
-}();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq"))
+        return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+
+static int g_level = BestLevel();
+static Kernels g_kernels = KernelsFor(g_level);
 #endif
+
+int SetVectorLevel(int level)
+{
+#if defined(__SSE2__)
+    g_level = std::clamp(level, 0, BestLevel());
+    g_kernels = KernelsFor(g_level);
+    return g_level;
+#else
+    (void)level;
+    return -1;
+#endif
+}
 
 // The new depth where keep is set, the stored one elsewhere.
 inline void KeepDepth(uint16_t* stored, const uint16_t* depth, const uint8_t* keep, int n)
@@ -637,11 +961,24 @@ inline int FirstKept(const uint8_t* keep, int n)
     return i;
 }
 
+struct Scratch {
+    uint32_t src[kChunk];
+    uint8_t keep[kChunk];
+    uint16_t depth[kChunk];
+    int32_t texelX[kChunk], texelY[kChunk];
+};
+
+Scratch& ThreadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 // Everything a triangle's pixels need, set up once: the attribute planes, the
 // blend, the texture and the tests. Row() shades one run of pixels of a row.
 struct Shader {
-    const Target& t;
-    const State& s;
+    Target t;
+    State s;
     const Texture* tex;
     bool textured = false;
     int tw = 1, th = 1;
@@ -656,14 +993,23 @@ struct Shader {
     BlendFn blend = nullptr;
     const ModulateTable* mod = nullptr;
     const uint8_t* alphaPass = nullptr;
-    uint32_t src[kChunk];
-    uint8_t keep[kChunk];
-    uint16_t depth[kChunk];
-    int32_t texelX[kChunk], texelY[kChunk];  // 24.8 texel positions of a span's pixels
+    // The thread's span buffers.
+    uint32_t* src;
+    uint8_t* keep;
+    uint16_t* depth;
+    int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
+    int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
+    uint32_t recordId = 0;  // the first pass of deferred shading records this id, not colours
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
     {
+        Scratch& scratch = ThreadScratch();
+        src = scratch.src;
+        keep = scratch.keep;
+        depth = scratch.depth;
+        texelX = scratch.texelX;
+        texelY = scratch.texelY;
         textured = tex && tex->argb && tex->width > 0 && tex->height > 0;
         tw = textured ? tex->width : 1;
         th = textured ? tex->height : 1;
@@ -731,21 +1077,24 @@ struct Shader {
             alphaPass = AlphaPassTable(s.alphaFunc, s.alphaRef & 0xFF);
     }
 
-    // Source colours of n pixels from x0 on a row: in src, or straight in the texture.
-    const uint32_t* Shade(int64_t x0, int n, double cy)
+    // Source colours of n pixels from anchor + skip on a row: in src, or
+    // straight in the texture. Values stepped along the row start at the
+    // anchor, the start of the pixels' chunk of the row, whichever of them are
+    // shaded: a pixel's colour depends on its triangle and position alone.
+    const uint32_t* Shade(int64_t anchor, int skip, int n, double cy)
     {
-        const double cx = static_cast<double>(x0) + 0.5;
+        const double ca = static_cast<double>(anchor) + 0.5;
         const uint32_t* span = src;
         if (textured) {
             const uint32_t* texels = tex->argb;
             if (bilinear) {
-                BilinearSpan(x0, n, cy);
+                BilinearSpan(anchor, skip, n, cy);
                 return src;
             }
             if (!perspective) {
                 // 16.16 fixed-point steps along the span.
-                int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
-                int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
+                const int64_t du = Fixed16(pu.dx), dv = Fixed16(pv.dx);
+                int64_t u = Fixed16(pu.At(ca, cy)) + du * skip, vv = Fixed16(pv.At(ca, cy)) + dv * skip;
                 const int maxX = tw - 1, maxY = th - 1;
                 const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
                 if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
@@ -765,7 +1114,9 @@ struct Shader {
                     }
                 }
             } else {
-                double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
+                double u = pu.At(ca, cy), vv = pv.At(ca, cy), ww = pw.At(ca, cy);
+                for (int i = 0; i < skip; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                }
                 for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
                     double inv = ww != 0 ? 1.0 / ww : 0.0;
                     src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
@@ -785,8 +1136,8 @@ struct Shader {
                 // The colour in 16.16 fixed point, stepped along the span.
                 int64_t c[3], dc[3];
                 for (int k = 0; k < 3; ++k) {
-                    c[k] = Fixed16(pc[k + 1].At(cx, cy));
                     dc[k] = Fixed16(pc[k + 1].dx);
+                    c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
                 }
                 for (int i = 0; i < n; ++i) {
                     uint32_t d = 0;
@@ -803,7 +1154,7 @@ struct Shader {
 #if defined(__SSE2__)
             // The four channels in 16.16 lanes, clamped to bytes by two packs.
             __m128i C, dC;
-            DiffuseLanes(x0, cy, &C, &dC, true);
+            DiffuseLanes(anchor, skip, cy, &C, &dC, true);
             for (int i = 0; i < n; ++i) {
                 const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
                 src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
@@ -812,8 +1163,8 @@ struct Shader {
 #else
             int64_t c[4], dc[4];
             for (int k = 0; k < 4; ++k) {
-                c[k] = Fixed16(pc[k].At(cx, cy));
                 dc[k] = Fixed16(pc[k].dx);
+                c[k] = Fixed16(pc[k].At(ca, cy)) + dc[k] * skip;
             }
             for (int i = 0; i < n; ++i) {
                 uint32_t d = 0;
@@ -877,8 +1228,9 @@ struct Shader {
     // pieces of two pixels, a division a pixel costs less than a piece's
     // set-up. Pixels whose texel pairs lie inside the texture load them in
     // pairs, the others clamp each texel; the filter is the pieces' one.
-    void ExactBilinearSpan(int64_t x0, int n, double cy)
+    void ExactBilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
+        const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
         // Two pixels a division, with Plane::At's operations in its order.
         const auto at = [cy](const Plane& p, __m128d cx) {
@@ -889,7 +1241,11 @@ struct Shader {
             texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
             texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
         };
-        for (int i = 0; i < n; i += 2) {
+        if (g_kernels.exactPositions) {
+            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
+            g_kernels.exactPositions(planes, x0, cy, n, tw, th, texelX, texelY);
+        }
+        for (int i = 0; i < n && !g_kernels.exactPositions; i += 2) {
             const double cx0 = static_cast<double>(x0 + i) + 0.5;
             const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
             const __m128d ww = at(pw, cx);
@@ -905,7 +1261,11 @@ struct Shader {
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
-            DiffuseLanes(x0, cy, &C, &dC);
+            DiffuseLanes(anchor, skip, cy, &C, &dC);
+        if (g_kernels.filterAt) {
+            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
+            return;
+        }
         const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
         // The pixel's left and right texels of its two rows, each in 64 bits.
         auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
@@ -959,14 +1319,16 @@ struct Shader {
 
     // The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
     // in 16.16 lanes, and their step along the row.
-    void DiffuseLanes(int64_t x0, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
+    void DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
     {
-        const double cx = static_cast<double>(x0) + 0.5;
+        const double cx = static_cast<double>(anchor) + 0.5;
         int c[4], dc[4];
         auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
         for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            c[k] = fit(Fixed16(pc[k].At(cx, cy)));
             dc[k] = fit(Fixed16(pc[k].dx));
+            // Where the lanes' steps from the anchor would have wrapped.
+            c[k] = static_cast<int>(static_cast<uint32_t>(fit(Fixed16(pc[k].At(cx, cy)))) +
+                                    static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
         }
         if (!alpha) {
             c[0] = 255 << 16;
@@ -977,30 +1339,32 @@ struct Shader {
     }
 #endif
 
-    // Bilinear texels (times the diffuse colour) of n pixels from x0. The
-    // row is cut into pieces of spanStep pixels (aligned on the row, so the
-    // cut does not depend on where a span starts); the texel position is
-    // exact at the ends of each piece and stepped in fixed point between: one
-    // division a piece instead of one per pixel. The filter itself is
-    // Bilinear's arithmetic in 16-bit lanes.
-    void BilinearSpan(int64_t x0, int n, double cy)
+    // Bilinear texels (times the diffuse colour) of n pixels from anchor +
+    // skip. The row is cut into pieces of spanStep pixels, aligned on the row
+    // and cut to the row's pixels in the triangle (spanLo..spanHi), so that
+    // the cut depends on neither where a span starts nor which of its pixels
+    // are shaded; the texel position is exact at the ends of each piece and
+    // stepped in fixed point between: one division a piece instead of one
+    // per pixel. The filter itself is Bilinear's arithmetic in 16-bit lanes.
+    void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
 #if defined(__SSE2__)
         if (spanStep == 1) {
-            ExactBilinearSpan(x0, n, cy);
+            ExactBilinearSpan(anchor, skip, n, cy);
             return;
         }
 #endif
+        const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
         const int kStep = spanStep;
         const bool modulate = mod || !flatColor;
 #if !defined(__SSE2__)
         int64_t c[3] = {}, dc[3] = {};
         if (!flatColor) {
-            const double cx = static_cast<double>(x0) + 0.5;
+            const double cx = static_cast<double>(anchor) + 0.5;
             for (int k = 0; k < 3; ++k) {
-                c[k] = Fixed16(pc[k + 1].At(cx, cy));
                 dc[k] = Fixed16(pc[k + 1].dx);
+                c[k] = Fixed16(pc[k + 1].At(cx, cy)) + dc[k] * skip;
             }
         }
 #else
@@ -1008,7 +1372,7 @@ struct Shader {
         const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
-            DiffuseLanes(x0, cy, &C, &dC);
+            DiffuseLanes(anchor, skip, cy, &C, &dC);
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
         const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
@@ -1020,27 +1384,48 @@ struct Shader {
             *X = TexelFixed(pu.At(cx, cy) * inv);
             *Y = TexelFixed(pv.At(cx, cy) * inv);
         };
-        int64_t X = 0, Y = 0;
-        at(x0, &X, &Y);
+        int64_t X = 0, Y = 0, XE = 0, YE = 0;
+        int64_t endAt = spanLo - 1;  // where XE, YE were evaluated
         int i = 0;
         while (i < n) {
             const int64_t px = x0 + i;
-            const int64_t next = (px & ~int64_t{kStep - 1}) + kStep;  // kStep a power of two
+            const int64_t start = px & ~int64_t{kStep - 1};  // kStep a power of two
+            const int64_t next = start + kStep;
             const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
-            // Both ends are pixels of the span: inside the triangle, where 1/w
-            // stays between the corners' (outside it a sliver's could reach 0).
-            // A piece that the span goes on past ends at the next one's start,
+            // Both ends are pixels of the row in the triangle, where 1/w stays
+            // between the corners' (outside it a sliver's could reach 0). A
+            // piece that the row goes on past ends at the next one's start,
             // which is evaluated once for both.
-            const bool more = i + len < n;
-            const int steps = more ? len : len - 1;
-            int64_t XE = X, YE = Y, dX = 0, dY = 0;
+            const int64_t ps = std::max(start, spanLo), pe = std::min(next, spanHi);
+            int64_t XS, YS;
+            if (ps == endAt) {
+                XS = XE;
+                YS = YE;
+            } else {
+                at(ps, &XS, &YS);
+            }
+            const int steps = static_cast<int>(pe - ps);
+            int64_t dX = 0, dY = 0;
+            XE = XS;
+            YE = YS;
             if (steps > 0) {
-                at(px + steps, &XE, &YE);
+                at(pe, &XE, &YE);
                 // A multiplication by 1 / steps instead of two 64-bit divisions.
                 const double inverse = kInverse[size_t(steps)];
-                dX = static_cast<int64_t>(static_cast<double>(XE - X) * inverse);
-                dY = static_cast<int64_t>(static_cast<double>(YE - Y) * inverse);
+                dX = static_cast<int64_t>(static_cast<double>(XE - XS) * inverse);
+                dY = static_cast<int64_t>(static_cast<double>(YE - YS) * inverse);
             }
+            endAt = pe;
+            X = XS + dX * (px - ps);
+            Y = YS + dY * (px - ps);
+#if defined(__SSE2__)
+            if (g_kernels.filterAt) {
+                // Positions only; the span is filtered at once below.
+                g_kernels.positions(X, dX, Y, dY, len, tw, th, texelX + i, texelY + i);
+                i += len;
+                continue;
+            }
+#endif
             // The pixels whose texel pairs lie inside the texture are a run of
             // the piece (the position is linear in it): filtered without clamps.
             int innerLo = 0, innerHi = -1;
@@ -1057,7 +1442,7 @@ struct Shader {
 #if defined(__SSE2__)
                 if (j == innerLo && innerLo <= innerHi) {
                     const int run = innerHi - innerLo + 1;
-                    kFilterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
+                    g_kernels.filterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
                     j += run - 1;
                     i += run - 1;
                     X += dX * (run - 1);
@@ -1119,27 +1504,66 @@ struct Shader {
                 src[i] = texel;
 #endif
             }
-            X = XE;
-            Y = YE;
         }
+#if defined(__SSE2__)
+        if (g_kernels.filterAt)
+            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
+#endif
+    }
+
+    // The first pass: ids set to this triangle's where keep is.
+    void Record(uint32_t* ids, const uint8_t* k, int m) const
+    {
+        const uint32_t id = recordId;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+        for (; i + 16 <= m; i += 16) {
+            const __m128i bytes =
+                _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i)), _mm_setzero_si128());
+            const __m128i w0 = _mm_unpacklo_epi8(bytes, bytes), w1 = _mm_unpackhi_epi8(bytes, bytes);
+            const __m128i mk[4] = {_mm_unpacklo_epi16(w0, w0), _mm_unpackhi_epi16(w0, w0), _mm_unpacklo_epi16(w1, w1),
+                                   _mm_unpackhi_epi16(w1, w1)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* p = reinterpret_cast<__m128i*>(ids + i + 4 * q);
+                _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(mk[q], idv), _mm_andnot_si128(mk[q], _mm_loadu_si128(p))));
+            }
+        }
+#endif
+        for (; i < m; ++i)
+            ids[i] = k[i] ? id : ids[i];
     }
 
     // Pixels lo..hi of the row; returns how many were shaded. The Z test
     // comes first: a run no pixel of which passes is not shaded at all, and
     // only the pixels from the first to the last that pass are.
-    long Row(int64_t row, int64_t lo, int64_t hi)
+    // With idRow (the row's ids), the first pass of deferred shading.
+    long Row(int64_t row, int64_t lo, int64_t hi, uint32_t* idRow = nullptr)
     {
         long written = 0;
+        spanLo = lo;
+        spanHi = hi;
         uint16_t* dstRow = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.color) + row * t.colorPitch);
         uint16_t* zRow =
             zTest ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) + row * t.depthPitch) : nullptr;
         const double cy = static_cast<double>(row) + 0.5;
         const bool earlyZ = zRow && !zAlwaysPasses;
+        const bool depthRun = idRow && earlyZ && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite;
         for (int64_t x0 = lo; x0 <= hi; x0 += kChunk) {
             int n = static_cast<int>(std::min<int64_t>(kChunk, hi - x0 + 1));
             written += n;
             int first = 0, last = n - 1;
             uint16_t* stored = zRow ? zRow + x0 : nullptr;
+#if defined(__SSE2__)
+            if (depthRun) {
+                const int64_t z = Fixed16(pz.At(static_cast<double>(x0) + 0.5, cy)), dz = Fixed16(pz.dx);
+                const int64_t zLast = z + dz * (n - 1);
+                if (std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                    g_kernels.depthRun(stored, idRow + x0, z, dz, n, recordId);
+                    continue;
+                }
+            }
+#endif
             if (earlyZ) {
                 // Depth in 16.16 fixed point of the 0..65535 range.
                 const double cx = static_cast<double>(x0) + 0.5;
@@ -1197,10 +1621,20 @@ struct Shader {
             const int m = last - first + 1;
             const int64_t x = x0 + first;
             uint8_t* k = keep + first;
-            const uint32_t* span = Shade(x, m, cy);
-            if (s.alphaTest)
-                for (int i = 0; i < m; ++i)
-                    k[i] &= alphaPass[span[i] >> 24];
+            const uint32_t* span = nullptr;
+            if (idRow) {
+                // The first pass: the triangle is recorded where it won, as
+                // drawing would have written its colour there.
+                if (earlyZ)
+                    Record(idRow + x, k, m);
+                else
+                    std::fill_n(idRow + x, m, recordId);
+            } else {
+                span = Shade(x0, first, m, cy);
+                if (s.alphaTest)
+                    for (int i = 0; i < m; ++i)
+                        k[i] &= alphaPass[span[i] >> 24];
+            }
             if (earlyZ) {
                 if (s.zWrite)
                     KeepDepth(stored + first, depth + first, k, m);
@@ -1221,51 +1655,18 @@ struct Shader {
                             stored[i] = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
                 }
             }
-            blend(dstRow + x, span, masked ? k : nullptr, m);
+            if (span)
+                blend(dstRow + x, span, masked ? k : nullptr, m);
         }
         return written;
     }
 };
 
-long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Vertex& a, const Vertex& b,
-                  const Vertex& c)
-{
-    if (!t.color)
-        return 0;
-    Vertex v[3] = {a, b, c};
-    for (const Vertex& p : v) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f)
-            return 0;
-    }
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
-    }
-    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (area == 0)
-        return 0;
-    // With y pointing down, a positive area winds clockwise on the screen.
-    if ((s.cull == D3DCULL_CCW && area < 0) || (s.cull == D3DCULL_CW && area > 0))
-        return 0;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-    }
-
-    int clipL = std::max(0, t.clipLeft), clipT = std::max(0, t.clipTop);
-    int clipR = std::min(t.width, t.clipRight), clipB = std::min(t.height, t.clipBottom);
-    if (clipL >= clipR || clipT >= clipB)
-        return 0;
-    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    int64_t rowLo = -FloorDiv(-(minY - kHalf), kSub);  // ceil
-    int64_t rowHi = FloorDiv(maxY - kHalf, kSub);
-    rowLo = std::max<int64_t>(rowLo, clipT);
-    rowHi = std::min<int64_t>(rowHi, clipB - 1);
-    if (rowLo > rowHi)
-        return 0;
-
+// A triangle's rows and, row by row, its pixels in them.
+struct TriangleEdges {
+    Vertex v[3];
+    int64_t rowLo = 0, rowHi = -1;
+    int clipL = 0, clipR = 0;
     // Edges, stepped row by row with exact integers. For an edge from a to b,
     // E(px, py) = dx (py - ya) - dy (px - xa) at the pixel centre px = 16 i + 8,
     // and a pixel is inside when E + tl > 0 for all three edges (tl = 1 on top
@@ -1275,48 +1676,94 @@ long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Ver
         int64_t q, r, d, dq, dr;  // floor(N / d) and its remainder, stepped per row
         int64_t k, dk;             // horizontal edges: E + tl, per row
     } e[3];
-    for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
-        int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-        int tl = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
-        int64_t py = rowLo * kSub + kHalf;
-        int64_t A = -dy;
-        int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
-        int64_t S = A * kSub;
-        Edge& ed = e[i];
-        ed = {};
-        if (S == 0) {
-            ed.kind = 0;
-            ed.k = K;
-            ed.dk = dx * kSub;
-            continue;
+
+    // False when the triangle draws nothing (refused, culled, empty or clipped away).
+    bool Setup(const Target& t, const State& s, const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        if (!t.color)
+            return false;
+        v[0] = a;
+        v[1] = b;
+        v[2] = c;
+        for (const Vertex& p : v) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6f || std::fabs(p.y) > 1e6f)
+                return false;
         }
-        // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
-        // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
-        ed.kind = S > 0 ? 1 : -1;
-        ed.d = S > 0 ? S : -S;
-        int64_t n = -K, dn = -dx * kSub;
-        ed.q = FloorDiv(n, ed.d);
-        ed.r = n - ed.q * ed.d;
-        ed.dq = FloorDiv(dn, ed.d);
-        ed.dr = dn - ed.dq * ed.d;
+        int64_t X[3], Y[3];
+        for (int i = 0; i < 3; ++i) {
+            X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
+            Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+        }
+        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area == 0)
+            return false;
+        // With y pointing down, a positive area winds clockwise on the screen.
+        if ((s.cull == D3DCULL_CCW && area < 0) || (s.cull == D3DCULL_CW && area > 0))
+            return false;
+        if (area < 0) {
+            std::swap(v[1], v[2]);
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+
+        clipL = std::max(0, t.clipLeft);
+        clipR = std::min(t.width, t.clipRight);
+        const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
+        if (clipL >= clipR || clipT >= clipB)
+            return false;
+        int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+        rowLo = -FloorDiv(-(minY - kHalf), kSub);  // ceil
+        rowHi = FloorDiv(maxY - kHalf, kSub);
+        rowLo = std::max<int64_t>(rowLo, clipT);
+        rowHi = std::min<int64_t>(rowHi, clipB - 1);
+        if (rowLo > rowHi)
+            return false;
+
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            int tl = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
+            int64_t py = rowLo * kSub + kHalf;
+            int64_t A = -dy;
+            int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
+            int64_t S = A * kSub;
+            Edge& ed = e[i];
+            ed = {};
+            if (S == 0) {
+                ed.kind = 0;
+                ed.k = K;
+                ed.dk = dx * kSub;
+                continue;
+            }
+            // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
+            // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
+            ed.kind = S > 0 ? 1 : -1;
+            ed.d = S > 0 ? S : -S;
+            int64_t n = -K, dn = -dx * kSub;
+            ed.q = FloorDiv(n, ed.d);
+            ed.r = n - ed.q * ed.d;
+            ed.dq = FloorDiv(dn, ed.d);
+            ed.dr = dn - ed.dq * ed.d;
+        }
+        return true;
     }
 
-    Shader shader(t, s, tex, v);
-    long written = 0;
-    for (int64_t row = rowLo; row <= rowHi; ++row) {
-        int64_t lo = clipL, hi = clipR - 1;
+    // The pixels lo..hi of the next row, from rowLo on (lo > hi: none).
+    void Next(int64_t* lo, int64_t* hi)
+    {
+        *lo = clipL;
+        *hi = clipR - 1;
         for (Edge& ed : e) {
             if (ed.kind == 0) {
                 if (ed.k <= 0)
-                    hi = lo - 1;
+                    *hi = *lo - 1;
                 ed.k += ed.dk;
                 continue;
             }
             if (ed.kind > 0)
-                lo = std::max(lo, ed.q + 1);
+                *lo = std::max(*lo, ed.q + 1);
             else
-                hi = std::min(hi, -ed.q - 1);
+                *hi = std::min(*hi, -ed.q - 1);
             ed.q += ed.dq;
             ed.r += ed.dr;
             if (ed.r >= ed.d) {
@@ -1324,14 +1771,13 @@ long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Ver
                 ed.r -= ed.d;
             }
         }
-        if (lo > hi)
-            continue;
-        written += shader.Row(row, lo, hi);
     }
-    return written;
-}
+};
 
-bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex* v, long* written)
+// The pixels of six vertices that make two triangles of one upright rectangle
+// with one texture mapping; false for anything else.
+bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int64_t* hi, int64_t* top,
+              int64_t* bottom)
 {
     if (!t.color)
         return false;
@@ -1376,10 +1822,35 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     // The pixels whose centres lie on or right of the left edge, on or below
     // the top edge, and strictly inside the right and bottom ones: what the
     // two triangles give under the top-left rule.
-    int64_t lo = std::max<int64_t>(-FloorDiv(-(x0 - kHalf), kSub), std::max(0, t.clipLeft));
-    int64_t hi = std::min<int64_t>(-FloorDiv(-(x1 - kHalf), kSub) - 1, std::min(t.width, t.clipRight) - 1);
-    int64_t top = std::max<int64_t>(-FloorDiv(-(y0 - kHalf), kSub), std::max(0, t.clipTop));
-    int64_t bottom = std::min<int64_t>(-FloorDiv(-(y1 - kHalf), kSub) - 1, std::min(t.height, t.clipBottom) - 1);
+    *lo = std::max<int64_t>(-FloorDiv(-(x0 - kHalf), kSub), std::max(0, t.clipLeft));
+    *hi = std::min<int64_t>(-FloorDiv(-(x1 - kHalf), kSub) - 1, std::min(t.width, t.clipRight) - 1);
+    *top = std::max<int64_t>(-FloorDiv(-(y0 - kHalf), kSub), std::max(0, t.clipTop));
+    *bottom = std::min<int64_t>(-FloorDiv(-(y1 - kHalf), kSub) - 1, std::min(t.height, t.clipBottom) - 1);
+    return true;
+}
+
+long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Vertex& a, const Vertex& b,
+                  const Vertex& c)
+{
+    TriangleEdges edges;
+    if (!edges.Setup(t, s, a, b, c))
+        return 0;
+    Shader shader(t, s, tex, edges.v);
+    long written = 0;
+    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
+        int64_t lo, hi;
+        edges.Next(&lo, &hi);
+        if (lo <= hi)
+            written += shader.Row(row, lo, hi);
+    }
+    return written;
+}
+
+bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex* v, long* written)
+{
+    int64_t lo, hi, top, bottom;
+    if (!QuadRect(t, s, v, &lo, &hi, &top, &bottom))
+        return false;
     *written = 0;
     if (lo > hi || top > bottom)
         return true;
@@ -1387,6 +1858,162 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     for (int64_t row = top; row <= bottom; ++row)
         *written += shader.Row(row, lo, hi);
     return true;
+}
+
+// The first index from x on (below end) whose id is not this one; end when none.
+inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
+{
+#if defined(__SSE2__)
+    if (g_kernels.runEnd)
+        return g_kernels.runEnd(ids, x, end, id);
+    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+    for (; x + 4 <= end; x += 4) {
+        const int same = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + x)), idv)));
+        if (same != 15)
+            return x + __builtin_ctz(static_cast<unsigned>(~same));
+    }
+#endif
+    while (x < end && ids[x] == id)
+        ++x;
+    return x;
+}
+
+// A waiting triangle: its shader, and its pixels row by row from rowLo.
+struct VisibilityBuffer::Entry {
+    Shader shader;
+    int64_t rowLo;
+    size_t extents;  // its rows' lo, hi pairs in extents
+    int table;  // its copy of the modulation table in tables, or -1
+};
+
+struct VisibilityBuffer::Table {
+    ModulateTable table;
+};
+
+VisibilityBuffer::VisibilityBuffer() = default;
+VisibilityBuffer::~VisibilityBuffer() = default;
+
+void VisibilityBuffer::Begin(int top, int bottom, int width)
+{
+    m_top = top;
+    m_bottom = bottom;
+    m_width = width;
+    const size_t size = static_cast<size_t>(std::max(0, bottom - top)) * static_cast<size_t>(std::max(0, width));
+    if (m_ids.size() < size)
+        m_ids.assign(size, 0);
+    m_entries.clear();
+    m_extents.clear();
+    m_tables.clear();
+}
+
+void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, const Vertex* v, bool quad)
+{
+    // Rows outside the band are not the band's to record.
+    Target band = t;
+    band.clipTop = std::max(t.clipTop, m_top);
+    band.clipBottom = std::min(t.clipBottom, m_bottom);
+    band.clipRight = std::min(t.clipRight, m_width);
+    const auto id = static_cast<uint32_t>(m_entries.size() + 1);
+    const size_t extents = m_extents.size();
+    auto record = [&](Shader& shader, int64_t row, int64_t lo, int64_t hi) {
+        m_extents.push_back(static_cast<int32_t>(lo));
+        m_extents.push_back(static_cast<int32_t>(hi));
+        if (lo <= hi)
+            shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
+    };
+    auto keep = [&](Shader&& shader, int64_t rowLo) {
+        int table = -1;
+        if (shader.mod) {
+            table = static_cast<int>(m_tables.size());
+            m_tables.push_back(Table{*shader.mod});
+        }
+        m_entries.push_back(Entry{std::move(shader), rowLo, extents, table});
+    };
+    if (quad) {
+        int64_t lo, hi, top, bottom;
+        if (!QuadRect(band, s, v, &lo, &hi, &top, &bottom) || lo > hi || top > bottom)
+            return;
+        Shader shader(band, s, tex, v);
+        shader.recordId = id;
+        for (int64_t row = top; row <= bottom; ++row)
+            record(shader, row, lo, hi);
+        keep(std::move(shader), top);
+        return;
+    }
+    TriangleEdges edges;
+    if (!edges.Setup(band, s, v[0], v[1], v[2]))
+        return;
+    Shader shader(band, s, tex, edges.v);
+    shader.recordId = id;
+    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
+        int64_t lo, hi;
+        edges.Next(&lo, &hi);
+        record(shader, row, lo, hi);
+    }
+    keep(std::move(shader), edges.rowLo);
+}
+
+bool VisibilityBuffer::Cut(int* left, int* right, int* rowLo, int* rowHi) const
+{
+    *left = std::max(*left, 0);
+    *right = std::min(*right, m_width - 1);
+    *rowLo = std::max(*rowLo, m_top);
+    *rowHi = std::min(*rowHi, m_bottom - 1);
+    return !m_entries.empty() && *left <= *right && *rowLo <= *rowHi;
+}
+
+void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
+{
+    if (!Cut(&left, &right, &rowLo, &rowHi))
+        return;
+    for (int row = rowLo; row <= rowHi; ++row) {
+        uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
+        const double cy = static_cast<double>(row) + 0.5;
+        int x = left;
+        while (x <= right) {
+            const uint32_t id = ids[x];
+            const int end = RunEnd(ids, x + 1, right + 1, id);
+            if (id != 0) {
+                Entry& e = m_entries[id - 1];
+                Shader& sh = e.shader;
+                if (e.table >= 0)
+                    sh.mod = &m_tables[static_cast<size_t>(e.table)].table;
+                const size_t at = e.extents + 2 * static_cast<size_t>(row - e.rowLo);
+                sh.spanLo = m_extents[at];
+                sh.spanHi = m_extents[at + 1];
+                uint16_t* dst =
+                    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(sh.t.color) + row * sh.t.colorPitch);
+                // In the chunks the drawing in order shades, from the row's first pixel.
+                for (int p = x; p < end;) {
+                    const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
+                    const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
+                    CopySpan(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), nullptr, n);
+                    p += n;
+                }
+                std::fill(ids + x, ids + end, 0u);
+            }
+            x = end;
+        }
+    }
+}
+
+void VisibilityBuffer::Discard(int left, int right, int rowLo, int rowHi)
+{
+    if (!Cut(&left, &right, &rowLo, &rowHi))
+        return;
+    for (int row = rowLo; row <= rowHi; ++row)
+        std::fill_n(m_ids.data() + static_cast<size_t>(row - m_top) * m_width + left, right - left + 1, 0u);
+}
+
+bool VisibilityBuffer::Empty() const { return m_entries.empty(); }
+
+void VisibilityBuffer::Finish()
+{
+    Resolve(0, m_width - 1, m_top, m_bottom - 1);
+    m_entries.clear();
+    m_extents.clear();
+    m_tables.clear();
 }
 
 long DrawList(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)

@@ -7,6 +7,7 @@
 #include "platform/D3D.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::raster {
 
@@ -63,6 +64,43 @@ long DrawTriangle(const Target& target, const State& state, const Texture* textu
 // two triangles give. False, with nothing drawn, for anything else.
 bool DrawQuad(const Target& target, const State& state, const Texture* texture, const Vertex* six, long* written);
 
+// Deferred shading of opaque triangles (no blend, no alpha test), whose
+// colour at a pixel depends on nothing but the triangle and the pixel, for
+// one band of rows: Add tests and writes depth as drawing would and records
+// the triangle at the pixels it won, and Resolve shades the recorded pixels
+// once each, by the triangle recorded there, with the colour drawing would
+// have given. The picture is the one drawing in order gives, provided that
+// whatever reads the target's colours in a rectangle (a blend, an alpha
+// test) has it resolved first. The targets, vertices' textures and buffer
+// stay as they are until Finish, which resolves the rest.
+class VisibilityBuffer {
+public:
+    VisibilityBuffer();
+    ~VisibilityBuffer();
+    VisibilityBuffer(const VisibilityBuffer&) = delete;
+    VisibilityBuffer& operator=(const VisibilityBuffer&) = delete;
+    // Rows top..bottom - 1 of targets width pixels wide; nothing waiting.
+    void Begin(int top, int bottom, int width);
+    // A triangle (three vertices) or a quad (six, as DrawQuad takes them).
+    void Add(const Target& target, const State& state, const Texture* texture, const Vertex* v, bool quad);
+    void Resolve(int left, int right, int rowLo, int rowHi);
+    // Forgets what waits there: its colours are about to be overwritten.
+    void Discard(int left, int right, int rowLo, int rowHi);
+    void Finish();
+    bool Empty() const;
+
+private:
+    struct Entry;
+    struct Table;
+    // The rectangle cut to the band; false when nothing waits in it.
+    bool Cut(int* left, int* right, int* rowLo, int* rowHi) const;
+    int m_top = 0, m_bottom = 0, m_width = 0;
+    std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
+    std::vector<Entry> m_entries;
+    std::vector<int32_t> m_extents;
+    std::vector<Table> m_tables;  // the entries' copies of their modulation tables
+};
+
 // A list of triangles (count vertices, three a triangle), each six that make
 // a quad drawn as one where neither filter is bilinear, as the device draws a
 // primitive. Returns the triangles drawn (a quad counts two).
@@ -77,11 +115,23 @@ long DrawList(const Target& target, const State& state, const Texture* texture, 
 long Queue(const Target& target, const State& state, const Texture* texture, const Vertex* v, int count);
 void Flush();
 bool HasQueued();
+// A rectangle (right and bottom exclusive) of the target's colours filled
+// with pixel and of its depth with z, queued in turn with the triangles.
+void QueueClear(const Target& target, int left, int top, int right, int bottom, bool color, uint16_t pixel,
+                bool depth, uint16_t z);
 // The pool's threads, the caller's included: BRAMWOLD_RASTER_THREADS, or the
 // processor's cores less one, at most 8; 1 draws on the calling thread.
 // SetThreads(0) goes back to that choice.
 int Threads();
 void SetThreads(int threads);
+// Opaque triangles shaded once per pixel they keep (on, the default) or as
+// they come; the picture is the same (tests compare the two).
+void SetDeferredShading(bool on);
+
+// The vector code the rasterizer uses: 0 SSE2, 1 AVX2, 2 AVX-512, at most
+// what the processor has (the best by default). Returns the level in use, -1
+// without SSE2. For tests, which compare the levels.
+int SetVectorLevel(int level);
 
 // The blend of one 8-bit channel as the device computes it (tests check it).
 int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd);

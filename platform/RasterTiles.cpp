@@ -18,6 +18,7 @@ namespace platform::raster {
 namespace {
 
 constexpr int kBandRows = 16;
+constexpr int kSoloRows = 64;  // a band's rows when one thread draws
 constexpr size_t kFewItems = 32;
 
 struct Batch {
@@ -25,14 +26,19 @@ struct Batch {
     State state;
     Texture texture;
     bool textured;
+    // A clear instead of triangles: its rectangle is its one item's rows and columns.
+    bool clear = false;
+    bool clearColor = false, clearDepth = false;
+    uint16_t pixel = 0, z = 0;
 };
 
-// One triangle, or a quad of six vertices, with the rows it may touch.
+// One triangle, or a quad of six vertices, with the rows and columns it may touch.
 struct Item {
     uint32_t batch;
     uint32_t vertex;
     bool quad;
     int rowLo, rowHi;
+    int colLo, colHi;
 };
 
 struct Frame {
@@ -51,18 +57,78 @@ struct Frame {
     }
 };
 
-// Draws the items' pixels in rows top..bottom - 1.
+bool g_deferred = true;
+
+// An opaque triangle's colour at a pixel is the last one written there.
+bool Opaque(const State& s) { return !s.blend && !s.alphaTest; }
+
+bool SameTarget(const Target& a, const Target& b)
+{
+    return a.color == b.color && a.colorPitch == b.colorPitch && a.width == b.width && a.height == b.height &&
+           a.depth == b.depth && a.depthPitch == b.depthPitch;
+}
+
+// Draws the items' pixels in rows top..bottom - 1. Opaque items only test
+// and write depth and are recorded where they win; the pixels are shaded once
+// when the band is done, or before a blend or an alpha test reads them (just
+// the ones under it), each by the item recorded there.
 void DrawRows(const Frame& f, int top, int bottom)
 {
+    // Never destroyed, as the frame: surfaces that static objects release at exit flush it.
+    thread_local VisibilityBuffer& waiting = *new VisibilityBuffer;
+    const Target* group = nullptr;  // the waiting items' target
+    auto finish = [&] {
+        if (group)
+            waiting.Finish();
+        group = nullptr;
+    };
     for (const Item& it : f.items) {
         if (it.rowHi < top || it.rowLo >= bottom)
             continue;
         const Batch& b = f.batches[it.batch];
+        const int rowLo = std::max(top, it.rowLo), rowHi = std::min(bottom - 1, it.rowHi);
+        if (b.clear) {
+            // Waiting pixels it clears need no shading.
+            if (group && b.clearColor) {
+                if (SameTarget(*group, b.target))
+                    waiting.Discard(it.colLo, it.colHi, rowLo, rowHi);
+                else
+                    finish();
+            }
+            const Target& t = b.target;
+            for (int row = rowLo; row <= rowHi; ++row) {
+                if (b.clearColor)
+                    std::fill_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.color) +
+                                                            static_cast<ptrdiff_t>(row) * t.colorPitch) + it.colLo,
+                                it.colHi - it.colLo + 1, b.pixel);
+                if (b.clearDepth)
+                    std::fill_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.depth) +
+                                                            static_cast<ptrdiff_t>(row) * t.depthPitch) + it.colLo,
+                                it.colHi - it.colLo + 1, b.z);
+            }
+            continue;
+        }
+        const Texture* tex = b.textured ? &b.texture : nullptr;
+        const Vertex* v = f.vertices.data() + it.vertex;
+        if (g_deferred && Opaque(b.state)) {
+            if (group && !SameTarget(*group, b.target))
+                finish();
+            if (!group) {
+                group = &b.target;
+                waiting.Begin(top, bottom, group->width);
+            }
+            waiting.Add(b.target, b.state, tex, v, it.quad);
+            continue;
+        }
+        if (group) {
+            if (SameTarget(*group, b.target))
+                waiting.Resolve(it.colLo, it.colHi, rowLo, rowHi);
+            else
+                finish();
+        }
         Target t = b.target;
         t.clipTop = std::max(t.clipTop, top);
         t.clipBottom = std::min(t.clipBottom, bottom);
-        const Texture* tex = b.textured ? &b.texture : nullptr;
-        const Vertex* v = f.vertices.data() + it.vertex;
         if (it.quad) {
             long written = 0;
             DrawQuad(t, b.state, tex, v, &written);
@@ -70,6 +136,7 @@ void DrawRows(const Frame& f, int top, int bottom)
             DrawTriangle(t, b.state, tex, v[0], v[1], v[2]);
         }
     }
+    finish();
 }
 
 void DrawBand(const Frame& f, int band) { DrawRows(f, band * kBandRows, (band + 1) * kBandRows); }
@@ -94,8 +161,10 @@ public:
         const int bands = lastBand - firstBand + 1;
         threads = std::min(threads, bands);
         if (threads <= 1) {
-            // One thread draws the frame as one band: each triangle set up once.
-            DrawRows(frame, firstBand * kBandRows, (lastBand + 1) * kBandRows);
+            // One thread draws the frame in bands of kSoloRows, whose depth,
+            // ids and colours stay in the processor's cache while drawn.
+            for (int top = firstBand * kBandRows; top < (lastBand + 1) * kBandRows; top += kSoloRows)
+                DrawRows(frame, top, std::min(top + kSoloRows, (lastBand + 1) * kBandRows));
             return;
         }
         Grow(threads - 1);
@@ -195,12 +264,19 @@ void SetThreads(int threads)
 
 bool HasQueued() { return !TheFrame().items.empty(); }
 
+void SetDeferredShading(bool on)
+{
+    Flush();
+    g_deferred = on;
+}
+
 long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v, int count)
 {
     Frame& frame = TheFrame();
     if (!t.color || count < 3)
         return 0;
     const int clipT = std::max(0, t.clipTop), clipB = std::min(t.height, t.clipBottom);
+    const int clipL = std::max(0, t.clipLeft), clipR = std::min(t.width, t.clipRight);
     const auto batch = static_cast<uint32_t>(frame.batches.size());
     const auto base = static_cast<uint32_t>(frame.vertices.size());
     const bool textured = tex != nullptr;
@@ -210,24 +286,29 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
     Target probe = t;
     probe.clipTop = probe.clipBottom = 0;
     long triangles = 0;
-    auto rows = [&](int first, int n, Item* it) {
-        float lo = v[first].y, hi = v[first].y;
+    // The pixels lo..hi along one axis that n vertices from first may touch,
+    // within clip lo..hi. Vertices the rasterizer refuses (not finite, far
+    // off) keep them all: it refuses them again in each band.
+    auto extent = [&](int first, int n, float Vertex::*axis, int clipLo, int clipHi, int* lo, int* hi) {
+        float a = v[first].*axis, b = a;
         for (int k = 1; k < n; ++k) {
-            lo = std::min(lo, v[first + k].y);
-            hi = std::max(hi, v[first + k].y);
+            a = std::min(a, v[first + k].*axis);
+            b = std::max(b, v[first + k].*axis);
         }
-        // Vertices the rasterizer refuses (not finite, far off) keep every row:
-        // it refuses them again in each band.
-        if (!(lo >= -1e6f) || !(hi <= 1e6f)) {
-            it->rowLo = clipT;
-            it->rowHi = clipB - 1;
+        if (!(a >= -1e6f) || !(b <= 1e6f)) {
+            *lo = clipLo;
+            *hi = clipHi;
         } else {
-            it->rowLo = std::max(clipT, static_cast<int>(std::floor(lo)) - 1);
-            it->rowHi = std::min(clipB - 1, static_cast<int>(std::ceil(hi)) + 1);
+            *lo = std::max(clipLo, static_cast<int>(std::floor(a)) - 1);
+            *hi = std::min(clipHi, static_cast<int>(std::ceil(b)) + 1);
         }
     };
+    auto rows = [&](int first, int n, Item* it) {
+        extent(first, n, &Vertex::y, clipT, clipB - 1, &it->rowLo, &it->rowHi);
+        extent(first, n, &Vertex::x, clipL, clipR - 1, &it->colLo, &it->colHi);
+    };
     for (int i = 0; i + 2 < count;) {
-        Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1};
+        Item it{batch, base + static_cast<uint32_t>(i), false, 0, -1, 0, -1};
         long written = 0;
         if (i + 5 < count && !s.magLinear && !s.minLinear && DrawQuad(probe, s, tex, v + i, &written)) {
             it.quad = true;
@@ -251,6 +332,36 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
         frame.items.push_back(it);
     }
     return triangles;
+}
+
+void QueueClear(const Target& t, int left, int top, int right, int bottom, bool color, uint16_t pixel, bool depth,
+                uint16_t z)
+{
+    Frame& frame = TheFrame();
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, t.width);
+    bottom = std::min(bottom, t.height);
+    depth = depth && t.depth;
+    color = color && t.color;
+    if (left >= right || top >= bottom || !(color || depth))
+        return;
+    Batch b{t, State{}, Texture{}, false};
+    b.clear = true;
+    b.clearColor = color;
+    b.clearDepth = depth;
+    b.pixel = pixel;
+    b.z = z;
+    const auto batch = static_cast<uint32_t>(frame.batches.size());
+    frame.batches.push_back(b);
+    frame.items.push_back(Item{batch, 0, false, top, bottom - 1, left, right - 1});
+    if (frame.rowLo > frame.rowHi) {
+        frame.rowLo = top;
+        frame.rowHi = bottom - 1;
+    } else {
+        frame.rowLo = std::min(frame.rowLo, top);
+        frame.rowHi = std::max(frame.rowHi, bottom - 1);
+    }
 }
 
 void Flush()

@@ -225,8 +225,9 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
     const D3DVECTOR origin{w._41, w._42, w._43};
     const Mapping mapping = MakeMapping(setup.viewport);
 
-    // Every vertex once: clip coordinates and plane codes, then, unless the
-    // whole draw lies beyond one side of the view, its lit colour.
+    // Every vertex once: clip coordinates and which sides of the view it lies
+    // beyond, then, unless the whole draw lies beyond one of them, the planes
+    // that cut it and its lit colour.
     thread_local std::vector<ClipVertex> clip;
     thread_local std::vector<unsigned> cut, view;
     clip.resize(vertexCount);
@@ -242,7 +243,6 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
         c.w = v.x * all._14 + v.y * all._24 + v.z * all._34 + all._44;
         c.u = v.tu;
         c.v = v.tv;
-        cut[i] = CutCodes(c);
         view[i] = ViewCodes(c, setup.viewport);
         outside &= view[i];
     }
@@ -251,6 +251,7 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
     for (DWORD i = 0; i < vertexCount; ++i) {
         const D3DVERTEX& v = vertices[i];
         ClipVertex& c = clip[i];
+        cut[i] = CutCodes(c);
         D3DVECTOR p{v.x * w._11 + v.y * w._21 + v.z * w._31 + w._41, v.x * w._12 + v.y * w._22 + v.z * w._32 + w._42,
                     v.x * w._13 + v.y * w._23 + v.z * w._33 + w._43};
         D3DVECTOR n = Normalize({v.nx * w._11 + v.ny * w._21 + v.nz * w._31, v.nx * w._12 + v.ny * w._22 + v.nz * w._32,
@@ -258,15 +259,24 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
         UnpackColor(LightVertex(setup, p, n, origin), c.c);
     }
 
+    // The screen position of every vertex no plane cuts, once however many
+    // triangles share it.
+    thread_local std::vector<raster::Vertex> screen;
+    screen.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i)
+        if (!cut[i])
+            screen[i] = ToScreen(clip[i], mapping);
+    out->reserve(out->size() + usable);
+
     ClipVertex polygon[2][3 + kPlaneCount];
     for (DWORD t = 0; t < usable; t += 3) {
         const WORD i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (view[i0] & view[i1] & view[i2])
             continue;
         if (!(cut[i0] | cut[i1] | cut[i2])) {
-            out->push_back(ToScreen(clip[i0], mapping));
-            out->push_back(ToScreen(clip[i1], mapping));
-            out->push_back(ToScreen(clip[i2], mapping));
+            out->push_back(screen[i0]);
+            out->push_back(screen[i1]);
+            out->push_back(screen[i2]);
             continue;
         }
         // Cut the triangle by each plane it crosses (Sutherland-Hodgman); the

@@ -267,12 +267,13 @@ BENCHMARK(BM_ReplayScreenTriangles)->Unit(benchmark::kMillisecond);
 // The frame's screen triangles drawn by the rasterizer and by the scalar one
 // it replaced, into two targets: the largest difference of a 5-6-5 channel
 // (goal: one step) and the share of pixels that differ, beside the time of
-// the frame on each.
+// the frame on each; and whether the queue (bands, deferred shading) draws
+// what the lists in order do, to the bit.
 void BM_ReplayAgainstScalar(benchmark::State& state)
 {
     const auto& batches = Captured();
     constexpr int kW = 800, kH = 600;
-    std::vector<uint16_t> color[2], depth[2];
+    std::vector<uint16_t> color[3], depth[3];
     using platform::raster::Texture;
     auto draw = [&](int which) {
         color[which].assign(size_t(kW) * kH, 0);
@@ -304,11 +305,14 @@ void BM_ReplayAgainstScalar(benchmark::State& state)
                 v.push_back({p.sx, p.sy, p.sz, p.rhw, p.color, p.specular, p.tu, p.tv});
             if (which == 0) {
                 platform::raster::DrawList(t, st, tex, v.data(), int(v.size()));
+            } else if (which == 2) {
+                platform::raster::Queue(t, st, tex, v.data(), int(v.size()));
             } else {
                 for (size_t i = 0; i + 2 < v.size(); i += 3)
                     raster_reference::DrawTriangle(t, st, tex, v[i], v[i + 1], v[i + 2]);
             }
         }
+        platform::raster::Flush();
     };
     using Clock = std::chrono::steady_clock;
     Clock::duration now{}, before{};
@@ -331,6 +335,8 @@ void BM_ReplayAgainstScalar(benchmark::State& state)
     state.counters["max_step"] = worst;
     state.counters["differing_pct"] = 100.0 * double(differing) / double(color[0].size());
     state.counters["depth_equal"] = depth[0] == depth[1] ? 1 : 0;
+    draw(2);
+    state.counters["queued_equal"] = color[2] == color[0] && depth[2] == depth[0] ? 1 : 0;
     const double b = std::chrono::duration<double>(before).count();
     if (b > 0)
         state.counters["x_scalar"] = std::chrono::duration<double>(now).count() / b;

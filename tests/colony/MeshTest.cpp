@@ -444,6 +444,8 @@ TEST_F(ColonyTextureTest, SetViewportMovesTheViewAndClearsItsZ)
     for (int y = 0; y < 600; ++y)
         std::fill_n(depth + y * (pitch / 2), 800, uint16_t(0x1234));
     display->SetViewport(33, 78, 155, 99);
+    // The clear is queued with the frame's triangles: the pixels are read anew, which draws the queue.
+    depth = platform::ddraw::SurfacePixels(z, &pitch, nullptr, nullptr);
     EXPECT_EQ(display->GetViewWidth(), 155);
     EXPECT_EQ(display->GetViewHeight(), 99);
     EXPECT_EQ(depth[78 * (pitch / 2) + 33], 0xFFFF);
@@ -451,6 +453,7 @@ TEST_F(ColonyTextureTest, SetViewportMovesTheViewAndClearsItsZ)
     EXPECT_EQ(depth[77 * (pitch / 2) + 33], 0x1234);
     EXPECT_EQ(depth[78 * (pitch / 2) + 33 + 155], 0x1234);
     display->SetViewport(0, 0, 800, 600);
+    depth = platform::ddraw::SurfacePixels(z, &pitch, nullptr, nullptr);
     EXPECT_EQ(depth[0], 0xFFFF);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -209,7 +210,10 @@ TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
 TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
 {
     const Scene scene;
-    for (const bool lit : {false, true}) {
+    const int best = std::max(platform::raster::SetVectorLevel(2), 0);
+    for (int combination = 0; combination < 2 * (best + 1); ++combination) {
+        const bool lit = combination % 2 == 1;
+        platform::raster::SetVectorLevel(combination / 2);
         State s;
         s.zEnable = true;
         s.magLinear = s.minLinear = true;
@@ -246,6 +250,7 @@ TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
         EXPECT_GT(drawn, kW * kH / 3);
         EXPECT_LT(differing, drawn / 50) << differing;
     }
+    platform::raster::SetVectorLevel(best);
 }
 
 TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
@@ -257,6 +262,200 @@ TEST(RasterTiles, EveryThreadCountDrawsTheSamePicture)
         EXPECT_EQ(many.color, one.color) << threads;
         EXPECT_EQ(many.depth, one.depth) << threads;
     }
+}
+
+// Opaque triangles are shaded after their depth is settled: against drawing
+// in order, on a fixture of equal depths (the later triangle wins under
+// LESSEQUAL, the earlier under LESS), blends and alpha tests between opaque
+// lists that read what those left, flat-lit textures, gouraud colour without
+// a texture, nearest quads, a second target, a changed viewport, and clears of
+// colour and depth queued between them.
+TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
+{
+    const Scene scene;
+    Lcg r{11};
+    std::vector<Draw> draws;
+    auto tri = [&](Draw& d, float cx, float cy, float size, float z) {
+        for (int n = 0; n < 3; ++n)
+            d.v.push_back(Vertex{cx + (r.Unit() - 0.5f) * size, cy + (r.Unit() - 0.5f) * size, z, 0.4f + r.Unit(),
+                                 0xFF000000u | (r.Next() & 0x00FFFFFFu), 0, r.Unit() * 2 - 0.5f, r.Unit() * 2 - 0.5f});
+    };
+    for (int k = 0; k < 24; ++k) {
+        State s;
+        s.zEnable = true;
+        s.cull = D3DCULL_NONE;
+        s.magLinear = k % 3 != 0;
+        s.minLinear = k % 4 != 0;
+        s.zFunc = k % 5 == 4 ? D3DCMP_LESS : D3DCMP_LESSEQUAL;
+        s.zWrite = k % 7 != 6;
+        const int kind = k % 6;  // 3: alpha test, 5: blend; the others opaque
+        s.alphaTest = kind == 3;
+        s.alphaFunc = D3DCMP_GREATEREQUAL;
+        s.alphaRef = 0x40;
+        s.blend = kind == 5;
+        s.srcBlend = D3DBLEND_SRCALPHA;
+        s.destBlend = D3DBLEND_INVSRCALPHA;
+        Draw d{s, kind == 2 ? -1 : (kind == 3 ? 1 : k % 2), true, {}};
+        // Ties: every list draws at one of three depths, so lists meet at equal ones.
+        const float z = 0.25f * float(1 + k % 3);
+        for (int t = 0; t < 6; ++t)
+            tri(d, r.Unit() * kW, r.Unit() * kH, 40 + r.Unit() * 200, z);
+        if (k % 4 == 1) {
+            // One flat colour: the texels are modulated through a table.
+            for (Vertex& v : d.v)
+                v.diffuse = 0xFF8040C0u + uint32_t(k);
+        }
+        draws.push_back(d);
+        if (k % 8 == 2) {
+            // Opaque nearest quads at one depth with what is below.
+            State q;
+            q.zEnable = true;
+            Draw d2{q, 2, true, {}};
+            for (int n = 0; n < 4; ++n) {
+                const float x = std::floor(r.Unit() * (kW - 40)), y = std::floor(r.Unit() * (kH - 40));
+                const uint32_t c = 0xFFFFFFFFu;
+                Vertex a{x, y, z, 1, c, 0, 0, 0}, b{x + 32, y, z, 1, c, 0, 2, 0}, e{x, y + 32, z, 1, c, 0, 0, 2},
+                    f{x + 32, y + 32, z, 1, c, 0, 2, 2};
+                d2.v.insert(d2.v.end(), {a, b, e, b, f, e});
+            }
+            draws.push_back(d2);
+        }
+    }
+    // Two targets, drawn in turn, and a viewport cut on one of them.
+    auto draw = [&](bool queued, bool deferred, int threads, Buffers* b, Buffers* other) {
+        platform::raster::SetDeferredShading(deferred);
+        platform::raster::SetThreads(threads);
+        for (size_t k = 0; k < draws.size(); ++k) {
+            const Draw& d = draws[k];
+            Buffers* into = k % 5 == 3 ? other : b;
+            Target t = into->Make(d.z);
+            if (k % 9 == 4) {
+                t.clipLeft = 37;
+                t.clipRight = kW - 51;
+                t.clipTop = 21;
+            }
+            if (queued)
+                platform::raster::Queue(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(t, d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            if (k % 11 == 7) {
+                // Clears between the lists: a rectangle of colour over waiting
+                // pixels, then one of depth (the depth buffer as the target).
+                Target depthAsColor = into->Make();
+                depthAsColor.color = into->depth.data();
+                const bool color = k % 2 == 1;
+                Target clearing = color ? into->Make() : depthAsColor;
+                const uint16_t value = color ? 0x7BEF : 0x9000;
+                const int l = 30 + int(k), tp = 20, rt = 200 + int(k), bt = 150;
+                if (queued) {
+                    platform::raster::QueueClear(clearing, l, tp, rt, bt, true, value, false, 0);
+                } else {
+                    for (int y = tp; y < bt; ++y)
+                        std::fill_n(clearing.color + y * kW + l, rt - l, value);
+                }
+            }
+        }
+        platform::raster::Flush();
+        platform::raster::SetThreads(0);
+        platform::raster::SetDeferredShading(true);
+    };
+    Buffers inOrder, inOrder2;
+    draw(false, false, 1, &inOrder, &inOrder2);
+    int blended = 0;
+    for (const Draw& d : draws)
+        blended += d.state.blend || d.state.alphaTest;
+    ASSERT_GT(blended, 4);
+    for (const bool deferred : {false, true})
+        for (const int threads : {1, 2, 7}) {
+            Buffers b, b2;
+            draw(true, deferred, threads, &b, &b2);
+            EXPECT_EQ(b.color, inOrder.color) << deferred << " " << threads;
+            EXPECT_EQ(b.depth, inOrder.depth) << deferred << " " << threads;
+            EXPECT_EQ(b2.color, inOrder2.color) << deferred << " " << threads;
+            EXPECT_EQ(b2.depth, inOrder2.depth) << deferred << " " << threads;
+        }
+}
+
+// The vector code of every level the processor has draws the same picture as
+// the SSE2 code, to the bit: lists, the queue, and the steep ground.
+TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
+{
+    const Scene scene;
+    auto frame = [&](bool queued) {
+        Buffers b;
+        for (const Draw& d : scene.draws) {
+            if (queued)
+                platform::raster::Queue(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+        }
+        platform::raster::Flush();
+        return b;
+    };
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 0)
+        GTEST_SKIP() << "no vector code";
+    platform::raster::SetVectorLevel(0);
+    const Buffers list0 = frame(false), queue0 = frame(true);
+    for (int level = 1; level <= best; ++level) {
+        ASSERT_EQ(platform::raster::SetVectorLevel(level), level);
+        const Buffers list = frame(false), queue = frame(true);
+        EXPECT_EQ(list.color, list0.color) << level;
+        EXPECT_EQ(list.depth, list0.depth) << level;
+        EXPECT_EQ(queue.color, queue0.color) << level;
+        EXPECT_EQ(queue.depth, queue0.depth) << level;
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
+// A pixel's colour depends on its triangle and position, not on where the
+// run of it that is shaded starts: wide gouraud and stepped-texture
+// triangles, cut into many short runs by thin posts in front drawn after
+// them, shaded deferred as drawing in order shades them.
+TEST(RasterTiles, DeferredRunsShadeAsTheWholeRowWould)
+{
+    const Scene scene;
+    std::vector<Draw> draws;
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    for (int k = 0; k < 3; ++k) {
+        // Colours and texel steps that fall between fixed-point values; the
+        // last bilinear, in perspective, its row cut into pieces.
+        State t = s;
+        t.magLinear = t.minLinear = k == 2;
+        Draw d{t, k == 0 ? -1 : 0, true, {}};
+        const float y0 = 3.3f + 70 * k, y1 = y0 + 66.7f, far = k == 2 ? 0.85f : 1.0f;
+        const Vertex a{3.2f, y0, 0.6f, 1, 0xFF000000u, 0, 0, 0},
+            b{kW - 4.7f, y0 + 9.1f, 0.6f, far, 0xFFFFFFFFu, 0, 9.73f, 0.3f},
+            c{11.9f, y1, 0.6f, 1, 0xFF13F7A1u, 0, 0.21f, 3.1f};
+        d.v.insert(d.v.end(), {a, b, c});
+        draws.push_back(d);
+    }
+    Draw posts{s, -1, true, {}};
+    for (int x = 7; x < kW - 8; x += 9) {
+        const float fx = float(x) + 0.37f;
+        const Vertex a{fx, 0, 0.2f, 1, 0xFF204060u, 0, 0, 0}, b{fx + 2.1f, 0, 0.2f, 1, 0xFF204060u, 0, 0, 0},
+            c{fx, float(kH), 0.2f, 1, 0xFF204060u, 0, 0, 0}, e{fx + 2.1f, float(kH), 0.2f, 1, 0xFF204060u, 0, 0, 0};
+        posts.v.insert(posts.v.end(), {a, b, c, b, e, c});
+    }
+    draws.push_back(posts);
+    auto draw = [&](bool queued) {
+        Buffers b;
+        platform::raster::SetThreads(1);
+        for (const Draw& d : draws) {
+            if (queued)
+                platform::raster::Queue(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+            else
+                platform::raster::DrawList(b.Make(d.z), d.state, scene.Tex(d), d.v.data(), int(d.v.size()));
+        }
+        platform::raster::Flush();
+        platform::raster::SetThreads(0);
+        return b;
+    };
+    const Buffers inOrder = draw(false), deferred = draw(true);
+    EXPECT_EQ(deferred.color, inOrder.color);
+    EXPECT_EQ(deferred.depth, inOrder.depth);
 }
 
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
