@@ -68,7 +68,12 @@ void Open() {
     if (!EnsureSdlAudio()) return;
     Mix_Init(MIX_INIT_MID);
     ChooseMidiSynth();
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return;
+    // The output runs at the format a primary buffer keeps at DirectSound's normal
+    // cooperative level, 22050 Hz stereo: the game's sounds are made for it, and
+    // the MIDI synthesizer renders at the rate of the mix. A block of 1024 frames
+    // (46 ms) wakes the mixer 21 times a second: each wake-up costs more than the
+    // mixing of a quiet scene.
+    if (Mix_OpenAudio(kOutputFrequency, AUDIO_S16SYS, 2, 1024) != 0) return;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&frequency, &format, &channels) == 0) {

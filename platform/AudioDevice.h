@@ -8,8 +8,10 @@
 
 namespace platform::audio {
 
+constexpr int kOutputFrequency = 22050;
+
 struct DeviceFormat {
-    int frequency = 44100;
+    int frequency = kOutputFrequency;
     uint16_t format = 0;  // SDL audio format
     int channels = 2;
 };
