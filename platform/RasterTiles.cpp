@@ -19,7 +19,10 @@ namespace {
 
 constexpr int kBandRows = 16;
 constexpr int kSoloRows = 64;  // a band's rows when one thread draws
+// A flush this small (in items and in the pixels their rectangles cover) is
+// drawn on the calling thread: waking the pool costs more.
 constexpr size_t kFewItems = 32;
+constexpr long kFewPixels = 16384;
 
 struct Batch {
     Target target;
@@ -46,6 +49,7 @@ struct Frame {
     std::vector<Vertex> vertices;
     std::vector<Item> items;
     int rowLo = 0, rowHi = -1;  // every row any item touches
+    long pixels = 0;  // the sum of the items' rectangles
 
     void Clear()
     {
@@ -54,6 +58,20 @@ struct Frame {
         items.clear();
         rowLo = 0;
         rowHi = -1;
+        pixels = 0;
+    }
+
+    void Add(const Item& it)
+    {
+        if (rowLo > rowHi) {
+            rowLo = it.rowLo;
+            rowHi = it.rowHi;
+        } else {
+            rowLo = std::min(rowLo, it.rowLo);
+            rowHi = std::max(rowHi, it.rowHi);
+        }
+        pixels += static_cast<long>(it.rowHi - it.rowLo + 1) * (it.colHi - it.colLo + 1);
+        items.push_back(it);
     }
 };
 
@@ -322,14 +340,7 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
         }
         if (it.rowLo > it.rowHi)
             continue;
-        if (frame.rowLo > frame.rowHi) {
-            frame.rowLo = it.rowLo;
-            frame.rowHi = it.rowHi;
-        } else {
-            frame.rowLo = std::min(frame.rowLo, it.rowLo);
-            frame.rowHi = std::max(frame.rowHi, it.rowHi);
-        }
-        frame.items.push_back(it);
+        frame.Add(it);
     }
     return triangles;
 }
@@ -354,14 +365,7 @@ void QueueClear(const Target& t, int left, int top, int right, int bottom, bool 
     b.z = z;
     const auto batch = static_cast<uint32_t>(frame.batches.size());
     frame.batches.push_back(b);
-    frame.items.push_back(Item{batch, 0, false, top, bottom - 1, left, right - 1});
-    if (frame.rowLo > frame.rowHi) {
-        frame.rowLo = top;
-        frame.rowHi = bottom - 1;
-    } else {
-        frame.rowLo = std::min(frame.rowLo, top);
-        frame.rowHi = std::max(frame.rowHi, bottom - 1);
-    }
+    frame.Add(Item{batch, 0, false, top, bottom - 1, left, right - 1});
 }
 
 void Flush()
@@ -371,9 +375,10 @@ void Flush()
         frame.Clear();
         return;
     }
-    // A few triangles (an interface's quads between two reads of the target)
-    // cost less on this thread than waking the others.
-    const int threads = frame.items.size() < kFewItems ? 1 : Threads();
+    // A few small triangles (an interface's quads between two reads of the
+    // target) cost less on this thread than waking the others; a few large
+    // ones (a panel's picture, a preview) do not.
+    const int threads = frame.items.size() < kFewItems && frame.pixels < kFewPixels ? 1 : Threads();
     ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, threads);
     frame.Clear();
 }
