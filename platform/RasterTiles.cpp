@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +24,7 @@ constexpr int kSoloRows = 64;  // a band's rows when one thread draws
 // drawn on the calling thread: waking the pool costs more.
 constexpr size_t kFewItems = 32;
 constexpr long kFewPixels = 16384;
+constexpr int kSpinMicroseconds = 200;
 
 struct Batch {
     Target target;
@@ -191,18 +193,37 @@ public:
             m_frame = &frame;
             m_next.store(firstBand, std::memory_order_relaxed);
             m_last = lastBand;
-            m_busy = threads - 1;
+            m_busy.store(threads - 1, std::memory_order_relaxed);
             m_wanted = threads - 1;
-            ++m_generation;
+            m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         m_start.notify_all();
         Work(frame, lastBand);
+        SpinUntil([this] { return m_busy.load(std::memory_order_acquire) == 0; });
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_done.wait(lock, [this] { return m_busy.load(std::memory_order_relaxed) == 0; });
         m_frame = nullptr;
     }
 
 private:
+    // An interface's flushes follow each other within microseconds, and a
+    // sleeping thread takes far longer than that to wake: the threads watch
+    // for the next one (and the caller for the last band) a while before
+    // they sleep.
+    template <class Ready>
+    static void SpinUntil(Ready ready)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        for (unsigned n = 1; !ready(); ++n) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (n % 64 == 0 && Clock::now() >= until)
+                return;
+        }
+    }
+
     void Work(const Frame& frame, int lastBand)
     {
         for (int b = m_next.fetch_add(1, std::memory_order_relaxed); b <= lastBand;
@@ -225,16 +246,17 @@ private:
         for (;;) {
             const Frame* frame;
             int last;
+            SpinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_start.wait(lock, [&] { return m_generation != seen && index < m_wanted; });
-                seen = m_generation;
+                m_start.wait(lock, [&] { return m_generation.load(std::memory_order_relaxed) != seen && index < m_wanted; });
+                seen = m_generation.load(std::memory_order_relaxed);
                 frame = m_frame;
                 last = m_last;
             }
             Work(*frame, last);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
+            if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 m_done.notify_one();
         }
     }
@@ -245,9 +267,9 @@ private:
     const Frame* m_frame = nullptr;
     std::atomic<int> m_next{0};
     int m_last = -1;
-    int m_busy = 0;
+    std::atomic<int> m_busy{0};
     int m_wanted = 0;
-    unsigned m_generation = 0;
+    std::atomic<unsigned> m_generation{0};
 };
 
 // Never destroyed: the workers wait on it until the process ends.
