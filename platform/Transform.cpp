@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::tnl {
 namespace {
 
@@ -159,6 +163,207 @@ inline D3DVECTOR Normalize(D3DVECTOR v)
     return v;
 }
 
+#if defined(__SSE2__)
+constexpr int kBestLevel = 0;
+#else
+constexpr int kBestLevel = -1;
+#endif
+int g_level = kBestLevel;
+
+// A draw's lights as the vertices meet them: a light whose direction and
+// distance do not depend on the vertex (directional, parallel point) has them
+// worked out once. Every value is the one LightVertex computes, in its order.
+struct PreparedLight {
+    bool perVertex;  // a point light: all of it at each vertex
+    const D3DLIGHT2* light;
+    D3DVECTOR toLight;
+    float attenuation;
+    float diffuse[3];  // material diffuse times light colour
+};
+
+struct PreparedLights {
+    float base[3];  // the ambient term
+    std::vector<PreparedLight> lights;
+};
+
+void Prepare(const Setup& setup, const D3DVECTOR& origin, PreparedLights* out)
+{
+    const D3DMATERIAL& m = setup.material;
+    const float ambient[3] = {static_cast<float>((setup.ambient >> 16) & 0xFF) / 255.0f,
+                              static_cast<float>((setup.ambient >> 8) & 0xFF) / 255.0f,
+                              static_cast<float>(setup.ambient & 0xFF) / 255.0f};
+    out->base[0] = m.ambient.r * ambient[0];
+    out->base[1] = m.ambient.g * ambient[1];
+    out->base[2] = m.ambient.b * ambient[2];
+    out->lights.clear();
+    for (const D3DLIGHT2& light : setup.lights) {
+        if (!(light.dwFlags & D3DLIGHT_ACTIVE))
+            continue;
+        PreparedLight p{};
+        p.light = &light;
+        p.attenuation = 1;
+        p.diffuse[0] = m.diffuse.r * light.dcvColor.r;
+        p.diffuse[1] = m.diffuse.g * light.dcvColor.g;
+        p.diffuse[2] = m.diffuse.b * light.dcvColor.b;
+        if (light.dltType == D3DLIGHT_POINT) {
+            p.perVertex = true;
+        } else if (light.dltType == D3DLIGHT_PARALLELPOINT) {
+            D3DVECTOR toLight{light.dvPosition.x - origin.x, light.dvPosition.y - origin.y,
+                              light.dvPosition.z - origin.z};
+            const float distance = std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y + toLight.z * toLight.z);
+            if (!(distance <= light.dvRange))
+                continue;
+            if (distance > 0) {
+                toLight.x /= distance;
+                toLight.y /= distance;
+                toLight.z /= distance;
+            }
+            p.toLight = toLight;
+            const float denominator =
+                light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
+            if (denominator > 0)
+                p.attenuation = std::min(1.0f / denominator, 1.0f);
+        } else if (light.dltType == D3DLIGHT_DIRECTIONAL) {
+            p.toLight = Normalize({-light.dvDirection.x, -light.dvDirection.y, -light.dvDirection.z});
+        } else {
+            continue;
+        }
+        out->lights.push_back(p);
+    }
+}
+
+// LightVertex with the lights prepared.
+uint32_t LightPrepared(const Setup& setup, const PreparedLights& prepared, const D3DVECTOR& p, const D3DVECTOR& n)
+{
+    float sum[3] = {prepared.base[0], prepared.base[1], prepared.base[2]};
+    for (const PreparedLight& pl : prepared.lights) {
+        D3DVECTOR toLight = pl.toLight;
+        float attenuation = pl.attenuation;
+        if (pl.perVertex) {
+            const D3DLIGHT2& light = *pl.light;
+            toLight = {light.dvPosition.x - p.x, light.dvPosition.y - p.y, light.dvPosition.z - p.z};
+            const float distance =
+                std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y + toLight.z * toLight.z);
+            if (!(distance <= light.dvRange))
+                continue;
+            if (distance > 0) {
+                toLight.x /= distance;
+                toLight.y /= distance;
+                toLight.z /= distance;
+            }
+            const float denominator =
+                light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
+            if (denominator > 0)
+                attenuation = std::min(1.0f / denominator, 1.0f);
+        }
+        const float dot = n.x * toLight.x + n.y * toLight.y + n.z * toLight.z;
+        if (!(dot > 0))
+            continue;
+        const float f = dot * attenuation;
+        sum[0] += pl.diffuse[0] * f;
+        sum[1] += pl.diffuse[1] * f;
+        sum[2] += pl.diffuse[2] * f;
+    }
+    float c[4] = {setup.material.diffuse.a * 255.0f, sum[0] * 255.0f, sum[1] * 255.0f, sum[2] * 255.0f};
+    return PackColor(c);
+}
+
+#if defined(__SSE2__)
+// A matrix's rows; a point's image is x * r0 + y * r1 + z * r2 + r3, summed
+// in that order as the plain code sums each coordinate.
+struct Rows {
+    __m128 r[4];
+    explicit Rows(const D3DMATRIX& m)
+    {
+        const float* f = &m._11;
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm_loadu_ps(f + 4 * k);
+    }
+    __m128 Point(float x, float y, float z) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r[0]), _mm_mul_ps(_mm_set1_ps(y), r[1])),
+                                     _mm_mul_ps(_mm_set1_ps(z), r[2])),
+                          r[3]);
+    }
+    __m128 Direction(float x, float y, float z) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r[0]), _mm_mul_ps(_mm_set1_ps(y), r[1])),
+                          _mm_mul_ps(_mm_set1_ps(z), r[2]));
+    }
+};
+
+inline float Lane(__m128 v, int k)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[k];
+}
+
+// Clip coordinates and ViewCodes of every vertex; returns the codes all share.
+unsigned TransformSse2(const Setup& setup, const D3DMATRIX& all, const D3DVERTEX* vertices, DWORD count,
+                       ClipVertex* clip, unsigned* view)
+{
+    const Rows rows(all);
+    const D3DVIEWPORT2& vp = setup.viewport;
+    const __m128 limits =
+        _mm_setr_ps(vp.dvClipX, vp.dvClipX + vp.dvClipWidth, vp.dvClipY - vp.dvClipHeight, vp.dvClipY);
+    unsigned outside = ~0u;
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DVERTEX& v = vertices[i];
+        const __m128 p = rows.Point(v.x, v.y, v.z);
+        _mm_storeu_ps(&clip[i].x, p);
+        clip[i].u = v.tu;
+        clip[i].v = v.tv;
+        const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 xxyy = _mm_unpacklo_ps(p, p);
+        const __m128 bounds = _mm_mul_ps(limits, w);  // xlo w, xhi w, ylo w, yhi w
+        unsigned codes = (static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(xxyy, bounds))) & 5u) |
+                         (static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(xxyy, bounds))) & 10u);
+        // z < 0 and z > w
+        const __m128 zz = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 zeroW = _mm_unpackhi_ps(_mm_setzero_ps(), p);  // 0, z, 0, w
+        codes |= (static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(zz, zeroW))) & 1u) << 4;
+        codes |= (static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(zz, zeroW))) & 8u) << 2;
+        view[i] = codes;
+        outside &= codes;
+    }
+    return outside;
+}
+
+// CutCodes, the world position and normal, and the lit colour of every vertex.
+void CutAndLightSse2(const Setup& setup, const PreparedLights& lights, const D3DVERTEX* vertices, DWORD count,
+                     ClipVertex* clip, unsigned* cut)
+{
+    const Rows world(setup.world);
+    const __m128 guard = _mm_set1_ps(kGuardBand);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 epsilon = _mm_set1_ps(-1e-5f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DVERTEX& v = vertices[i];
+        ClipVertex& c = clip[i];
+        // The planes' distances, a - b as a + (-b), which is the same:
+        // z, w - z, w - 1e-5, x + g w and g w - x, y + g w, g w - y.
+        const __m128 p = _mm_loadu_ps(&c.x);  // x y z w
+        const __m128 n = _mm_xor_ps(p, sign);
+        const __m128 gw = _mm_mul_ps(guard, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 zwwx = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 3, 3, 2));
+        const __m128 addend1 = _mm_movelh_ps(_mm_unpacklo_ps(zero, _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 2))),
+                                             _mm_unpacklo_ps(epsilon, gw));  // 0, -z, -1e-5, g w
+        const __m128 d1 = _mm_add_ps(zwwx, addend1);
+        const __m128 d2 = _mm_add_ps(_mm_unpacklo_ps(gw, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))),
+                                     _mm_unpacklo_ps(n, gw));  // (g w, y, g w) + (-x, g w, -y)
+        cut[i] = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d1, zero))) |
+                 ((static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, zero))) & 7u) << 4);
+        const __m128 wp = world.Point(v.x, v.y, v.z);
+        const __m128 wn = world.Direction(v.nx, v.ny, v.nz);
+        const D3DVECTOR position{Lane(wp, 0), Lane(wp, 1), Lane(wp, 2)};
+        const D3DVECTOR normal = Normalize({Lane(wn, 0), Lane(wn, 1), Lane(wn, 2)});
+        UnpackColor(LightPrepared(setup, lights, position, normal), c.c);
+    }
+}
+#endif
+
 }  // namespace
 
 uint32_t LightVertex(const Setup& setup, const D3DVECTOR& p, const D3DVECTOR& n, const D3DVECTOR& origin)
@@ -233,30 +438,41 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
     clip.resize(vertexCount);
     cut.resize(vertexCount);
     view.resize(vertexCount);
-    unsigned outside = ~0u;
-    for (DWORD i = 0; i < vertexCount; ++i) {
-        const D3DVERTEX& v = vertices[i];
-        ClipVertex& c = clip[i];
-        c.x = v.x * all._11 + v.y * all._21 + v.z * all._31 + all._41;
-        c.y = v.x * all._12 + v.y * all._22 + v.z * all._32 + all._42;
-        c.z = v.x * all._13 + v.y * all._23 + v.z * all._33 + all._43;
-        c.w = v.x * all._14 + v.y * all._24 + v.z * all._34 + all._44;
-        c.u = v.tu;
-        c.v = v.tv;
-        view[i] = ViewCodes(c, setup.viewport);
-        outside &= view[i];
-    }
-    if (outside != 0)
-        return true;  // every triangle would be dropped below
-    for (DWORD i = 0; i < vertexCount; ++i) {
-        const D3DVERTEX& v = vertices[i];
-        ClipVertex& c = clip[i];
-        cut[i] = CutCodes(c);
-        D3DVECTOR p{v.x * w._11 + v.y * w._21 + v.z * w._31 + w._41, v.x * w._12 + v.y * w._22 + v.z * w._32 + w._42,
-                    v.x * w._13 + v.y * w._23 + v.z * w._33 + w._43};
-        D3DVECTOR n = Normalize({v.nx * w._11 + v.ny * w._21 + v.nz * w._31, v.nx * w._12 + v.ny * w._22 + v.nz * w._32,
-                                 v.nx * w._13 + v.ny * w._23 + v.nz * w._33});
-        UnpackColor(LightVertex(setup, p, n, origin), c.c);
+#if defined(__SSE2__)
+    if (g_level >= 0) {
+        if (TransformSse2(setup, all, vertices, vertexCount, clip.data(), view.data()) != 0)
+            return true;  // every triangle would be dropped below
+        thread_local PreparedLights lights;
+        Prepare(setup, origin, &lights);
+        CutAndLightSse2(setup, lights, vertices, vertexCount, clip.data(), cut.data());
+    } else
+#endif
+    {
+        unsigned outside = ~0u;
+        for (DWORD i = 0; i < vertexCount; ++i) {
+            const D3DVERTEX& v = vertices[i];
+            ClipVertex& c = clip[i];
+            c.x = v.x * all._11 + v.y * all._21 + v.z * all._31 + all._41;
+            c.y = v.x * all._12 + v.y * all._22 + v.z * all._32 + all._42;
+            c.z = v.x * all._13 + v.y * all._23 + v.z * all._33 + all._43;
+            c.w = v.x * all._14 + v.y * all._24 + v.z * all._34 + all._44;
+            c.u = v.tu;
+            c.v = v.tv;
+            view[i] = ViewCodes(c, setup.viewport);
+            outside &= view[i];
+        }
+        if (outside != 0)
+            return true;  // every triangle would be dropped below
+        for (DWORD i = 0; i < vertexCount; ++i) {
+            const D3DVERTEX& v = vertices[i];
+            ClipVertex& c = clip[i];
+            cut[i] = CutCodes(c);
+            D3DVECTOR p{v.x * w._11 + v.y * w._21 + v.z * w._31 + w._41, v.x * w._12 + v.y * w._22 + v.z * w._32 + w._42,
+                        v.x * w._13 + v.y * w._23 + v.z * w._33 + w._43};
+            D3DVECTOR n = Normalize({v.nx * w._11 + v.ny * w._21 + v.nz * w._31, v.nx * w._12 + v.ny * w._22 + v.nz * w._32,
+                                     v.nx * w._13 + v.ny * w._23 + v.nz * w._33});
+            UnpackColor(LightVertex(setup, p, n, origin), c.c);
+        }
     }
 
     // The screen position of every vertex no plane cuts, once however many
@@ -319,6 +535,12 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
         }
     }
     return true;
+}
+
+int SetVectorLevel(int level)
+{
+    g_level = std::clamp(level, -1, kBestLevel);
+    return g_level;
 }
 
 }  // namespace platform::tnl
