@@ -330,6 +330,77 @@ unsigned TransformSse2(const Setup& setup, const D3DMATRIX& all, const D3DVERTEX
     return outside;
 }
 
+// Whether an index is at or past count, eight at a time.
+bool IndexPastSse2(const WORD* indices, DWORD n, DWORD count)
+{
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));  // 0, flipped
+    DWORD i = 0;
+    for (; i + 8 <= n; i += 8)
+        top = _mm_max_epi16(top, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip));
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(top, flip));
+    DWORD highest = 0;
+    for (uint16_t l : lanes)
+        highest = std::max<DWORD>(highest, l);
+    for (; i < n; ++i)
+        highest = std::max<DWORD>(highest, indices[i]);
+    return highest >= count;
+}
+
+// True only when every vertex is certainly beyond one side of the view, as
+// ViewCodes would find them: the vertices' box, whose corners lie beyond it
+// with a margin far above the rounding of the per-vertex test. Most of a
+// frame's meshes are off the screen; this spares them the transform.
+bool BoxOutsideSse2(const D3DMATRIX& all, const D3DVIEWPORT2& vp, const D3DVERTEX* vertices, DWORD count)
+{
+    if (count == 0)
+        return false;
+    __m128 lo = _mm_loadu_ps(&vertices[0].x), hi = lo;  // x y z and nx, unused
+    __m128 unordered = _mm_cmpunord_ps(lo, lo);
+    for (DWORD i = 1; i < count; ++i) {
+        const __m128 p = _mm_loadu_ps(&vertices[i].x);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+        lo = _mm_min_ps(lo, p);
+        hi = _mm_max_ps(hi, p);
+    }
+    if (_mm_movemask_ps(unordered) & 7)
+        return false;
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(l[k]) < 1e30f) || !(std::fabs(h[k]) < 1e30f))
+            return false;
+    // The sides as linear functions of clip coordinates, negative beyond:
+    // x - xlo w, xhi w - x, y - ylo w, yhi w - y, z, w - z.
+    const double xlo = vp.dvClipX, xhi = static_cast<double>(vp.dvClipX + vp.dvClipWidth);
+    const double yhi = vp.dvClipY, ylo = static_cast<double>(vp.dvClipY - vp.dvClipHeight);
+    const double side[6][4] = {{1, 0, 0, -xlo}, {-1, 0, 0, xhi}, {0, 1, 0, -ylo}, {0, -1, 0, yhi},
+                               {0, 0, 1, 0},    {0, 0, -1, 1}};
+    const float* m = &all._11;
+    for (const auto& s : side) {
+        // The side's function of object coordinates: f = a x + b y + c z + d.
+        double coef[4], size = 0;
+        for (int r = 0; r < 4; ++r) {
+            coef[r] = 0;
+            double bound = 0;
+            for (int col = 0; col < 4; ++col) {
+                coef[r] += s[col] * m[r * 4 + col];
+                bound += std::fabs(s[col] * m[r * 4 + col]);
+            }
+            size += bound * (r < 3 ? std::max(std::fabs(l[r]), std::fabs(h[r])) : 1.0);
+        }
+        // Its largest value over the box, at the corner each coefficient picks.
+        double most = coef[3];
+        for (int r = 0; r < 3; ++r)
+            most += coef[r] * (coef[r] > 0 ? h[r] : l[r]);
+        if (most < -1e-4 * size - 1e-30)
+            return true;
+    }
+    return false;
+}
+
 // CutCodes, the world position and normal, and the lit colour of every vertex.
 void CutAndLightSse2(const Setup& setup, const PreparedLights& lights, const D3DVERTEX* vertices, DWORD count,
                      ClipVertex* clip, unsigned* cut)
@@ -419,14 +490,26 @@ bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, c
              DWORD indexCount, std::vector<raster::Vertex>* out)
 {
     const DWORD usable = indexCount - indexCount % 3;
-    for (DWORD i = 0; i < usable; ++i)
-        if (indices[i] >= vertexCount)
+#if defined(__SSE2__)
+    if (g_level >= 0) {
+        if (IndexPastSse2(indices, usable, vertexCount))
             return false;
+    } else
+#endif
+    {
+        for (DWORD i = 0; i < usable; ++i)
+            if (indices[i] >= vertexCount)
+                return false;
+    }
     if (usable == 0)
         return true;
 
     const D3DMATRIX& w = setup.world;
     const D3DMATRIX all = Multiply(Multiply(w, setup.view), setup.projection);
+#if defined(__SSE2__)
+    if (g_level >= 0 && BoxOutsideSse2(all, setup.viewport, vertices, vertexCount))
+        return true;  // as the codes below would find
+#endif
     const D3DVECTOR origin{w._41, w._42, w._43};
     const Mapping mapping = MakeMapping(setup.viewport);
 

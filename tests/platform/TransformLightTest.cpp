@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -586,6 +587,59 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
         }
     }
     platform::tnl::SetVectorLevel(best);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshes of many vertices, small ones scattered about and beyond every side
+// of the view (most of a frame's are off the screen), grazing ones, and
+// meshes with a bad index far in: the vector stage refuses, drops and draws
+// exactly what the plain one does.
+TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
+{
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> spread(-12, 12), size(0.01f, 3), depth(-5, 120);
+    platform::tnl::Setup setup = WhiteSetup(160, 120);
+    setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+    setup.lights = {Light(D3DLIGHT_DIRECTIONAL, {}, 0.6f)};
+    const int best = platform::tnl::SetVectorLevel(99);
+    int dropped = 0, drawn = 0;
+    for (int mesh = 0; mesh < 3000; ++mesh) {
+        const int count = 1 + static_cast<int>(random() % 40);
+        const float cx = spread(random), cy = spread(random), cz = depth(random), r = size(random);
+        std::vector<D3DVERTEX> v(static_cast<size_t>(count));
+        for (D3DVERTEX& p : v) {
+            p = {cx + r * spread(random) / 12, cy + r * spread(random) / 12, cz + r * spread(random) / 12, 0, 0, -1,
+                 0, 0};
+            if (mesh % 7 == 0)  // grazing the left side: x = -1.2 z (w = z)
+                p.x = -1.2f * p.z + (spread(random) > 0 ? 1e-6f : -1e-6f) * p.z;
+        }
+        std::vector<WORD> indices(static_cast<size_t>(3 * count));
+        for (WORD& i : indices)
+            i = static_cast<WORD>(random() % static_cast<unsigned>(count));
+        if (mesh % 11 == 0)
+            indices[indices.size() - 1 - random() % indices.size()] = static_cast<WORD>(count + random() % 3);
+        std::vector<Vertex> plain, vector;
+        platform::tnl::SetVectorLevel(-1);
+        const bool plainOk = platform::tnl::Process(setup, v.data(), static_cast<DWORD>(count), indices.data(),
+                                                     static_cast<DWORD>(indices.size()), &plain);
+        for (int level = 0; level <= best; ++level) {
+            platform::tnl::SetVectorLevel(level);
+            vector.clear();
+            ASSERT_EQ(platform::tnl::Process(setup, v.data(), static_cast<DWORD>(count), indices.data(),
+                                             static_cast<DWORD>(indices.size()), &vector),
+                      plainOk)
+                << "mesh " << mesh;
+            ASSERT_EQ(vector.size(), plain.size()) << "mesh " << mesh;
+            EXPECT_EQ(std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)), 0) << "mesh " << mesh;
+        }
+        (plain.empty() ? dropped : drawn) += plainOk;
+    }
+    platform::tnl::SetVectorLevel(best);
+    EXPECT_GT(dropped, 500);
+    EXPECT_GT(drawn, 300);
 }
 
 }  // namespace
