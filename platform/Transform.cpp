@@ -10,6 +10,13 @@
 namespace platform::tnl {
 namespace {
 
+#if defined(__SSE2__)
+constexpr int kBestLevel = 0;
+#else
+constexpr int kBestLevel = -1;
+#endif
+int g_level = kBestLevel;
+
 struct ClipVertex {
     float x, y, z, w;
     float c[4];  // a, r, g, b in 0..255
@@ -138,6 +145,25 @@ inline raster::Vertex ToScreen(const ClipVertex& v, const Mapping& m)
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
+#if defined(__SSE2__)
+    // Each row of the product at once, summed from zero in the same order.
+    if (g_level >= 0) {
+        const float* pa = &a._11;
+        const float* pb = &b._11;
+        D3DMATRIX r{};
+        float* pr = &r._11;
+        const __m128 b0 = _mm_loadu_ps(pb), b1 = _mm_loadu_ps(pb + 4), b2 = _mm_loadu_ps(pb + 8),
+                     b3 = _mm_loadu_ps(pb + 12);
+        for (int i = 0; i < 4; ++i) {
+            __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(pa[i * 4]), b0));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(pa[i * 4 + 1]), b1));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(pa[i * 4 + 2]), b2));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(pa[i * 4 + 3]), b3));
+            _mm_storeu_ps(pr + i * 4, sum);
+        }
+        return r;
+    }
+#endif
     const float* pa = &a._11;
     const float* pb = &b._11;
     D3DMATRIX r{};
@@ -162,13 +188,6 @@ inline D3DVECTOR Normalize(D3DVECTOR v)
     }
     return v;
 }
-
-#if defined(__SSE2__)
-constexpr int kBestLevel = 0;
-#else
-constexpr int kBestLevel = -1;
-#endif
-int g_level = kBestLevel;
 
 // A draw's lights as the vertices meet them: a light whose direction and
 // distance do not depend on the vertex (directional, parallel point) has them
