@@ -578,7 +578,7 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
                 vector.clear();
                 ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &vector));
                 ASSERT_EQ(vector.size(), plain.size()) << t.name << " lights " << lights.size();
-                EXPECT_EQ(std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)), 0)
+                EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0)
                     << t.name << " lights " << lights.size() << " level " << level;
             }
             if (std::string(t.name) == "inside") {
@@ -633,7 +633,7 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
                       plainOk)
                 << "mesh " << mesh;
             ASSERT_EQ(vector.size(), plain.size()) << "mesh " << mesh;
-            EXPECT_EQ(std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)), 0) << "mesh " << mesh;
+            EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0) << "mesh " << mesh;
         }
         (plain.empty() ? dropped : drawn) += plainOk;
     }
