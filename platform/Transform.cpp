@@ -392,31 +392,54 @@ bool BoxOutsideSse2(const D3DMATRIX& all, const D3DVIEWPORT2& vp, const D3DVERTE
         if (!(std::fabs(l[k]) < 1e30f) || !(std::fabs(h[k]) < 1e30f))
             return false;
     // The sides as linear functions of clip coordinates, negative beyond:
-    // x - xlo w, xhi w - x, y - ylo w, yhi w - y, z, w - z.
-    const double xlo = vp.dvClipX, xhi = static_cast<double>(vp.dvClipX + vp.dvClipWidth);
-    const double yhi = vp.dvClipY, ylo = static_cast<double>(vp.dvClipY - vp.dvClipHeight);
-    const double side[6][4] = {{1, 0, 0, -xlo}, {-1, 0, 0, xhi}, {0, 1, 0, -ylo}, {0, -1, 0, yhi},
-                               {0, 0, 1, 0},    {0, 0, -1, 1}};
+    // x - xlo w, xhi w - x, y - ylo w, yhi w - y (one vector) and z, w - z
+    // (the first two lanes of another). Each is a function a x + b y + c z + d
+    // of object coordinates, whose largest value over the box is at the
+    // corner each coefficient picks; size bounds the terms the per-vertex
+    // test sums.
+    const __m128 sign = _mm_setr_ps(1, -1, 1, -1);
+    const __m128 limits = _mm_setr_ps(-vp.dvClipX, vp.dvClipX + vp.dvClipWidth, -(vp.dvClipY - vp.dvClipHeight),
+                                      vp.dvClipY);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 bothSides = _mm_setr_ps(0, 1, 0, 0);
+    const __m128 extent = _mm_and_ps(_mm_max_ps(_mm_and_ps(lo, magnitude), _mm_and_ps(hi, magnitude)), magnitude);
+    alignas(16) float e[4];
+    _mm_store_ps(e, extent);
     const float* m = &all._11;
-    for (const auto& s : side) {
-        // The side's function of object coordinates: f = a x + b y + c z + d.
-        double coef[4], size = 0;
-        for (int r = 0; r < 4; ++r) {
-            coef[r] = 0;
-            double bound = 0;
-            for (int col = 0; col < 4; ++col) {
-                coef[r] += s[col] * m[r * 4 + col];
-                bound += std::fabs(s[col] * m[r * 4 + col]);
-            }
-            size += bound * (r < 3 ? std::max(std::fabs(l[r]), std::fabs(h[r])) : 1.0);
+    __m128 mostA = _mm_setzero_ps(), sizeA = _mm_setzero_ps(), mostB = _mm_setzero_ps(), sizeB = _mm_setzero_ps();
+    for (int r = 0; r < 4; ++r) {
+        const __m128 row = _mm_loadu_ps(m + 4 * r);
+        const __m128 w = _mm_set1_ps(m[4 * r + 3]);
+        const __m128 pairs = _mm_unpacklo_ps(row, row);  // m0 m0 m1 m1
+        const __m128 lw = _mm_mul_ps(limits, w);
+        const __m128 coefA = _mm_add_ps(_mm_mul_ps(pairs, sign), lw);
+        const __m128 boundA = _mm_add_ps(_mm_and_ps(pairs, magnitude), _mm_and_ps(lw, magnitude));
+        const __m128 z = _mm_set1_ps(m[4 * r + 2]);
+        const __m128 coefB = _mm_add_ps(_mm_mul_ps(z, _mm_setr_ps(1, -1, 0, 0)), _mm_mul_ps(w, bothSides));
+        const __m128 boundB = _mm_add_ps(_mm_and_ps(z, magnitude), _mm_and_ps(_mm_mul_ps(w, bothSides), magnitude));
+        if (r == 3) {
+            mostA = _mm_add_ps(mostA, coefA);
+            sizeA = _mm_add_ps(sizeA, boundA);
+            mostB = _mm_add_ps(mostB, coefB);
+            sizeB = _mm_add_ps(sizeB, boundB);
+        } else {
+            const __m128 l0 = _mm_set1_ps(l[r]), h0 = _mm_set1_ps(h[r]), e0 = _mm_set1_ps(e[r]);
+            mostA = _mm_add_ps(mostA, _mm_max_ps(_mm_mul_ps(coefA, l0), _mm_mul_ps(coefA, h0)));
+            sizeA = _mm_add_ps(sizeA, _mm_mul_ps(boundA, e0));
+            mostB = _mm_add_ps(mostB, _mm_max_ps(_mm_mul_ps(coefB, l0), _mm_mul_ps(coefB, h0)));
+            sizeB = _mm_add_ps(sizeB, _mm_mul_ps(boundB, e0));
         }
-        // Its largest value over the box, at the corner each coefficient picks.
-        double most = coef[3];
-        for (int r = 0; r < 3; ++r)
-            most += coef[r] * (coef[r] > 0 ? h[r] : l[r]);
-        if (most < -1e-4 * size - 1e-30)
-            return true;
     }
+    // A matrix entry not finite, or terms too large for floats: the vertices' own test decides.
+    const __m128 large = _mm_set1_ps(1e37f);
+    if (_mm_movemask_ps(_mm_cmplt_ps(sizeA, large)) != 15 || (_mm_movemask_ps(_mm_cmplt_ps(sizeB, large)) & 3) != 3)
+        return false;
+    const __m128 margin = _mm_set1_ps(-1e-4f);
+    const __m128 tiny = _mm_set1_ps(1e-30f);
+    const int beyondA = _mm_movemask_ps(_mm_cmplt_ps(mostA, _mm_sub_ps(_mm_mul_ps(margin, sizeA), tiny)));
+    const int beyondB = _mm_movemask_ps(_mm_cmplt_ps(mostB, _mm_sub_ps(_mm_mul_ps(margin, sizeB), tiny))) & 3;
+    if (beyondA | beyondB)
+        return true;
     return false;
 }
 

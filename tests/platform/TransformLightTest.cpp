@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -621,6 +622,12 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
             i = static_cast<WORD>(random() % static_cast<unsigned>(count));
         if (mesh % 11 == 0)
             indices[indices.size() - 1 - random() % indices.size()] = static_cast<WORD>(count + random() % 3);
+        // A world transform that is not finite, now and then.
+        setup.world = Identity();
+        if (mesh % 13 == 0)
+            setup.world._11 = mesh % 2 ? std::numeric_limits<float>::infinity() : -3e38f;
+        if (mesh % 17 == 0)
+            setup.world._42 = std::nanf("");
         std::vector<Vertex> plain, vector;
         platform::tnl::SetVectorLevel(-1);
         const bool plainOk = platform::tnl::Process(setup, v.data(), static_cast<DWORD>(count), indices.data(),
