@@ -189,6 +189,40 @@ inline D3DVECTOR Normalize(D3DVECTOR v)
     return v;
 }
 
+// The unit direction to a point light from a position and the light's
+// attenuation there; false beyond its range.
+bool TowardPointLight(const D3DLIGHT2& light, const D3DVECTOR& from, D3DVECTOR* toLight, float* attenuation)
+{
+    D3DVECTOR t{light.dvPosition.x - from.x, light.dvPosition.y - from.y, light.dvPosition.z - from.z};
+    const float distance = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+    if (!(distance <= light.dvRange))
+        return false;
+    if (distance > 0) {
+        t.x /= distance;
+        t.y /= distance;
+        t.z /= distance;
+    }
+    *toLight = t;
+    *attenuation = 1;
+    const float denominator =
+        light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
+    if (denominator > 0)
+        *attenuation = std::min(1.0f / denominator, 1.0f);
+    return true;
+}
+
+// The material's ambient colour under the ambient light.
+void AmbientTerm(const Setup& setup, float sum[3])
+{
+    const D3DMATERIAL& m = setup.material;
+    const float ambient[3] = {static_cast<float>((setup.ambient >> 16) & 0xFF) / 255.0f,
+                              static_cast<float>((setup.ambient >> 8) & 0xFF) / 255.0f,
+                              static_cast<float>(setup.ambient & 0xFF) / 255.0f};
+    sum[0] = m.ambient.r * ambient[0];
+    sum[1] = m.ambient.g * ambient[1];
+    sum[2] = m.ambient.b * ambient[2];
+}
+
 // A draw's lights as the vertices meet them: a light whose direction and
 // distance do not depend on the vertex (directional, parallel point) has them
 // worked out once. Every value is the one LightVertex computes, in its order.
@@ -208,12 +242,7 @@ struct PreparedLights {
 void Prepare(const Setup& setup, const D3DVECTOR& origin, PreparedLights* out)
 {
     const D3DMATERIAL& m = setup.material;
-    const float ambient[3] = {static_cast<float>((setup.ambient >> 16) & 0xFF) / 255.0f,
-                              static_cast<float>((setup.ambient >> 8) & 0xFF) / 255.0f,
-                              static_cast<float>(setup.ambient & 0xFF) / 255.0f};
-    out->base[0] = m.ambient.r * ambient[0];
-    out->base[1] = m.ambient.g * ambient[1];
-    out->base[2] = m.ambient.b * ambient[2];
+    AmbientTerm(setup, out->base);
     out->lights.clear();
     for (const D3DLIGHT2& light : setup.lights) {
         if (!(light.dwFlags & D3DLIGHT_ACTIVE))
@@ -227,21 +256,8 @@ void Prepare(const Setup& setup, const D3DVECTOR& origin, PreparedLights* out)
         if (light.dltType == D3DLIGHT_POINT) {
             p.perVertex = true;
         } else if (light.dltType == D3DLIGHT_PARALLELPOINT) {
-            D3DVECTOR toLight{light.dvPosition.x - origin.x, light.dvPosition.y - origin.y,
-                              light.dvPosition.z - origin.z};
-            const float distance = std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y + toLight.z * toLight.z);
-            if (!(distance <= light.dvRange))
+            if (!TowardPointLight(light, origin, &p.toLight, &p.attenuation))
                 continue;
-            if (distance > 0) {
-                toLight.x /= distance;
-                toLight.y /= distance;
-                toLight.z /= distance;
-            }
-            p.toLight = toLight;
-            const float denominator =
-                light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
-            if (denominator > 0)
-                p.attenuation = std::min(1.0f / denominator, 1.0f);
         } else if (light.dltType == D3DLIGHT_DIRECTIONAL) {
             p.toLight = Normalize({-light.dvDirection.x, -light.dvDirection.y, -light.dvDirection.z});
         } else {
@@ -258,23 +274,8 @@ uint32_t LightPrepared(const Setup& setup, const PreparedLights& prepared, const
     for (const PreparedLight& pl : prepared.lights) {
         D3DVECTOR toLight = pl.toLight;
         float attenuation = pl.attenuation;
-        if (pl.perVertex) {
-            const D3DLIGHT2& light = *pl.light;
-            toLight = {light.dvPosition.x - p.x, light.dvPosition.y - p.y, light.dvPosition.z - p.z};
-            const float distance =
-                std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y + toLight.z * toLight.z);
-            if (!(distance <= light.dvRange))
-                continue;
-            if (distance > 0) {
-                toLight.x /= distance;
-                toLight.y /= distance;
-                toLight.z /= distance;
-            }
-            const float denominator =
-                light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
-            if (denominator > 0)
-                attenuation = std::min(1.0f / denominator, 1.0f);
-        }
+        if (pl.perVertex && !TowardPointLight(*pl.light, p, &toLight, &attenuation))
+            continue;
         const float dot = n.x * toLight.x + n.y * toLight.y + n.z * toLight.z;
         if (!(dot > 0))
             continue;
@@ -482,28 +483,18 @@ void CutAndLightSse2(const Setup& setup, const PreparedLights& lights, const D3D
 uint32_t LightVertex(const Setup& setup, const D3DVECTOR& p, const D3DVECTOR& n, const D3DVECTOR& origin)
 {
     const D3DMATERIAL& m = setup.material;
-    float ambient[3] = {static_cast<float>((setup.ambient >> 16) & 0xFF) / 255.0f,
-                        static_cast<float>((setup.ambient >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(setup.ambient & 0xFF) / 255.0f};
-    float sum[3] = {m.ambient.r * ambient[0], m.ambient.g * ambient[1], m.ambient.b * ambient[2]};
+    float sum[3];
+    AmbientTerm(setup, sum);
     for (const D3DLIGHT2& light : setup.lights) {
         if (!(light.dwFlags & D3DLIGHT_ACTIVE))
             continue;
         D3DVECTOR toLight;
-        float distance = 0;
+        float attenuation = 1;
         if (light.dltType == D3DLIGHT_POINT || light.dltType == D3DLIGHT_PARALLELPOINT) {
             // A parallel point light has one direction for the whole draw: from
             // the world transform's origin.
-            const D3DVECTOR& from = light.dltType == D3DLIGHT_POINT ? p : origin;
-            toLight = {light.dvPosition.x - from.x, light.dvPosition.y - from.y, light.dvPosition.z - from.z};
-            distance = std::sqrt(toLight.x * toLight.x + toLight.y * toLight.y + toLight.z * toLight.z);
-            if (!(distance <= light.dvRange))
+            if (!TowardPointLight(light, light.dltType == D3DLIGHT_POINT ? p : origin, &toLight, &attenuation))
                 continue;
-            if (distance > 0) {
-                toLight.x /= distance;
-                toLight.y /= distance;
-                toLight.z /= distance;
-            }
         } else if (light.dltType == D3DLIGHT_DIRECTIONAL) {
             toLight = Normalize({-light.dvDirection.x, -light.dvDirection.y, -light.dvDirection.z});
         } else {
@@ -512,13 +503,6 @@ uint32_t LightVertex(const Setup& setup, const D3DVECTOR& p, const D3DVECTOR& n,
         float dot = n.x * toLight.x + n.y * toLight.y + n.z * toLight.z;
         if (!(dot > 0))
             continue;
-        float attenuation = 1;
-        if (light.dltType != D3DLIGHT_DIRECTIONAL) {
-            float denominator =
-                light.dvAttenuation0 + light.dvAttenuation1 * distance + light.dvAttenuation2 * distance * distance;
-            if (denominator > 0)
-                attenuation = std::min(1.0f / denominator, 1.0f);
-        }
         float f = dot * attenuation;
         sum[0] += m.diffuse.r * light.dcvColor.r * f;
         sum[1] += m.diffuse.g * light.dcvColor.g * f;
