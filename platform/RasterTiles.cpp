@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +20,11 @@ namespace {
 
 constexpr int kBandRows = 16;
 constexpr int kSoloRows = 64;  // a band's rows when one thread draws
+// A flush this small (in items and in the pixels their rectangles cover) is
+// drawn on the calling thread: waking the pool costs more.
 constexpr size_t kFewItems = 32;
+constexpr long kFewPixels = 16384;
+constexpr int kSpinMicroseconds = 200;
 
 struct Batch {
     Target target;
@@ -46,6 +51,7 @@ struct Frame {
     std::vector<Vertex> vertices;
     std::vector<Item> items;
     int rowLo = 0, rowHi = -1;  // every row any item touches
+    long pixels = 0;  // the sum of the items' rectangles
 
     void Clear()
     {
@@ -54,6 +60,20 @@ struct Frame {
         items.clear();
         rowLo = 0;
         rowHi = -1;
+        pixels = 0;
+    }
+
+    void Add(const Item& it)
+    {
+        if (rowLo > rowHi) {
+            rowLo = it.rowLo;
+            rowHi = it.rowHi;
+        } else {
+            rowLo = std::min(rowLo, it.rowLo);
+            rowHi = std::max(rowHi, it.rowHi);
+        }
+        pixels += static_cast<long>(it.rowHi - it.rowLo + 1) * (it.colHi - it.colLo + 1);
+        items.push_back(it);
     }
 };
 
@@ -173,18 +193,37 @@ public:
             m_frame = &frame;
             m_next.store(firstBand, std::memory_order_relaxed);
             m_last = lastBand;
-            m_busy = threads - 1;
+            m_busy.store(threads - 1, std::memory_order_relaxed);
             m_wanted = threads - 1;
-            ++m_generation;
+            m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         m_start.notify_all();
         Work(frame, lastBand);
+        SpinUntil([this] { return m_busy.load(std::memory_order_acquire) == 0; });
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_done.wait(lock, [this] { return m_busy.load(std::memory_order_relaxed) == 0; });
         m_frame = nullptr;
     }
 
 private:
+    // An interface's flushes follow each other within microseconds, and a
+    // sleeping thread takes far longer than that to wake: the threads watch
+    // for the next one (and the caller for the last band) a while before
+    // they sleep.
+    template <class Ready>
+    static void SpinUntil(Ready ready)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        for (unsigned n = 1; !ready(); ++n) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (n % 64 == 0 && Clock::now() >= until)
+                return;
+        }
+    }
+
     void Work(const Frame& frame, int lastBand)
     {
         for (int b = m_next.fetch_add(1, std::memory_order_relaxed); b <= lastBand;
@@ -207,16 +246,17 @@ private:
         for (;;) {
             const Frame* frame;
             int last;
+            SpinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_start.wait(lock, [&] { return m_generation != seen && index < m_wanted; });
-                seen = m_generation;
+                m_start.wait(lock, [&] { return m_generation.load(std::memory_order_relaxed) != seen && index < m_wanted; });
+                seen = m_generation.load(std::memory_order_relaxed);
                 frame = m_frame;
                 last = m_last;
             }
             Work(*frame, last);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
+            if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 m_done.notify_one();
         }
     }
@@ -227,9 +267,9 @@ private:
     const Frame* m_frame = nullptr;
     std::atomic<int> m_next{0};
     int m_last = -1;
-    int m_busy = 0;
+    std::atomic<int> m_busy{0};
     int m_wanted = 0;
-    unsigned m_generation = 0;
+    std::atomic<unsigned> m_generation{0};
 };
 
 // Never destroyed: the workers wait on it until the process ends.
@@ -322,14 +362,7 @@ long Queue(const Target& t, const State& s, const Texture* tex, const Vertex* v,
         }
         if (it.rowLo > it.rowHi)
             continue;
-        if (frame.rowLo > frame.rowHi) {
-            frame.rowLo = it.rowLo;
-            frame.rowHi = it.rowHi;
-        } else {
-            frame.rowLo = std::min(frame.rowLo, it.rowLo);
-            frame.rowHi = std::max(frame.rowHi, it.rowHi);
-        }
-        frame.items.push_back(it);
+        frame.Add(it);
     }
     return triangles;
 }
@@ -354,14 +387,7 @@ void QueueClear(const Target& t, int left, int top, int right, int bottom, bool 
     b.z = z;
     const auto batch = static_cast<uint32_t>(frame.batches.size());
     frame.batches.push_back(b);
-    frame.items.push_back(Item{batch, 0, false, top, bottom - 1, left, right - 1});
-    if (frame.rowLo > frame.rowHi) {
-        frame.rowLo = top;
-        frame.rowHi = bottom - 1;
-    } else {
-        frame.rowLo = std::min(frame.rowLo, top);
-        frame.rowHi = std::max(frame.rowHi, bottom - 1);
-    }
+    frame.Add(Item{batch, 0, false, top, bottom - 1, left, right - 1});
 }
 
 void Flush()
@@ -371,9 +397,10 @@ void Flush()
         frame.Clear();
         return;
     }
-    // A few triangles (an interface's quads between two reads of the target)
-    // cost less on this thread than waking the others.
-    const int threads = frame.items.size() < kFewItems ? 1 : Threads();
+    // A few small triangles (an interface's quads between two reads of the
+    // target) cost less on this thread than waking the others; a few large
+    // ones (a panel's picture, a preview) do not.
+    const int threads = frame.items.size() < kFewItems && frame.pixels < kFewPixels ? 1 : Threads();
     ThePool().Run(frame, frame.rowLo / kBandRows, frame.rowHi / kBandRows, threads);
     frame.Clear();
 }

@@ -32,6 +32,11 @@ constexpr float kGuardBand = 1000.0f;
 bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices,
              DWORD indexCount, std::vector<raster::Vertex>* out);
 
+// The stage's vector code: -1 the plain one (the tests' reference), 0 SSE2,
+// at most what the processor has (the best by default). The results are the
+// same bit for bit. Returns the level in use.
+int SetVectorLevel(int level);
+
 // The lit colour (0xAARRGGBB) of a vertex at a world position with a world
 // normal (unit length), for a draw whose world transform has the origin given.
 uint32_t LightVertex(const Setup& setup, const D3DVECTOR& position, const D3DVECTOR& normal,

@@ -39,6 +39,7 @@
 #include "bench/common/FrameMemcpy.h"
 #include "platform/DDrawSurface.h"
 #include "platform/Raster.h"
+#include "platform/Transform.h"
 #include "tests/platform/RasterReference.h"
 
 #include <benchmark/benchmark.h>
@@ -648,6 +649,34 @@ void BM_SceneWholeFrame(benchmark::State& state)
         benchmark::DoNotOptimize(w.scene->Frame());
 }
 BENCHMARK(BM_SceneWholeFrame)->Unit(benchmark::kMillisecond);
+
+// The whole frame with the transform stage's plain code (-1) and its vector
+// code, in turn, so that a busy machine slows both alike; the argument is the
+// rasterizer's threads (0: the default).
+void BM_SceneWholeFrameTransformLevels(benchmark::State& state)
+{
+    WholeScene& w = Whole();
+    platform::raster::SetThreads(int(state.range(0)));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plain{}, vector{};
+    const int best = platform::tnl::SetVectorLevel(99);
+    for (auto _ : state) {
+        for (int level : {-1, best}) {
+            platform::tnl::SetVectorLevel(level);
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(w.scene->Frame());
+            (level < 0 ? plain : vector) += Clock::now() - t0;
+        }
+    }
+    platform::tnl::SetVectorLevel(best);
+    platform::raster::SetThreads(0);
+    const double n = double(state.iterations());
+    state.counters["plain_ms"] = std::chrono::duration<double>(plain).count() / n * 1e3;
+    state.counters["vector_ms"] = std::chrono::duration<double>(vector).count() / n * 1e3;
+    if (plain.count() > 0)
+        state.counters["vector_x_plain"] = double(vector.count()) / double(plain.count());
+}
+BENCHMARK(BM_SceneWholeFrameTransformLevels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The frames in turn, each iteration one of each, so that a busy machine
 // slows them alike: a bare frame copy (the unit of the goals), the engine's

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -502,6 +504,149 @@ TEST(HostileVertices, NotANumberAndHugeValuesAreDrawnSafely)
     Draw(c, out, state, &texture);
     state.magLinear = state.minLinear = false;
     Draw(c, out, state, &texture);
+}
+
+}  // namespace
+
+namespace {
+
+// The vector stage gives what the plain one gives, bit for bit: every vertex
+// of a table (inside, cut by each plane, behind the eye, not a number) under
+// every kind of light, through a world transform that turns and moves.
+TEST(VectorStage, MatchesThePlainStageBitForBit)
+{
+    const float nan = std::nanf("");
+    struct Triangle {
+        const char* name;
+        D3DVERTEX v[3];
+    };
+    const Triangle triangles[] = {
+        {"inside", {{-1, -1, 5, 0, 0, -1, 0, 0}, {1, -1, 5, 0.3f, 0.2f, -1, 1, 0}, {0, 1, 5, -0.5f, 0.5f, -0.7f, 0, 1}}},
+        {"near", {{-1, -0.5f, 2, 0, 1, 0, 0, 0}, {1, -0.5f, 2, 0, 1, 0, 1, 0}, {0, -0.5f, -2, 0, 1, 0, 0, 1}}},
+        {"far", {{-1, -1, 50, 0, 0, -1, 0, 0}, {1, -1, 50, 0, 0, -1, 1, 0}, {0, 1, 150, 0, 0, -1, 0, 1}}},
+        {"behind", {{-1, -0.5f, -2, 0, 1, 0, 0, 0}, {1, -0.5f, -2, 0, 1, 0, 0, 0}, {0, -0.5f, -3, 0, 1, 0, 0, 0}}},
+        {"eye", {{0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 5, 0, 0, -1, 1, 0}, {0, 1, 5, 0, 0, -1, 0, 1}}},
+        {"left", {{-1e5f, 0, 4, 1, 0, 0, 0, 0}, {1, -1, 4, 1, 0, 0, 1, 0}, {1, 1, 4, 1, 0, 0, 0, 1}}},
+        {"right", {{1e5f, 0, 4, -1, 0, 0, 0, 0}, {-1, 1, 4, -1, 0, 0, 1, 0}, {-1, -1, 4, -1, 0, 0, 0, 1}}},
+        {"bottom", {{0, -1e5f, 4, 0, 1, 0, 0, 0}, {-1, 1, 4, 0, 1, 0, 1, 0}, {1, 1, 4, 0, 1, 0, 0, 1}}},
+        {"top", {{0, 1e5f, 4, 0, -1, 0, 0, 0}, {1, -1, 4, 0, -1, 0, 1, 0}, {-1, -1, 4, 0, -1, 0, 0, 1}}},
+        {"huge", {{-1e5f, -1e5f, 2, 0, 0, -1, 0, 0}, {0, 1e5f, 2, 0, 0, -1, 0, 0}, {1e5f, -1e5f, 2, 0, 0, -1, 0, 0}}},
+        {"nan", {{nan, 0, 5, 0, 0, -1, 0, 0}, {1, 1, 5, 0, 0, -1, nan, nan}, {1, -1, 5, nan, 0, -1, 0, 1}}},
+        {"zero normal", {{-1, -1, 5, 0, 0, 0, 0, 0}, {1, -1, 5, 0, 0, 0, 1, 0}, {0, 1, 5, 0, 0, 0, 0, 1}}},
+    };
+    D3DLIGHT2 point = Light(D3DLIGHT_POINT, {0.5f, 0.5f, 3}, 0.9f);
+    point.dvAttenuation1 = 0.2f;
+    point.dvAttenuation2 = 0.05f;
+    D3DLIGHT2 shortPoint = Light(D3DLIGHT_POINT, {0, 0, 4.5f}, 1);
+    shortPoint.dvRange = 1.5f;
+    D3DLIGHT2 parallel = Light(D3DLIGHT_PARALLELPOINT, {-3, 2, 1}, 0.7f);
+    parallel.dvAttenuation1 = 0.1f;
+    D3DLIGHT2 farParallel = Light(D3DLIGHT_PARALLELPOINT, {0, 0, 100}, 1);
+    farParallel.dvRange = 2;
+    D3DLIGHT2 directional = Light(D3DLIGHT_DIRECTIONAL, {}, 0.6f);
+    directional.dvDirection = {0.3f, -0.4f, 0.8f};
+    D3DLIGHT2 spot = Light(D3DLIGHT_SPOT, {0, 0, 0}, 1);
+    const D3DLIGHT2 off = Light(D3DLIGHT_DIRECTIONAL, {}, 1, 0);
+    const std::vector<std::vector<D3DLIGHT2>> lightSets = {
+        {}, {directional}, {point}, {parallel}, {shortPoint, farParallel}, {spot, off, directional, point, parallel},
+    };
+    // Turned a little about y and moved, so that positions, normals and the
+    // parallel light's origin all take the world transform.
+    D3DMATRIX world = Identity();
+    world._11 = 0.96f;
+    world._13 = -0.28f;
+    world._31 = 0.28f;
+    world._33 = 0.96f;
+    world._41 = 0.25f;
+    world._42 = -0.1f;
+    world._43 = 0.5f;
+    const int best = platform::tnl::SetVectorLevel(99);
+    ASSERT_GE(best, -1);
+    for (const auto& lights : lightSets) {
+        for (const Triangle& t : triangles) {
+            platform::tnl::Setup setup = WhiteSetup(160, 120);
+            setup.world = world;
+            setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+            setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
+            setup.ambient = 0x204060;
+            setup.lights = lights;
+            const WORD indices[3] = {0, 1, 2};
+            std::vector<Vertex> plain, vector;
+            platform::tnl::SetVectorLevel(-1);
+            ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &plain));
+            for (int level = 0; level <= best; ++level) {
+                platform::tnl::SetVectorLevel(level);
+                vector.clear();
+                ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &vector));
+                ASSERT_EQ(vector.size(), plain.size()) << t.name << " lights " << lights.size();
+                EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0)
+                    << t.name << " lights " << lights.size() << " level " << level;
+            }
+            if (std::string(t.name) == "inside") {
+                EXPECT_EQ(plain.size(), 3u);
+            }
+        }
+    }
+    platform::tnl::SetVectorLevel(best);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshes of many vertices, small ones scattered about and beyond every side
+// of the view (most of a frame's are off the screen), grazing ones, and
+// meshes with a bad index far in: the vector stage refuses, drops and draws
+// exactly what the plain one does.
+TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
+{
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> spread(-12, 12), size(0.01f, 3), depth(-5, 120);
+    platform::tnl::Setup setup = WhiteSetup(160, 120);
+    setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+    setup.lights = {Light(D3DLIGHT_DIRECTIONAL, {}, 0.6f)};
+    const int best = platform::tnl::SetVectorLevel(99);
+    int dropped = 0, drawn = 0;
+    for (int mesh = 0; mesh < 3000; ++mesh) {
+        const int count = 1 + static_cast<int>(random() % 40);
+        const float cx = spread(random), cy = spread(random), cz = depth(random), r = size(random);
+        std::vector<D3DVERTEX> v(static_cast<size_t>(count));
+        for (D3DVERTEX& p : v) {
+            p = {cx + r * spread(random) / 12, cy + r * spread(random) / 12, cz + r * spread(random) / 12, 0, 0, -1,
+                 0, 0};
+            if (mesh % 7 == 0)  // grazing the left side: x = -1.2 z (w = z)
+                p.x = -1.2f * p.z + (spread(random) > 0 ? 1e-6f : -1e-6f) * p.z;
+        }
+        std::vector<WORD> indices(static_cast<size_t>(3 * count));
+        for (WORD& i : indices)
+            i = static_cast<WORD>(random() % static_cast<unsigned>(count));
+        if (mesh % 11 == 0)
+            indices[indices.size() - 1 - random() % indices.size()] = static_cast<WORD>(count + random() % 3);
+        // A world transform that is not finite, now and then.
+        setup.world = Identity();
+        if (mesh % 13 == 0)
+            setup.world._11 = mesh % 2 ? std::numeric_limits<float>::infinity() : -3e38f;
+        if (mesh % 17 == 0)
+            setup.world._42 = std::nanf("");
+        std::vector<Vertex> plain, vector;
+        platform::tnl::SetVectorLevel(-1);
+        const bool plainOk = platform::tnl::Process(setup, v.data(), static_cast<DWORD>(count), indices.data(),
+                                                     static_cast<DWORD>(indices.size()), &plain);
+        for (int level = 0; level <= best; ++level) {
+            platform::tnl::SetVectorLevel(level);
+            vector.clear();
+            ASSERT_EQ(platform::tnl::Process(setup, v.data(), static_cast<DWORD>(count), indices.data(),
+                                             static_cast<DWORD>(indices.size()), &vector),
+                      plainOk)
+                << "mesh " << mesh;
+            ASSERT_EQ(vector.size(), plain.size()) << "mesh " << mesh;
+            EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0) << "mesh " << mesh;
+        }
+        (plain.empty() ? dropped : drawn) += plainOk;
+    }
+    platform::tnl::SetVectorLevel(best);
+    EXPECT_GT(dropped, 500);
+    EXPECT_GT(drawn, 300);
 }
 
 }  // namespace
