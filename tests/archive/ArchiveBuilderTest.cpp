@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <csignal>
 #include <memory>
 #include <cstdint>
@@ -63,6 +64,31 @@ void WriteFile(const std::string& path, const Bytes& b)
     ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
     std::fclose(f);
 }
+
+// A file-size limit on this process while it lives: writes past it fail
+// part way (SIGXFSZ ignored, so that the write returns an error).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        m_set = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        struct rlimit small = m_old;
+        small.rlim_cur = bytes;
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    struct rlimit m_old {};
+    void (*m_handler)(int);
+    bool m_set = false;
+};
 
 void Put(Bytes& b, std::initializer_list<int> bytes)
 {
@@ -296,17 +322,14 @@ TEST(ArchiveBuilder, AWriteErrorFailsTheMemberAndTheArchive)
     ASSERT_EQ(mgr.CreateArchive(path.c_str()), 1);
 
     // A file-size limit makes the data write fail part way.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::vector<uint8_t> big(3 << 20, 0x5A);
-    int added = mgr.AddEntry(big.data(), "big.bin", int(big.size()), 0, 0);
-    int finished = mgr.FinishArchive();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int added = 0, finished = 0;
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.IsSet());
+        std::vector<uint8_t> big(3 << 20, 0x5A);
+        added = mgr.AddEntry(big.data(), "big.bin", int(big.size()), 0, 0);
+        finished = mgr.FinishArchive();
+    }
 
     EXPECT_EQ(added, 0);
     EXPECT_EQ(finished, 0);
@@ -485,6 +508,40 @@ Bytes Pattern(size_t n, unsigned seed)
     return b;
 }
 
+// A member of a test archive: its name, bytes and two stamps.
+struct Member {
+    std::string name;
+    Bytes data;
+    uint32_t stamp1 = 0, stamp2 = 0;
+};
+
+// A new archive of the members, in this order; 1 on success.
+int WriteArchive(const std::string& path, const std::vector<Member>& members)
+{
+    CResFileMgr mgr;
+    bool ok = mgr.CreateArchive(path.c_str()) == 1;
+    for (const Member& m : members)
+        ok = ok && mgr.AddEntry(m.data.data(), m.name.c_str(), int(m.data.size()), m.stamp1, m.stamp2) == 1;
+    return ok && mgr.FinishArchive() == 1 ? 1 : 0;
+}
+
+// Copies the named members of an open archive into one being built, as the
+// update does; 1 when every copy succeeded.
+int CopyMembers(CResFileMgr& source, CResFileMgr& out, std::initializer_list<const char*> names)
+{
+    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
+    for (const char* name : names) {
+        if (!h->Open(name))
+            return 0;
+        const ResIndexRecord* r = source.GetRecord(h->m_hEntry);
+        const int copied = out.CopyEntry(h.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2);
+        h->Close();
+        if (copied != 1)
+            return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 TEST(ArchiveBuilder, ChecksumOfAnyLengthInAnyPiecesIsTheWordRule)
@@ -561,24 +618,12 @@ TEST(ArchiveBuilder, CopiesAMemberLargerThanItsBufferByteForByte)
     std::string installed = dir.File("installed.dat"), copy = dir.File("copy.dat");
     const Bytes big = Pattern((3u << 20) + 13, 9);
     const std::string small = "tiny";
-    {
-        CResFileMgr mgr;
-        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
-        ASSERT_EQ(mgr.AddEntry(small.data(), "a.txt", int(small.size()), 1, 1), 1);
-        ASSERT_EQ(mgr.AddEntry(big.data(), "big.bin", int(big.size()), 2, 3), 1);
-        ASSERT_EQ(mgr.FinishArchive(), 1);
-    }
+    ASSERT_EQ(WriteArchive(installed, {{"a.txt", Bytes(small.begin(), small.end()), 1, 1}, {"big.bin", big, 2, 3}}), 1);
     CResFileMgr source;
     ASSERT_EQ(source.Open(installed.c_str()), 1);
-    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
     CResFileMgr out;
     ASSERT_EQ(out.CreateArchive(copy.c_str()), 1);
-    for (const char* name : {"big.bin", "a.txt"}) {
-        ASSERT_TRUE(h->Open(name));
-        const ResIndexRecord* r = source.GetRecord(h->m_hEntry);
-        ASSERT_EQ(out.CopyEntry(h.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2), 1) << name;
-        h->Close();
-    }
+    ASSERT_EQ(CopyMembers(source, out, {"big.bin", "a.txt"}), 1);
     ASSERT_EQ(out.FinishArchive(), 1);
     ASSERT_EQ(out.AppendChecksum(copy.c_str()), 1);
     Bytes got = ReadFile(copy);
@@ -596,44 +641,22 @@ TEST(ArchiveBuilder, CopiesAndAddedMembersKeepTheirOrderAndSum)
 {
     TempDir dir;
     std::string installed = dir.File("installed.dat"), built = dir.File("built.dat"), direct = dir.File("direct.dat");
-    const Bytes a = Pattern(300000, 3), b = Pattern(5, 4), c = Pattern(900000, 5);
-    const std::string added = "added between copies";
-    {
-        CResFileMgr mgr;
-        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
-        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 1, 2), 1);
-        ASSERT_EQ(mgr.AddEntry(b.data(), "b.bin", int(b.size()), 3, 4), 1);
-        ASSERT_EQ(mgr.AddEntry(c.data(), "c.bin", int(c.size()), 5, 6), 1);
-        ASSERT_EQ(mgr.FinishArchive(), 1);
-    }
+    const Member a{"a.bin", Pattern(300000, 3), 1, 2}, b{"b.bin", Pattern(5, 4), 3, 4}, c{"c.bin", Pattern(900000, 5), 5, 6};
+    const std::string text = "added between copies";
+    const Member added{"d.txt", Bytes(text.begin(), text.end()), 7, 8};
+    ASSERT_EQ(WriteArchive(installed, {a, b, c}), 1);
     CResFileMgr source;
     ASSERT_EQ(source.Open(installed.c_str()), 1);
-    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
     CResFileMgr out;
     ASSERT_EQ(out.CreateArchive(built.c_str()), 1);
-    auto copy = [&](const char* name) {
-        ASSERT_TRUE(h->Open(name));
-        const ResIndexRecord* r = source.GetRecord(h->m_hEntry);
-        ASSERT_EQ(out.CopyEntry(h.get(), r->szName, r->nSize, r->dwStamp1, r->dwStamp2), 1) << name;
-        h->Close();
-    };
-    copy("a.bin");
-    copy("b.bin");
-    ASSERT_EQ(out.AddEntry(added.data(), "d.txt", int(added.size()), 7, 8), 1);
-    copy("c.bin");
+    ASSERT_EQ(CopyMembers(source, out, {"a.bin", "b.bin"}), 1);
+    ASSERT_EQ(out.AddEntry(added.data.data(), "d.txt", int(added.data.size()), 7, 8), 1);
+    ASSERT_EQ(CopyMembers(source, out, {"c.bin"}), 1);
     ASSERT_EQ(out.FinishArchive(), 1);
     ASSERT_EQ(out.AppendChecksum(built.c_str()), 1);
     // The same members written straight from memory make the same file.
-    {
-        CResFileMgr mgr;
-        ASSERT_EQ(mgr.CreateArchive(direct.c_str()), 1);
-        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 1, 2), 1);
-        ASSERT_EQ(mgr.AddEntry(b.data(), "b.bin", int(b.size()), 3, 4), 1);
-        ASSERT_EQ(mgr.AddEntry(added.data(), "d.txt", int(added.size()), 7, 8), 1);
-        ASSERT_EQ(mgr.AddEntry(c.data(), "c.bin", int(c.size()), 5, 6), 1);
-        ASSERT_EQ(mgr.FinishArchive(), 1);
-        ASSERT_EQ(mgr.AppendChecksum(direct.c_str()), 1);
-    }
+    ASSERT_EQ(WriteArchive(direct, {a, b, added, c}), 1);
+    ASSERT_EQ(CResFileMgr().AppendChecksum(direct.c_str()), 1);
     const Bytes got = ReadFile(built);
     EXPECT_EQ(got, ReadFile(direct));
     Bytes body(got.begin(), got.end() - 8);
@@ -647,29 +670,17 @@ TEST(ArchiveBuilder, AWriteErrorOfCopiedBytesFailsTheArchive)
 {
     TempDir dir;
     std::string installed = dir.File("installed.dat"), built = dir.File("limit.dat");
-    const Bytes a = Pattern(200000, 6);
-    {
-        CResFileMgr mgr;
-        ASSERT_EQ(mgr.CreateArchive(installed.c_str()), 1);
-        ASSERT_EQ(mgr.AddEntry(a.data(), "a.bin", int(a.size()), 0, 0), 1);
-        ASSERT_EQ(mgr.FinishArchive(), 1);
-    }
+    ASSERT_EQ(WriteArchive(installed, {{"a.bin", Pattern(200000, 6)}}), 1);
     CResFileMgr source;
     ASSERT_EQ(source.Open(installed.c_str()), 1);
-    std::unique_ptr<CResFileHandle> h = source.OpenHandle();
     CResFileMgr out;
     ASSERT_EQ(out.CreateArchive(built.c_str()), 1);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    ASSERT_TRUE(h->Open("a.bin"));
-    out.CopyEntry(h.get(), "a.bin", int(a.size()), 0, 0);
-    h->Close();
-    const int finished = out.FinishArchive();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int finished = 0;
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.IsSet());
+        CopyMembers(source, out, {"a.bin"});
+        finished = out.FinishArchive();
+    }
     EXPECT_EQ(finished, 0);
 }
