@@ -53,8 +53,9 @@ TEST_P(KingdomFraming, FramesByTheFirstTwoBytes)
     const FrameCase& c = GetParam();
     const gameproto::Frame f = gameproto::FrameClientRequest(c.bytes.data(), c.bytes.size());
     EXPECT_EQ(f.status, c.status);
-    if (c.status != FrameStatus::Invalid)
+    if (c.status != FrameStatus::Invalid) {
         EXPECT_EQ(f.length, c.length);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
