@@ -341,35 +341,6 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
 
 double Channel(uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); }
 
-// The four texels around a point in texel units (texel centres at i + 0.5),
-// weighted by its distances to them in 1/256ths; edges clamp. Two channels
-// blend at once in the 16-bit halves of a word.
-inline uint32_t Bilinear(const uint32_t* texels, int tw, int th, double u, double v)
-{
-    double xs = u * 256.0 - 128.0, ys = v * 256.0 - 128.0;
-    if (!(xs > -256.0))
-        xs = -256.0;
-    if (xs > tw * 256.0)
-        xs = tw * 256.0;
-    if (!(ys > -256.0))
-        ys = -256.0;
-    if (ys > th * 256.0)
-        ys = th * 256.0;
-    const int ix = static_cast<int>(xs + 512.0) - 512, iy = static_cast<int>(ys + 512.0) - 512;
-    const int x0 = ix >> 8, y0 = iy >> 8;
-    const uint32_t wx = static_cast<uint32_t>(ix & 255), wy = static_cast<uint32_t>(iy & 255);
-    const int xa = std::clamp(x0, 0, tw - 1), xb = std::clamp(x0 + 1, 0, tw - 1);
-    const int ya = std::clamp(y0, 0, th - 1), yb = std::clamp(y0 + 1, 0, th - 1);
-    const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
-    const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
-    constexpr uint32_t kMask = 0x00FF00FFu;
-    auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
-    const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, wx), lerp(t01 & kMask, t11 & kMask, wx), wy);
-    const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, wx),
-                             lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, wx), wy);
-    return rb | (ag << 8);
-}
-
 // A texel index along one side: truncation floors what the clamp leaves, and
 // NaN goes to 0.
 inline int TexelIndex(double x, int size)
@@ -673,8 +644,10 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 
 #define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 // GCC takes the intrinsics' undefined starting registers for uninitialised ones.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Thirty-two pixels a pass, the last pass masked to the run.
 BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
@@ -826,9 +799,18 @@ BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t d
 // The exact texel positions of n pixels from x0 on a row, eight divisions a
 // pass: Plane::At, the division and TexelFixed with the scalar operations in
 // their order, then the spans' clamp.
-BRAMWOLD_AVX512 __attribute__((optimize("fp-contract=off"))) void
+// No multiply-add may fuse the scalar operations' roundings away.
+#if defined(__clang__)
+#define BRAMWOLD_NO_FP_CONTRACT
+#else
+#define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#endif
+BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT void
 ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw, int th, int32_t* outX, int32_t* outY)
 {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
     // planes: base, dx, dy of u, v and w.
     const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
     const __m512i least = _mm512_set1_epi64(-256);
@@ -873,7 +855,9 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
     return end;
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactPositionsFn = void (*)(const double*, int64_t, double, int, int, int, int32_t*, int32_t*);
