@@ -671,10 +671,6 @@ void WakeDescriptorWait() {
     [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
 }
 
-}  // namespace platform::core
-
-namespace platform::core {
-
 void WaitForIdleDue(bool wanted) {
     bool set = g_idleDueSet;
     g_idleDueSet = false;

@@ -221,10 +221,7 @@ namespace {
 // presented picture and a message box is drawn over it and answered by a key.
 TEST_F(AppTest, DesktopFrameShowsPicturesAndBoxesOverThem) {
     platform::SetHeadless(false);
-    class Frame : public CFrameWnd {
-    public:
-        void PostNcDestroy() override {}
-    } frame;
+    StackFrame frame;
     ASSERT_TRUE(frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0));
     frame.ShowWindow(SW_SHOW);
     RECT r;
@@ -254,10 +251,7 @@ TEST_F(AppTest, DesktopFrameShowsPicturesAndBoxesOverThem) {
 TEST_F(AppTest, DesktopWindowIsSentOnlyPicturesThatChangedOrWereLost) {
     platform::SetHeadless(false);
     setenv("BRAMWOLD_WINDOWED", "1", 1);  // unscaled: the window's pixels are the picture's
-    class Frame : public CFrameWnd {
-    public:
-        void PostNcDestroy() override {}
-    } frame;
+    StackFrame frame;
     ASSERT_TRUE(frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0));
     frame.ShowWindow(SW_SHOW);
     ASSERT_NE(platform::GameSdlWindow(), nullptr);

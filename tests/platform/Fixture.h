@@ -28,6 +28,12 @@ protected:
     }
 };
 
+// A frame window on the stack: its destruction does not delete it.
+class StackFrame : public CFrameWnd {
+public:
+    void PostNcDestroy() override {}
+};
+
 // A window that records every message it receives, by name of the window.
 struct Trace {
     std::vector<std::string> lines;

@@ -155,10 +155,7 @@ TEST_F(IdleWaitTest, OnAnXDisplayTheConnectionIsPolledBesideTheDescriptors) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("BRAMWOLD_WINDOWED", "1", 1);
     platform::SetHeadless(false);
-    class Frame : public CFrameWnd {
-    public:
-        void PostNcDestroy() override {}
-    } frame;
+    StackFrame frame;
     const bool made = platform::EnsureSdlVideo() &&
                       frame.CreateEx(0, nullptr, "Zarn", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0);
     if (made) frame.ShowWindow(SW_SHOW);
