@@ -62,6 +62,18 @@ namespace {
 
 class BenchWindow : public CWnd {};
 
+// Pieces of work timed in turn add their wall time here: the rasterizer's
+// threads work inside it too, so the caller's processor time would not count them.
+using Clock = std::chrono::steady_clock;
+template <class Work>
+void TimeInto(Clock::duration* sum, Work&& work)
+{
+    const auto t0 = Clock::now();
+    work();
+    *sum += Clock::now() - t0;
+    benchmark::ClobberMemory();
+}
+
 // Footprints that fill the map densely: 2 x 2 and 4 x 4 classes.
 constexpr int kSmallTypes[] = {6, 40};           // water 1, barricade
 constexpr int kLargeTypes[] = {1, 7, 12, 39, 41};  // home 1, water 2, shop 1, tower, bunker
@@ -315,15 +327,10 @@ void BM_ReplayAgainstScalar(benchmark::State& state)
         }
         platform::raster::Flush();
     };
-    using Clock = std::chrono::steady_clock;
     Clock::duration now{}, before{};
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        draw(0);
-        now += Clock::now() - t0;
-        t0 = Clock::now();
-        draw(1);
-        before += Clock::now() - t0;
+        TimeInto(&now, [&] { draw(0); });
+        TimeInto(&before, [&] { draw(1); });
     }
     int worst = 0;
     long differing = 0;
@@ -657,15 +664,12 @@ void BM_SceneWholeFrameTransformLevels(benchmark::State& state)
 {
     WholeScene& w = Whole();
     platform::raster::SetThreads(int(state.range(0)));
-    using Clock = std::chrono::steady_clock;
     Clock::duration plain{}, vector{};
     const int best = platform::tnl::SetVectorLevel(99);
     for (auto _ : state) {
         for (int level : {-1, best}) {
             platform::tnl::SetVectorLevel(level);
-            const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(w.scene->Frame());
-            (level < 0 ? plain : vector) += Clock::now() - t0;
+            TimeInto(level < 0 ? &plain : &vector, [&] { benchmark::DoNotOptimize(w.scene->Frame()); });
         }
     }
     platform::tnl::SetVectorLevel(best);
@@ -689,29 +693,22 @@ void BM_ColonyRatiosInTurn(benchmark::State& state)
     ColonyScene& s = Scene();
     platform::raster::SetThreads(int(state.range(0)));
     std::vector<uint8_t> from(960000, 7), to(960000);
-    using Clock = std::chrono::steady_clock;
     Clock::duration copy{}, colony{}, mesa{}, world{}, whole{};
-    auto timed = [](Clock::duration* sum, auto&& f) {
-        const auto t0 = Clock::now();
-        f();
-        *sum += Clock::now() - t0;
-        benchmark::ClobberMemory();
-    };
 #if defined(BRAMWOLD_HAVE_OSMESA)
     OsmesaFrame* gl = Osmesa().error ? nullptr : &Osmesa();
 #endif
     for (auto _ : state) {
-        timed(&copy, [&] {
+        TimeInto(&copy, [&] {
             std::memcpy(to.data(), from.data(), from.size());
             benchmark::DoNotOptimize(to.data());
         });
-        timed(&colony, [&] { s.Frame(); });
+        TimeInto(&colony, [&] { s.Frame(); });
 #if defined(BRAMWOLD_HAVE_OSMESA)
         if (gl)
-            timed(&mesa, [&] { gl->Frame(); });
+            TimeInto(&mesa, [&] { gl->Frame(); });
 #endif
-        timed(&world, [&] { w.WorldOnly(); });
-        timed(&whole, [&] { benchmark::DoNotOptimize(w.scene->Frame()); });
+        TimeInto(&world, [&] { w.WorldOnly(); });
+        TimeInto(&whole, [&] { benchmark::DoNotOptimize(w.scene->Frame()); });
     }
     platform::raster::SetThreads(0);
     auto sec = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
