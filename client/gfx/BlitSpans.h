@@ -37,7 +37,7 @@ const SpanFns& Spans();
 extern const SpanFns kScalarSpans;
 extern const SpanFns kSse2Spans;
 extern const SpanFns kAvx2Spans;
-// The AVX2 span loops with the AVX-512 run-length copy.
+// The span loops with masked tails and the AVX-512 run-length copy.
 extern const SpanFns kAvx512Spans;
 
 // The run-length copies (BlitSpans.cpp, BlitRleAvx512.cpp).

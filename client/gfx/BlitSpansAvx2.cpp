@@ -7,6 +7,4 @@
 namespace blit {
 const SpanFns kAvx2Spans = {avx2::Strip,  avx2::StripHalf,  avx2::Half, avx2::Shadow,
                             avx2::Translucent, RleCopyRowsPortable};
-const SpanFns kAvx512Spans = {avx2::Strip,  avx2::StripHalf,  avx2::Half, avx2::Shadow,
-                              avx2::Translucent, RleCopyRowsAvx512};
 }  // namespace blit

@@ -303,7 +303,6 @@ TEST(RleCopyChoice, EachLevelHasItsCopy)
     EXPECT_EQ(blit::kSse2Spans.rleCopy, blit::RleCopyRowsPortable);
     EXPECT_EQ(blit::kAvx2Spans.rleCopy, blit::RleCopyRowsPortable);
     EXPECT_EQ(blit::kAvx512Spans.rleCopy, blit::RleCopyRowsAvx512);
-    EXPECT_EQ(blit::kAvx512Spans.half, blit::kAvx2Spans.half);
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
         EXPECT_EQ(blit::BestSimdLevel(), SimdLevel::Avx512);
     }

@@ -39,7 +39,11 @@ protected:
     void TearDown() override { blit::UseSimdLevel(blit::BestSimdLevel()); }
     const SpanFns& Vector() const
     {
-        return GetParam().level == SimdLevel::Avx2 ? blit::kAvx2Spans : blit::kSse2Spans;
+        switch (GetParam().level) {
+        case SimdLevel::Avx512: return blit::kAvx512Spans;
+        case SimdLevel::Avx2: return blit::kAvx2Spans;
+        default: return blit::kSse2Spans;
+        }
     }
 };
 
@@ -127,8 +131,9 @@ TEST_P(SpanForms, ClippedBlitsGiveTheScalarPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpanForms,
-                         ::testing::Values(Form{"SSE2", SimdLevel::Sse2}, Form{"AVX2", SimdLevel::Avx2}),
-                         [](const auto& info) { return std::string(info.param.name).substr(0, 4); });
+                         ::testing::Values(Form{"SSE2", SimdLevel::Sse2}, Form{"AVX2", SimdLevel::Avx2},
+                                           Form{"AVX512", SimdLevel::Avx512}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimdChoice, ALevelTheProcessorLacksFallsBackToTheBestItHas)
 {
