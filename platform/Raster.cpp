@@ -673,6 +673,42 @@ BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, 
     }
 }
 
+// One row's run of the depth pass of a triangle: n pixels from stored and
+// ids, the first one's depth z in 16.16 fixed point.
+struct DepthRow {
+    uint16_t* stored;
+    uint32_t* ids;
+    int64_t z;
+    int n;
+};
+
+// DepthRunAvx512 over a triangle's rows, its depth steps set up once.
+BRAMWOLD_AVX512 void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+{
+    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(Lane(dz)));
+    const __m512i half = _mm512_set1_epi32(Lane(16 * dz)), step = _mm512_set1_epi32(Lane(32 * dz));
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (const DepthRow* r = rows; r != rows + count; ++r) {
+        __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(r->z + 32768)), steps);
+        __m512i zb = _mm512_add_epi32(za, half);
+        for (int i = 0; i < r->n; i += 32) {
+            const int left = r->n - i;
+            const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+            const __m512i zv = _mm512_inserti64x4(
+                _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
+                _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
+            const __m512i old = _mm512_maskz_loadu_epi16(in, r->stored + i);
+            const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
+            _mm512_mask_storeu_epi16(r->stored + i, pass, zv);
+            _mm512_mask_storeu_epi32(r->ids + i, static_cast<__mmask16>(pass), idv);
+            _mm512_mask_storeu_epi32(r->ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
+            za = _mm512_add_epi32(za, step);
+            zb = _mm512_add_epi32(zb, step);
+        }
+    }
+}
+
 BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
 {
     return _mm512_add_epi64(_mm512_set1_epi64(a),
@@ -1930,6 +1966,46 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
         return;
     Shader shader(band, s, tex, edges.v);
     shader.recordId = id;
+#if defined(__SSE2__)
+    // Rows in the depth pass's common case (Row's, row by row) are gathered
+    // and passed through the depth kernel at once.
+    if (shader.zTest && !shader.zAlwaysPasses && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite) {
+        constexpr int kRows = 64;
+        DepthRow runs[kRows];
+        int count = 0;
+        const int64_t dz = Fixed16(shader.pz.dx);
+        const auto flush = [&] {
+            if (g_level >= 2)
+                DepthRowsAvx512(runs, count, dz, id);
+            else
+                for (int i = 0; i < count; ++i)
+                    g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
+            count = 0;
+        };
+        for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
+            int64_t lo, hi;
+            edges.Next(&lo, &hi);
+            m_extents.push_back(static_cast<int32_t>(lo));
+            m_extents.push_back(static_cast<int32_t>(hi));
+            if (lo > hi)
+                continue;
+            const int n = static_cast<int>(hi - lo + 1);
+            const int64_t z = Fixed16(shader.pz.At(static_cast<double>(lo) + 0.5, static_cast<double>(row) + 0.5));
+            const int64_t zLast = z + dz * (n - 1);
+            if (n > kChunk || std::min(z, zLast) < 0 || std::max(z, zLast) >= (int64_t{65535} << 16)) {
+                shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
+                continue;
+            }
+            runs[count++] = {reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
+                             m_ids.data() + (row - m_top) * m_width + lo, z, n};
+            if (count == kRows)
+                flush();
+        }
+        flush();
+        keep(std::move(shader), edges.rowLo);
+        return;
+    }
+#endif
     for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
         int64_t lo, hi;
         edges.Next(&lo, &hi);
