@@ -1769,28 +1769,26 @@ struct TriangleEdges {
     }
 
     // The pixels lo..hi of the next row, from rowLo on (lo > hi: none).
+    // Without branches: which edges bound which side changes from triangle
+    // to triangle, and the carries from row to row.
     void Next(int64_t* lo, int64_t* hi)
     {
-        *lo = clipL;
-        *hi = clipR - 1;
+        int64_t l = clipL, h = clipR - 1;
+        bool outside = false;
         for (Edge& ed : e) {
-            if (ed.kind == 0) {
-                if (ed.k <= 0)
-                    *hi = *lo - 1;
-                ed.k += ed.dk;
-                continue;
-            }
-            if (ed.kind > 0)
-                *lo = std::max(*lo, ed.q + 1);
-            else
-                *hi = std::min(*hi, -ed.q - 1);
-            ed.q += ed.dq;
+            const int64_t bound = ed.kind > 0 ? ed.q + 1 : -ed.q - 1;
+            l = ed.kind > 0 ? std::max(l, bound) : l;
+            h = ed.kind < 0 ? std::min(h, bound) : h;
+            outside |= ed.kind == 0 && ed.k <= 0;
+            ed.k += ed.dk;
+            // Horizontal edges step q too (d = 0), unread.
             ed.r += ed.dr;
-            if (ed.r >= ed.d) {
-                ++ed.q;
-                ed.r -= ed.d;
-            }
+            const int64_t carry = ed.r >= ed.d ? 1 : 0;
+            ed.q += ed.dq + carry;
+            ed.r -= ed.d & -carry;
         }
+        *lo = l;
+        *hi = outside ? l - 1 : h;
     }
 };
 
