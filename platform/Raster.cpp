@@ -1682,6 +1682,15 @@ struct Shader {
     }
 };
 
+// A vertex coordinate (|x| <= 1e6) in sixteenths of a pixel, rounded half
+// away from zero as llround does, without the call: x * 16 and the added
+// half are exact in a double.
+inline int64_t Snap(float x)
+{
+    const double d = static_cast<double>(x) * kSub;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
+}
+
 // A triangle's rows and, row by row, its pixels in them.
 struct TriangleEdges {
     Vertex v[3];
@@ -1711,8 +1720,8 @@ struct TriangleEdges {
         }
         int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
-            X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-            Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+            X[i] = Snap(v[i].x);
+            Y[i] = Snap(v[i].y);
         }
         int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (area == 0)
@@ -1804,8 +1813,8 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
         if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || std::fabs(v[i].x) > 1e6f ||
             std::fabs(v[i].y) > 1e6f || v[i].rhw != v[0].rhw || v[i].z != v[0].z || v[i].diffuse != v[0].diffuse)
             return false;
-        X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+        X[i] = Snap(v[i].x);
+        Y[i] = Snap(v[i].y);
     }
     int64_t x0 = *std::min_element(X, X + 6), x1 = *std::max_element(X, X + 6);
     int64_t y0 = *std::min_element(Y, Y + 6), y1 = *std::max_element(Y, Y + 6);
@@ -1899,10 +1908,14 @@ inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
 
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
 struct VisibilityBuffer::Entry {
+    Entry(const Target& t, const State& s, const Texture* tex, const Vertex* v, int64_t first, size_t at)
+        : shader(t, s, tex, v), rowLo(first), extents(at)
+    {
+    }
     Shader shader;
     int64_t rowLo;
     size_t extents;  // its rows' lo, hi pairs in extents
-    int table;  // its copy of the modulation table in tables, or -1
+    int table = -1;  // its copy of the modulation table in tables, or -1
 };
 
 struct VisibilityBuffer::Table {
@@ -1933,83 +1946,75 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     band.clipBottom = std::min(t.clipBottom, m_bottom);
     band.clipRight = std::min(t.clipRight, m_width);
     const auto id = static_cast<uint32_t>(m_entries.size() + 1);
-    const size_t extents = m_extents.size();
-    auto record = [&](Shader& shader, int64_t row, int64_t lo, int64_t hi) {
-        m_extents.push_back(static_cast<int32_t>(lo));
-        m_extents.push_back(static_cast<int32_t>(hi));
-        if (lo <= hi)
-            shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
-    };
-    auto keep = [&](Shader&& shader, int64_t rowLo) {
-        int table = -1;
-        if (shader.mod) {
-            table = static_cast<int>(m_tables.size());
-            m_tables.push_back(Table{*shader.mod});
-        }
-        m_entries.push_back(Entry{std::move(shader), rowLo, extents, table});
-    };
-    if (quad) {
-        int64_t lo, hi, top, bottom;
-        if (!QuadRect(band, s, v, &lo, &hi, &top, &bottom) || lo > hi || top > bottom)
-            return;
-        Shader shader(band, s, tex, v);
-        shader.recordId = id;
-        for (int64_t row = top; row <= bottom; ++row)
-            record(shader, row, lo, hi);
-        keep(std::move(shader), top);
-        return;
-    }
     TriangleEdges edges;
-    if (!edges.Setup(band, s, v[0], v[1], v[2]))
-        return;
-    Shader shader(band, s, tex, edges.v);
+    const Vertex* corners = v;
+    int64_t rowLo, rowHi, lo = 0, hi = -1;
+    if (quad) {
+        if (!QuadRect(band, s, v, &lo, &hi, &rowLo, &rowHi) || lo > hi || rowLo > rowHi)
+            return;
+    } else {
+        if (!edges.Setup(band, s, v[0], v[1], v[2]))
+            return;
+        corners = edges.v;
+        rowLo = edges.rowLo;
+        rowHi = edges.rowHi;
+    }
+    Entry& entry = m_entries.emplace_back(band, s, tex, corners, rowLo, m_extents.size());
+    Shader& shader = entry.shader;
     shader.recordId = id;
+    if (shader.mod) {
+        // A mesh's triangles follow each other with one colour, and one table.
+        if (m_tables.empty() || m_tables.back().table.color != shader.mod->color)
+            m_tables.push_back(Table{*shader.mod});
+        entry.table = static_cast<int>(m_tables.size()) - 1;
+    }
+    m_extents.resize(entry.extents + 2 * static_cast<size_t>(rowHi - rowLo + 1));
+    int32_t* extent = m_extents.data() + entry.extents;
 #if defined(__SSE2__)
     // Rows in the depth pass's common case (Row's, row by row) are gathered
     // and passed through the depth kernel at once.
-    if (shader.zTest && !shader.zAlwaysPasses && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite) {
-        constexpr int kRows = 64;
-        DepthRow runs[kRows];
-        int count = 0;
-        const int64_t dz = Fixed16(shader.pz.dx);
-        const auto flush = [&] {
-            if (g_level >= 2)
-                DepthRowsAvx512(runs, count, dz, id);
-            else
-                for (int i = 0; i < count; ++i)
-                    g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
-            count = 0;
-        };
-        for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
-            int64_t lo, hi;
+    const bool gather = shader.zTest && !shader.zAlwaysPasses && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite;
+    constexpr int kRows = 64;
+    DepthRow runs[kRows];
+    int count = 0;
+    const int64_t dz = Fixed16(shader.pz.dx);
+    const auto flush = [&] {
+        if (g_level >= 2)
+            DepthRowsAvx512(runs, count, dz, id);
+        else
+            for (int i = 0; i < count; ++i)
+                g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
+        count = 0;
+    };
+#endif
+    for (int64_t row = rowLo; row <= rowHi; ++row, extent += 2) {
+        if (!quad)
             edges.Next(&lo, &hi);
-            m_extents.push_back(static_cast<int32_t>(lo));
-            m_extents.push_back(static_cast<int32_t>(hi));
-            if (lo > hi)
-                continue;
+        extent[0] = static_cast<int32_t>(lo);
+        extent[1] = static_cast<int32_t>(hi);
+        if (lo > hi)
+            continue;
+        uint32_t* ids = m_ids.data() + (row - m_top) * m_width;
+#if defined(__SSE2__)
+        if (gather) {
             const int n = static_cast<int>(hi - lo + 1);
             const int64_t z = Fixed16(shader.pz.At(static_cast<double>(lo) + 0.5, static_cast<double>(row) + 0.5));
             const int64_t zLast = z + dz * (n - 1);
-            if (n > kChunk || std::min(z, zLast) < 0 || std::max(z, zLast) >= (int64_t{65535} << 16)) {
-                shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
+            if (n <= kChunk && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                runs[count++] = {
+                    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
+                    ids + lo, z, n};
+                if (count == kRows)
+                    flush();
                 continue;
             }
-            runs[count++] = {reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
-                             m_ids.data() + (row - m_top) * m_width + lo, z, n};
-            if (count == kRows)
-                flush();
         }
-        flush();
-        keep(std::move(shader), edges.rowLo);
-        return;
-    }
 #endif
-    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
-        int64_t lo, hi;
-        edges.Next(&lo, &hi);
-        record(shader, row, lo, hi);
+        shader.Row(row, lo, hi, ids);
     }
-    keep(std::move(shader), edges.rowLo);
+#if defined(__SSE2__)
+    flush();
+#endif
 }
 
 bool VisibilityBuffer::Cut(int* left, int* right, int* rowLo, int* rowHi) const
