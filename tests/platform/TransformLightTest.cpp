@@ -586,6 +586,35 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
                 EXPECT_EQ(plain.size(), 3u);
             }
         }
+        // The triangles as one mesh, and as one without its last: vertices
+        // lit four at a time, whose lanes differ (in and out of a light's
+        // range, NaN, a zero normal), and a group of fewer at the end.
+        std::vector<D3DVERTEX> mesh;
+        for (const Triangle& t : triangles)
+            mesh.insert(mesh.end(), t.v, t.v + 3);
+        for (const DWORD count : {DWORD(mesh.size()), DWORD(mesh.size() - 3)}) {
+            platform::tnl::Setup setup = WhiteSetup(160, 120);
+            setup.world = world;
+            setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+            setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
+            setup.ambient = 0x204060;
+            setup.lights = lights;
+            std::vector<WORD> indices(count);
+            for (DWORD i = 0; i < count; ++i)
+                indices[i] = static_cast<WORD>(i);
+            std::vector<Vertex> plain, vector;
+            platform::tnl::SetVectorLevel(-1);
+            ASSERT_TRUE(platform::tnl::Process(setup, mesh.data(), count, indices.data(), count, &plain));
+            EXPECT_GT(plain.size(), 9u);
+            for (int level = 0; level <= best; ++level) {
+                platform::tnl::SetVectorLevel(level);
+                vector.clear();
+                ASSERT_TRUE(platform::tnl::Process(setup, mesh.data(), count, indices.data(), count, &vector));
+                ASSERT_EQ(vector.size(), plain.size()) << count << " lights " << lights.size();
+                EXPECT_EQ(std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)), 0)
+                    << count << " lights " << lights.size() << " level " << level;
+            }
+        }
     }
     platform::tnl::SetVectorLevel(best);
 }
