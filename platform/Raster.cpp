@@ -1756,23 +1756,17 @@ struct TriangleEdges {
             int64_t A = -dy;
             int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
             int64_t S = A * kSub;
-            Edge& ed = e[i];
-            ed = {};
             if (S == 0) {
-                ed.kind = 0;
-                ed.k = K;
-                ed.dk = dx * kSub;
+                e[i] = {0, 0, 0, 0, 0, 0, K, dx * kSub};
                 continue;
             }
             // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
             // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
-            ed.kind = S > 0 ? 1 : -1;
-            ed.d = S > 0 ? S : -S;
-            int64_t n = -K, dn = -dx * kSub;
-            ed.q = FloorDiv(n, ed.d);
-            ed.r = n - ed.q * ed.d;
-            ed.dq = FloorDiv(dn, ed.d);
-            ed.dr = dn - ed.dq * ed.d;
+            const int64_t d = S > 0 ? S : -S;
+            const int64_t n = -K, dn = -dx * kSub;
+            const int64_t q = FloorDiv(n, d), dq = FloorDiv(dn, d);
+            // Each field set here: clearing the edges first cost a string store.
+            e[i] = {S > 0 ? 1 : -1, q, n - q * d, d, dq, dn - dq * d, 0, 0};
         }
         return true;
     }
