@@ -550,30 +550,56 @@ uint32_t LightVertex(const Setup& setup, const D3DVECTOR& p, const D3DVECTOR& n,
     return PackColor(c);
 }
 
+namespace {
+
+// Whether an index of the whole triangles is at or past count.
+bool IndexPast(const WORD* indices, DWORD usable, DWORD count)
+{
+#if defined(__SSE2__)
+    if (g_level >= 0)
+        return IndexPastSse2(indices, usable, count);
+#endif
+    for (DWORD i = 0; i < usable; ++i)
+        if (indices[i] >= count)
+            return true;
+    return false;
+}
+
+// The vector stage's drop of a mesh certainly beyond a side of the view, by its box.
+bool BoxDrops(const D3DMATRIX& all, const D3DVIEWPORT2& viewport, const D3DVERTEX* vertices, DWORD count)
+{
+#if defined(__SSE2__)
+    if (g_level >= 0)
+        return BoxOutsideSse2(all, viewport, vertices, count);
+#endif
+    (void)all, (void)viewport, (void)vertices, (void)count;
+    return false;
+}
+
+}  // namespace
+
+bool OffView(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection, const D3DVIEWPORT2& viewport,
+             const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount)
+{
+    const DWORD usable = indexCount - indexCount % 3;
+    if (IndexPast(indices, usable, vertexCount))
+        return false;
+    return usable == 0 || BoxDrops(Multiply(Multiply(world, view), projection), viewport, vertices, vertexCount);
+}
+
 bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices,
              DWORD indexCount, std::vector<raster::Vertex>* out)
 {
     const DWORD usable = indexCount - indexCount % 3;
-#if defined(__SSE2__)
-    if (g_level >= 0) {
-        if (IndexPastSse2(indices, usable, vertexCount))
-            return false;
-    } else
-#endif
-    {
-        for (DWORD i = 0; i < usable; ++i)
-            if (indices[i] >= vertexCount)
-                return false;
-    }
+    if (IndexPast(indices, usable, vertexCount))
+        return false;
     if (usable == 0)
         return true;
 
     const D3DMATRIX& w = setup.world;
     const D3DMATRIX all = Multiply(Multiply(w, setup.view), setup.projection);
-#if defined(__SSE2__)
-    if (g_level >= 0 && BoxOutsideSse2(all, setup.viewport, vertices, vertexCount))
+    if (BoxDrops(all, setup.viewport, vertices, vertexCount))
         return true;  // as the codes below would find
-#endif
     const D3DVECTOR origin{w._41, w._42, w._43};
     const Mapping mapping = MakeMapping(setup.viewport);
 

@@ -635,7 +635,7 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
     setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
     setup.lights = {Light(D3DLIGHT_DIRECTIONAL, {}, 0.6f)};
     const int best = platform::tnl::SetVectorLevel(99);
-    int dropped = 0, drawn = 0;
+    int dropped = 0, drawn = 0, offView = 0;
     for (int mesh = 0; mesh < 3000; ++mesh) {
         const int count = 1 + static_cast<int>(random() % 40);
         const float cx = spread(random), cy = spread(random), cz = depth(random), r = size(random);
@@ -670,12 +670,19 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
                 << "mesh " << mesh;
             ASSERT_EQ(vector.size(), plain.size()) << "mesh " << mesh;
             EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0) << "mesh " << mesh;
+            // The device's early drop: only meshes the stage accepts and draws nothing of.
+            if (platform::tnl::OffView(setup.world, setup.view, setup.projection, setup.viewport, v.data(),
+                                       static_cast<DWORD>(count), indices.data(), static_cast<DWORD>(indices.size()))) {
+                EXPECT_TRUE(plainOk && plain.empty()) << "mesh " << mesh;
+                offView += level == best;
+            }
         }
         (plain.empty() ? dropped : drawn) += plainOk;
     }
     platform::tnl::SetVectorLevel(best);
     EXPECT_GT(dropped, 500);
     EXPECT_GT(drawn, 300);
+    EXPECT_GT(offView, best >= 0 ? 400 : -1);
 }
 
 }  // namespace
