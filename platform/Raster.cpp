@@ -1992,9 +1992,15 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
 #if defined(__SSE2__)
         if (gather) {
             const int n = static_cast<int>(hi - lo + 1);
-            const int64_t z = Fixed16(shader.pz.At(static_cast<double>(lo) + 0.5, static_cast<double>(row) + 0.5));
+            // Fixed16 of the row's first depth, which needs neither its NaN
+            // test nor its clamp inside the range the kernel takes (Row takes
+            // the rest, as before).
+            const double scaled =
+                shader.pz.At(static_cast<double>(lo) + 0.5, static_cast<double>(row) + 0.5) * 65536.0;
+            const bool inside = scaled >= 0 && scaled < 65535.0 * 65536.0;
+            const int64_t z = static_cast<int64_t>(inside ? scaled + 0.5 : 0.0);
             const int64_t zLast = z + dz * (n - 1);
-            if (n <= kChunk && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+            if (inside && n <= kChunk && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
                 runs[count++] = {
                     reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
                     ids + lo, z, n};
