@@ -562,26 +562,34 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
     world._43 = 0.5f;
     const int best = platform::tnl::SetVectorLevel(99);
     ASSERT_GE(best, -1);
+    // Every vector level against the plain stage on one draw; the plain result.
+    auto compare = [&](const std::vector<D3DLIGHT2>& lights, const D3DVERTEX* v, DWORD count, const std::string& what) {
+        platform::tnl::Setup setup = WhiteSetup(160, 120);
+        setup.world = world;
+        setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+        setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
+        setup.ambient = 0x204060;
+        setup.lights = lights;
+        std::vector<WORD> indices(count);
+        for (DWORD i = 0; i < count; ++i)
+            indices[i] = static_cast<WORD>(i);
+        std::vector<Vertex> plain, vector;
+        platform::tnl::SetVectorLevel(-1);
+        EXPECT_TRUE(platform::tnl::Process(setup, v, count, indices.data(), count, &plain));
+        for (int level = 0; level <= best; ++level) {
+            platform::tnl::SetVectorLevel(level);
+            vector.clear();
+            EXPECT_TRUE(platform::tnl::Process(setup, v, count, indices.data(), count, &vector));
+            EXPECT_EQ(vector.size(), plain.size()) << what << " lights " << lights.size();
+            EXPECT_TRUE(vector.size() == plain.size() &&
+                        (plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0))
+                << what << " lights " << lights.size() << " level " << level;
+        }
+        return plain;
+    };
     for (const auto& lights : lightSets) {
         for (const Triangle& t : triangles) {
-            platform::tnl::Setup setup = WhiteSetup(160, 120);
-            setup.world = world;
-            setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
-            setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
-            setup.ambient = 0x204060;
-            setup.lights = lights;
-            const WORD indices[3] = {0, 1, 2};
-            std::vector<Vertex> plain, vector;
-            platform::tnl::SetVectorLevel(-1);
-            ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &plain));
-            for (int level = 0; level <= best; ++level) {
-                platform::tnl::SetVectorLevel(level);
-                vector.clear();
-                ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &vector));
-                ASSERT_EQ(vector.size(), plain.size()) << t.name << " lights " << lights.size();
-                EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0)
-                    << t.name << " lights " << lights.size() << " level " << level;
-            }
+            const std::vector<Vertex> plain = compare(lights, t.v, 3, t.name);
             if (std::string(t.name) == "inside") {
                 EXPECT_EQ(plain.size(), 3u);
             }
@@ -592,29 +600,8 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
         std::vector<D3DVERTEX> mesh;
         for (const Triangle& t : triangles)
             mesh.insert(mesh.end(), t.v, t.v + 3);
-        for (const DWORD count : {DWORD(mesh.size()), DWORD(mesh.size() - 3)}) {
-            platform::tnl::Setup setup = WhiteSetup(160, 120);
-            setup.world = world;
-            setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
-            setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
-            setup.ambient = 0x204060;
-            setup.lights = lights;
-            std::vector<WORD> indices(count);
-            for (DWORD i = 0; i < count; ++i)
-                indices[i] = static_cast<WORD>(i);
-            std::vector<Vertex> plain, vector;
-            platform::tnl::SetVectorLevel(-1);
-            ASSERT_TRUE(platform::tnl::Process(setup, mesh.data(), count, indices.data(), count, &plain));
-            EXPECT_GT(plain.size(), 9u);
-            for (int level = 0; level <= best; ++level) {
-                platform::tnl::SetVectorLevel(level);
-                vector.clear();
-                ASSERT_TRUE(platform::tnl::Process(setup, mesh.data(), count, indices.data(), count, &vector));
-                ASSERT_EQ(vector.size(), plain.size()) << count << " lights " << lights.size();
-                EXPECT_EQ(std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)), 0)
-                    << count << " lights " << lights.size() << " level " << level;
-            }
-        }
+        for (const DWORD count : {DWORD(mesh.size()), DWORD(mesh.size() - 3)})
+            EXPECT_GT(compare(lights, mesh.data(), count, "mesh of " + std::to_string(count)).size(), 9u);
     }
     platform::tnl::SetVectorLevel(best);
 }
