@@ -415,21 +415,26 @@ public:
             return DDERR_INVALIDPARAMS;
         if (vertexFormat != D3DFVF_VERTEX || type != D3DPT_TRIANGLELIST)
             return DDERR_UNSUPPORTED;
+        const bool viewportSet = m_pViewport && m_pViewport->m_bSet;
+        const D3DVIEWPORT2 viewport =
+            viewportSet ? m_pViewport->m_vp
+                        : D3DVIEWPORT2{44, 0, 0, static_cast<DWORD>(m_pTarget->Width()),
+                                       static_cast<DWORD>(m_pTarget->Height()), -1, 1, 2, 2, 0, 1};
+        // Most meshes of a frame lie off the screen: they go before their
+        // material and lights are gathered, and draw nothing.
+        if (tnl::OffView(m_transforms[0], m_transforms[1], m_transforms[2], viewport,
+                         static_cast<const D3DVERTEX*>(vertices), vertexCount, indices, indexCount))
+            return DD_OK;
         m_tnl.world = m_transforms[0];
         m_tnl.view = m_transforms[1];
         m_tnl.projection = m_transforms[2];
         m_tnl.material = m_material;
         m_tnl.ambient = m_lightStates[D3DLIGHTSTATE_AMBIENT];
+        m_tnl.viewport = viewport;
         m_tnl.lights.clear();
-        m_tnl.viewport = {};
-        if (m_pViewport && m_pViewport->m_bSet) {
-            m_tnl.viewport = m_pViewport->m_vp;
+        if (viewportSet)
             for (IDirect3DLight* light : m_pViewport->m_lights)
                 m_tnl.lights.push_back(static_cast<Light*>(light)->m_light);
-        } else {
-            m_tnl.viewport = {44, 0, 0, static_cast<DWORD>(m_pTarget->Width()), static_cast<DWORD>(m_pTarget->Height()),
-                              -1, 1, 2, 2, 0, 1};
-        }
         m_screen.clear();
         // Meshes are outside input: an index past the vertices refuses the draw.
         if (!tnl::Process(m_tnl, static_cast<const D3DVERTEX*>(vertices), vertexCount, indices, indexCount,
@@ -449,7 +454,8 @@ public:
                 batch.vertices.push_back({v.x, v.y, v.z, v.rhw, v.diffuse, v.specular, v.u, v.v});
             g_pCapture->push_back(std::move(batch));
         }
-        DrawScreenTriangles(m_screen.data(), static_cast<DWORD>(m_screen.size()));
+        if (!m_screen.empty())
+            DrawScreenTriangles(m_screen.data(), static_cast<DWORD>(m_screen.size()));
         return DD_OK;
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override

@@ -673,6 +673,42 @@ BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, 
     }
 }
 
+// One row's run of the depth pass of a triangle: n pixels from stored and
+// ids, the first one's depth z in 16.16 fixed point.
+struct DepthRow {
+    uint16_t* stored;
+    uint32_t* ids;
+    int64_t z;
+    int n;
+};
+
+// DepthRunAvx512 over a triangle's rows, its depth steps set up once.
+BRAMWOLD_AVX512 void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+{
+    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(Lane(dz)));
+    const __m512i half = _mm512_set1_epi32(Lane(16 * dz)), step = _mm512_set1_epi32(Lane(32 * dz));
+    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
+    for (const DepthRow* r = rows; r != rows + count; ++r) {
+        __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(r->z + 32768)), steps);
+        __m512i zb = _mm512_add_epi32(za, half);
+        for (int i = 0; i < r->n; i += 32) {
+            const int left = r->n - i;
+            const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+            const __m512i zv = _mm512_inserti64x4(
+                _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
+                _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
+            const __m512i old = _mm512_maskz_loadu_epi16(in, r->stored + i);
+            const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
+            _mm512_mask_storeu_epi16(r->stored + i, pass, zv);
+            _mm512_mask_storeu_epi32(r->ids + i, static_cast<__mmask16>(pass), idv);
+            _mm512_mask_storeu_epi32(r->ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
+            za = _mm512_add_epi32(za, step);
+            zb = _mm512_add_epi32(zb, step);
+        }
+    }
+}
+
 BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
 {
     return _mm512_add_epi64(_mm512_set1_epi64(a),
@@ -1646,6 +1682,15 @@ struct Shader {
     }
 };
 
+// A vertex coordinate (|x| <= 1e6) in sixteenths of a pixel, rounded half
+// away from zero as llround does, without the call: x * 16 and the added
+// half are exact in a double.
+inline int64_t Snap(float x)
+{
+    const double d = static_cast<double>(x) * kSub;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
+}
+
 // A triangle's rows and, row by row, its pixels in them.
 struct TriangleEdges {
     Vertex v[3];
@@ -1675,8 +1720,8 @@ struct TriangleEdges {
         }
         int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
-            X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-            Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+            X[i] = Snap(v[i].x);
+            Y[i] = Snap(v[i].y);
         }
         int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (area == 0)
@@ -1711,50 +1756,42 @@ struct TriangleEdges {
             int64_t A = -dy;
             int64_t K = A * kHalf + dx * (py - Y[i]) + dy * X[i] + tl;
             int64_t S = A * kSub;
-            Edge& ed = e[i];
-            ed = {};
             if (S == 0) {
-                ed.kind = 0;
-                ed.k = K;
-                ed.dk = dx * kSub;
+                e[i] = {0, 0, 0, 0, 0, 0, K, dx * kSub};
                 continue;
             }
             // S > 0: i > -K / S, so lo = floor(-K / S) + 1. S < 0: i < K / -S, so
             // hi = -floor(-K / -S) - 1. Either way N = -K over d = |S|.
-            ed.kind = S > 0 ? 1 : -1;
-            ed.d = S > 0 ? S : -S;
-            int64_t n = -K, dn = -dx * kSub;
-            ed.q = FloorDiv(n, ed.d);
-            ed.r = n - ed.q * ed.d;
-            ed.dq = FloorDiv(dn, ed.d);
-            ed.dr = dn - ed.dq * ed.d;
+            const int64_t d = S > 0 ? S : -S;
+            const int64_t n = -K, dn = -dx * kSub;
+            const int64_t q = FloorDiv(n, d), dq = FloorDiv(dn, d);
+            // Each field set here: clearing the edges first cost a string store.
+            e[i] = {S > 0 ? 1 : -1, q, n - q * d, d, dq, dn - dq * d, 0, 0};
         }
         return true;
     }
 
     // The pixels lo..hi of the next row, from rowLo on (lo > hi: none).
+    // Without branches: which edges bound which side changes from triangle
+    // to triangle, and the carries from row to row.
     void Next(int64_t* lo, int64_t* hi)
     {
-        *lo = clipL;
-        *hi = clipR - 1;
+        int64_t l = clipL, h = clipR - 1;
+        bool outside = false;
         for (Edge& ed : e) {
-            if (ed.kind == 0) {
-                if (ed.k <= 0)
-                    *hi = *lo - 1;
-                ed.k += ed.dk;
-                continue;
-            }
-            if (ed.kind > 0)
-                *lo = std::max(*lo, ed.q + 1);
-            else
-                *hi = std::min(*hi, -ed.q - 1);
-            ed.q += ed.dq;
+            const int64_t bound = ed.kind > 0 ? ed.q + 1 : -ed.q - 1;
+            l = ed.kind > 0 ? std::max(l, bound) : l;
+            h = ed.kind < 0 ? std::min(h, bound) : h;
+            outside |= ed.kind == 0 && ed.k <= 0;
+            ed.k += ed.dk;
+            // Horizontal edges step q too (d = 0), unread.
             ed.r += ed.dr;
-            if (ed.r >= ed.d) {
-                ++ed.q;
-                ed.r -= ed.d;
-            }
+            const int64_t carry = ed.r >= ed.d ? 1 : 0;
+            ed.q += ed.dq + carry;
+            ed.r -= ed.d & -carry;
         }
+        *lo = l;
+        *hi = outside ? l - 1 : h;
     }
 };
 
@@ -1770,8 +1807,8 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
         if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || std::fabs(v[i].x) > 1e6f ||
             std::fabs(v[i].y) > 1e6f || v[i].rhw != v[0].rhw || v[i].z != v[0].z || v[i].diffuse != v[0].diffuse)
             return false;
-        X[i] = std::llround(static_cast<double>(v[i].x) * kSub);
-        Y[i] = std::llround(static_cast<double>(v[i].y) * kSub);
+        X[i] = Snap(v[i].x);
+        Y[i] = Snap(v[i].y);
     }
     int64_t x0 = *std::min_element(X, X + 6), x1 = *std::max_element(X, X + 6);
     int64_t y0 = *std::min_element(Y, Y + 6), y1 = *std::max_element(Y, Y + 6);
@@ -1865,10 +1902,14 @@ inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
 
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
 struct VisibilityBuffer::Entry {
+    Entry(const Target& t, const State& s, const Texture* tex, const Vertex* v, int64_t first, size_t at)
+        : shader(t, s, tex, v), rowLo(first), extents(at)
+    {
+    }
     Shader shader;
     int64_t rowLo;
     size_t extents;  // its rows' lo, hi pairs in extents
-    int table;  // its copy of the modulation table in tables, or -1
+    int table = -1;  // its copy of the modulation table in tables, or -1
 };
 
 struct VisibilityBuffer::Table {
@@ -1899,43 +1940,81 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     band.clipBottom = std::min(t.clipBottom, m_bottom);
     band.clipRight = std::min(t.clipRight, m_width);
     const auto id = static_cast<uint32_t>(m_entries.size() + 1);
-    const size_t extents = m_extents.size();
-    auto record = [&](Shader& shader, int64_t row, int64_t lo, int64_t hi) {
-        m_extents.push_back(static_cast<int32_t>(lo));
-        m_extents.push_back(static_cast<int32_t>(hi));
-        if (lo <= hi)
-            shader.Row(row, lo, hi, m_ids.data() + (row - m_top) * m_width);
-    };
-    auto keep = [&](Shader&& shader, int64_t rowLo) {
-        int table = -1;
-        if (shader.mod) {
-            table = static_cast<int>(m_tables.size());
-            m_tables.push_back(Table{*shader.mod});
-        }
-        m_entries.push_back(Entry{std::move(shader), rowLo, extents, table});
-    };
-    if (quad) {
-        int64_t lo, hi, top, bottom;
-        if (!QuadRect(band, s, v, &lo, &hi, &top, &bottom) || lo > hi || top > bottom)
-            return;
-        Shader shader(band, s, tex, v);
-        shader.recordId = id;
-        for (int64_t row = top; row <= bottom; ++row)
-            record(shader, row, lo, hi);
-        keep(std::move(shader), top);
-        return;
-    }
     TriangleEdges edges;
-    if (!edges.Setup(band, s, v[0], v[1], v[2]))
-        return;
-    Shader shader(band, s, tex, edges.v);
-    shader.recordId = id;
-    for (int64_t row = edges.rowLo; row <= edges.rowHi; ++row) {
-        int64_t lo, hi;
-        edges.Next(&lo, &hi);
-        record(shader, row, lo, hi);
+    const Vertex* corners = v;
+    int64_t rowLo, rowHi, lo = 0, hi = -1;
+    if (quad) {
+        if (!QuadRect(band, s, v, &lo, &hi, &rowLo, &rowHi) || lo > hi || rowLo > rowHi)
+            return;
+    } else {
+        if (!edges.Setup(band, s, v[0], v[1], v[2]))
+            return;
+        corners = edges.v;
+        rowLo = edges.rowLo;
+        rowHi = edges.rowHi;
     }
-    keep(std::move(shader), edges.rowLo);
+    Entry& entry = m_entries.emplace_back(band, s, tex, corners, rowLo, m_extents.size());
+    Shader& shader = entry.shader;
+    shader.recordId = id;
+    if (shader.mod) {
+        // A mesh's triangles follow each other with one colour, and one table.
+        if (m_tables.empty() || m_tables.back().table.color != shader.mod->color)
+            m_tables.push_back(Table{*shader.mod});
+        entry.table = static_cast<int>(m_tables.size()) - 1;
+    }
+    m_extents.resize(entry.extents + 2 * static_cast<size_t>(rowHi - rowLo + 1));
+    int32_t* extent = m_extents.data() + entry.extents;
+#if defined(__SSE2__)
+    // Rows in the depth pass's common case (Row's, row by row) are gathered
+    // and passed through the depth kernel at once.
+    const bool gather = shader.zTest && !shader.zAlwaysPasses && s.zFunc == D3DCMP_LESSEQUAL && s.zWrite;
+    constexpr int kRows = 64;
+    DepthRow runs[kRows];
+    int count = 0;
+    const int64_t dz = Fixed16(shader.pz.dx);
+    const auto flush = [&] {
+        if (g_level >= 2)
+            DepthRowsAvx512(runs, count, dz, id);
+        else
+            for (int i = 0; i < count; ++i)
+                g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
+        count = 0;
+    };
+#endif
+    for (int64_t row = rowLo; row <= rowHi; ++row, extent += 2) {
+        if (!quad)
+            edges.Next(&lo, &hi);
+        extent[0] = static_cast<int32_t>(lo);
+        extent[1] = static_cast<int32_t>(hi);
+        if (lo > hi)
+            continue;
+        uint32_t* ids = m_ids.data() + (row - m_top) * m_width;
+#if defined(__SSE2__)
+        if (gather) {
+            const int n = static_cast<int>(hi - lo + 1);
+            // Fixed16 of the row's first depth, which needs neither its NaN
+            // test nor its clamp inside the range the kernel takes (Row takes
+            // the rest, as before).
+            const double scaled =
+                shader.pz.At(static_cast<double>(lo) + 0.5, static_cast<double>(row) + 0.5) * 65536.0;
+            const bool inside = scaled >= 0 && scaled < 65535.0 * 65536.0;
+            const int64_t z = static_cast<int64_t>(inside ? scaled + 0.5 : 0.0);
+            const int64_t zLast = z + dz * (n - 1);
+            if (inside && n <= kChunk && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
+                runs[count++] = {
+                    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
+                    ids + lo, z, n};
+                if (count == kRows)
+                    flush();
+                continue;
+            }
+        }
+#endif
+        shader.Row(row, lo, hi, ids);
+    }
+#if defined(__SSE2__)
+    flush();
+#endif
 }
 
 bool VisibilityBuffer::Cut(int* left, int* right, int* rowLo, int* rowHi) const

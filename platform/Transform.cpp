@@ -267,27 +267,6 @@ void Prepare(const Setup& setup, const D3DVECTOR& origin, PreparedLights* out)
     }
 }
 
-// LightVertex with the lights prepared.
-uint32_t LightPrepared(const Setup& setup, const PreparedLights& prepared, const D3DVECTOR& p, const D3DVECTOR& n)
-{
-    float sum[3] = {prepared.base[0], prepared.base[1], prepared.base[2]};
-    for (const PreparedLight& pl : prepared.lights) {
-        D3DVECTOR toLight = pl.toLight;
-        float attenuation = pl.attenuation;
-        if (pl.perVertex && !TowardPointLight(*pl.light, p, &toLight, &attenuation))
-            continue;
-        const float dot = n.x * toLight.x + n.y * toLight.y + n.z * toLight.z;
-        if (!(dot > 0))
-            continue;
-        const float f = dot * attenuation;
-        sum[0] += pl.diffuse[0] * f;
-        sum[1] += pl.diffuse[1] * f;
-        sum[2] += pl.diffuse[2] * f;
-    }
-    float c[4] = {setup.material.diffuse.a * 255.0f, sum[0] * 255.0f, sum[1] * 255.0f, sum[2] * 255.0f};
-    return PackColor(c);
-}
-
 #if defined(__SSE2__)
 // A matrix's rows; a point's image is x * r0 + y * r1 + z * r2 + r3, summed
 // in that order as the plain code sums each coordinate.
@@ -305,19 +284,7 @@ struct Rows {
                                      _mm_mul_ps(_mm_set1_ps(z), r[2])),
                           r[3]);
     }
-    __m128 Direction(float x, float y, float z) const
-    {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r[0]), _mm_mul_ps(_mm_set1_ps(y), r[1])),
-                          _mm_mul_ps(_mm_set1_ps(z), r[2]));
-    }
 };
-
-inline float Lane(__m128 v, int k)
-{
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return f[k];
-}
 
 // Clip coordinates and ViewCodes of every vertex; returns the codes all share.
 unsigned TransformSse2(const Setup& setup, const D3DMATRIX& all, const D3DVERTEX* vertices, DWORD count,
@@ -444,18 +411,92 @@ bool BoxOutsideSse2(const D3DMATRIX& all, const D3DVIEWPORT2& vp, const D3DVERTE
     return false;
 }
 
-// CutCodes, the world position and normal, and the lit colour of every vertex.
+// LightVertex for up to four vertices, the lights prepared, each lane with
+// the plain code's operations in its order (where a test of the plain code
+// fails, the lane keeps what it had): their colours, packed and unpacked,
+// into clip.
+void LightFourSse2(const Setup& setup, const PreparedLights& lights, const D3DVERTEX* v, int n, ClipVertex* clip)
+{
+    const auto add = [](__m128 a, __m128 b) { return _mm_add_ps(a, b); };
+    const auto mul = [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); };
+    const auto one = [](float f) { return _mm_set1_ps(f); };
+    const auto pick = [](__m128 yes, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(yes, a), _mm_andnot_ps(yes, b)); };
+    // By component, the lanes past n repeating the last vertex.
+    const auto lanes = [&](float D3DVERTEX::*f) {
+        return _mm_setr_ps(v[0].*f, v[std::min(1, n - 1)].*f, v[std::min(2, n - 1)].*f, v[std::min(3, n - 1)].*f);
+    };
+    const __m128 x = lanes(&D3DVERTEX::x), y = lanes(&D3DVERTEX::y), z = lanes(&D3DVERTEX::z);
+    const __m128 vx = lanes(&D3DVERTEX::nx), vy = lanes(&D3DVERTEX::ny), vz = lanes(&D3DVERTEX::nz);
+    const D3DMATRIX& w = setup.world;
+    const __m128 px = add(add(add(mul(x, one(w._11)), mul(y, one(w._21))), mul(z, one(w._31))), one(w._41));
+    const __m128 py = add(add(add(mul(x, one(w._12)), mul(y, one(w._22))), mul(z, one(w._32))), one(w._42));
+    const __m128 pz = add(add(add(mul(x, one(w._13)), mul(y, one(w._23))), mul(z, one(w._33))), one(w._43));
+    __m128 nx = add(add(mul(vx, one(w._11)), mul(vy, one(w._21))), mul(vz, one(w._31)));
+    __m128 ny = add(add(mul(vx, one(w._12)), mul(vy, one(w._22))), mul(vz, one(w._32)));
+    __m128 nz = add(add(mul(vx, one(w._13)), mul(vy, one(w._23))), mul(vz, one(w._33)));
+    const __m128 zero = _mm_setzero_ps(), unit = one(1.0f);
+    // Normalize
+    const __m128 length = _mm_sqrt_ps(add(add(mul(nx, nx), mul(ny, ny)), mul(nz, nz)));
+    const __m128 hasLength = _mm_cmpgt_ps(length, zero);
+    nx = pick(hasLength, _mm_div_ps(nx, length), nx);
+    ny = pick(hasLength, _mm_div_ps(ny, length), ny);
+    nz = pick(hasLength, _mm_div_ps(nz, length), nz);
+    __m128 sum[3] = {one(lights.base[0]), one(lights.base[1]), one(lights.base[2])};
+    for (const PreparedLight& pl : lights.lights) {
+        __m128 tx = one(pl.toLight.x), ty = one(pl.toLight.y), tz = one(pl.toLight.z);
+        __m128 attenuation = one(pl.attenuation);
+        __m128 lit = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        if (pl.perVertex) {
+            // TowardPointLight
+            const D3DLIGHT2& light = *pl.light;
+            tx = _mm_sub_ps(one(light.dvPosition.x), px);
+            ty = _mm_sub_ps(one(light.dvPosition.y), py);
+            tz = _mm_sub_ps(one(light.dvPosition.z), pz);
+            const __m128 distance = _mm_sqrt_ps(add(add(mul(tx, tx), mul(ty, ty)), mul(tz, tz)));
+            lit = _mm_cmple_ps(distance, one(light.dvRange));
+            const __m128 away = _mm_cmpgt_ps(distance, zero);
+            tx = pick(away, _mm_div_ps(tx, distance), tx);
+            ty = pick(away, _mm_div_ps(ty, distance), ty);
+            tz = pick(away, _mm_div_ps(tz, distance), tz);
+            const __m128 denominator = add(add(one(light.dvAttenuation0), mul(one(light.dvAttenuation1), distance)),
+                                           mul(mul(one(light.dvAttenuation2), distance), distance));
+            // min(1 / d, 1) as std::min takes it: 1 / d is never NaN where d > 0.
+            attenuation = pick(_mm_cmpgt_ps(denominator, zero), _mm_min_ps(_mm_div_ps(unit, denominator), unit), unit);
+        }
+        const __m128 dot = add(add(mul(nx, tx), mul(ny, ty)), mul(nz, tz));
+        lit = _mm_and_ps(lit, _mm_cmpgt_ps(dot, zero));
+        const __m128 f = mul(dot, attenuation);
+        for (int k = 0; k < 3; ++k)
+            sum[k] = pick(lit, add(sum[k], mul(one(pl.diffuse[k]), f)), sum[k]);
+    }
+    // PackColor then UnpackColor: NaN and below 0 to 0, above 255 to 255, rounded to a byte.
+    const auto channel = [&](__m128 c) {
+        const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(c, zero), _mm_min_ps(c, one(255.0f)));
+        return _mm_cvtepi32_ps(_mm_cvttps_epi32(add(clamped, one(0.5f))));
+    };
+    alignas(16) float a[4], r[4], g[4], b[4];
+    _mm_store_ps(a, channel(one(setup.material.diffuse.a * 255.0f)));
+    _mm_store_ps(r, channel(mul(sum[0], one(255.0f))));
+    _mm_store_ps(g, channel(mul(sum[1], one(255.0f))));
+    _mm_store_ps(b, channel(mul(sum[2], one(255.0f))));
+    for (int i = 0; i < n; ++i) {
+        clip[i].c[0] = a[i];
+        clip[i].c[1] = r[i];
+        clip[i].c[2] = g[i];
+        clip[i].c[3] = b[i];
+    }
+}
+
+// CutCodes and the lit colour of every vertex.
 void CutAndLightSse2(const Setup& setup, const PreparedLights& lights, const D3DVERTEX* vertices, DWORD count,
                      ClipVertex* clip, unsigned* cut)
 {
-    const Rows world(setup.world);
     const __m128 guard = _mm_set1_ps(kGuardBand);
     const __m128 zero = _mm_setzero_ps();
     const __m128 epsilon = _mm_set1_ps(-1e-5f);
     const __m128 sign = _mm_set1_ps(-0.0f);
     for (DWORD i = 0; i < count; ++i) {
-        const D3DVERTEX& v = vertices[i];
-        ClipVertex& c = clip[i];
+        const ClipVertex& c = clip[i];
         // The planes' distances, a - b as a + (-b), which is the same:
         // z, w - z, w - 1e-5, x + g w and g w - x, y + g w, g w - y.
         const __m128 p = _mm_loadu_ps(&c.x);  // x y z w
@@ -469,12 +510,9 @@ void CutAndLightSse2(const Setup& setup, const PreparedLights& lights, const D3D
                                      _mm_unpacklo_ps(n, gw));  // (g w, y, g w) + (-x, g w, -y)
         cut[i] = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d1, zero))) |
                  ((static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, zero))) & 7u) << 4);
-        const __m128 wp = world.Point(v.x, v.y, v.z);
-        const __m128 wn = world.Direction(v.nx, v.ny, v.nz);
-        const D3DVECTOR position{Lane(wp, 0), Lane(wp, 1), Lane(wp, 2)};
-        const D3DVECTOR normal = Normalize({Lane(wn, 0), Lane(wn, 1), Lane(wn, 2)});
-        UnpackColor(LightPrepared(setup, lights, position, normal), c.c);
     }
+    for (DWORD i = 0; i < count; i += 4)
+        LightFourSse2(setup, lights, vertices + i, static_cast<int>(std::min<DWORD>(4, count - i)), clip + i);
 }
 #endif
 
@@ -512,30 +550,56 @@ uint32_t LightVertex(const Setup& setup, const D3DVECTOR& p, const D3DVECTOR& n,
     return PackColor(c);
 }
 
+namespace {
+
+// Whether an index of the whole triangles is at or past count.
+bool IndexPast(const WORD* indices, DWORD usable, DWORD count)
+{
+#if defined(__SSE2__)
+    if (g_level >= 0)
+        return IndexPastSse2(indices, usable, count);
+#endif
+    for (DWORD i = 0; i < usable; ++i)
+        if (indices[i] >= count)
+            return true;
+    return false;
+}
+
+// The vector stage's drop of a mesh certainly beyond a side of the view, by its box.
+bool BoxDrops(const D3DMATRIX& all, const D3DVIEWPORT2& viewport, const D3DVERTEX* vertices, DWORD count)
+{
+#if defined(__SSE2__)
+    if (g_level >= 0)
+        return BoxOutsideSse2(all, viewport, vertices, count);
+#endif
+    (void)all, (void)viewport, (void)vertices, (void)count;
+    return false;
+}
+
+}  // namespace
+
+bool OffView(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection, const D3DVIEWPORT2& viewport,
+             const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount)
+{
+    const DWORD usable = indexCount - indexCount % 3;
+    if (IndexPast(indices, usable, vertexCount))
+        return false;
+    return usable == 0 || BoxDrops(Multiply(Multiply(world, view), projection), viewport, vertices, vertexCount);
+}
+
 bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices,
              DWORD indexCount, std::vector<raster::Vertex>* out)
 {
     const DWORD usable = indexCount - indexCount % 3;
-#if defined(__SSE2__)
-    if (g_level >= 0) {
-        if (IndexPastSse2(indices, usable, vertexCount))
-            return false;
-    } else
-#endif
-    {
-        for (DWORD i = 0; i < usable; ++i)
-            if (indices[i] >= vertexCount)
-                return false;
-    }
+    if (IndexPast(indices, usable, vertexCount))
+        return false;
     if (usable == 0)
         return true;
 
     const D3DMATRIX& w = setup.world;
     const D3DMATRIX all = Multiply(Multiply(w, setup.view), setup.projection);
-#if defined(__SSE2__)
-    if (g_level >= 0 && BoxOutsideSse2(all, setup.viewport, vertices, vertexCount))
+    if (BoxDrops(all, setup.viewport, vertices, vertexCount))
         return true;  // as the codes below would find
-#endif
     const D3DVECTOR origin{w._41, w._42, w._43};
     const Mapping mapping = MakeMapping(setup.viewport);
 

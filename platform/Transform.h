@@ -32,6 +32,13 @@ constexpr float kGuardBand = 1000.0f;
 bool Process(const Setup& setup, const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices,
              DWORD indexCount, std::vector<raster::Vertex>* out);
 
+// True only when Process would succeed and append nothing because the mesh
+// lies wholly beyond a side of the view (as its box shows the vector stage;
+// the plain one never answers true). Cheaper than gathering a Setup: most of a
+// frame's meshes are off the screen.
+bool OffView(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection, const D3DVIEWPORT2& viewport,
+             const D3DVERTEX* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount);
+
 // The stage's vector code: -1 the plain one (the tests' reference), 0 SSE2,
 // at most what the processor has (the best by default). The results are the
 // same bit for bit. Returns the level in use.

@@ -321,6 +321,21 @@ TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
             draws.push_back(d2);
         }
     }
+    // Depths running out of range on both sides (clamped), and rows wider
+    // than a chunk, in between the other lists.
+    {
+        State s;
+        s.zEnable = true;
+        s.cull = D3DCULL_NONE;
+        Draw d{s, 0, true, {}};
+        for (int t = 0; t < 3; ++t) {
+            const float x = 10.0f + 15 * t, y = 12.0f + 60 * t;
+            d.v.insert(d.v.end(), {Vertex{x, y, -0.4f, 1, 0xFF8090A0u, 0, 0, 0},
+                                   Vertex{x + 290, y + 20, 0.5f, 0.7f, 0xFF8090A0u, 0, 3, 0.5f},
+                                   Vertex{x + 30, y + 70, 1.3f, 0.9f, 0xFF8090A0u, 0, 0.2f, 2}});
+        }
+        draws.insert(draws.begin() + 9, d);
+    }
     // Two targets, drawn in turn, and a viewport cut on one of them.
     auto draw = [&](bool queued, bool deferred, int threads, Buffers* b, Buffers* other) {
         platform::raster::SetDeferredShading(deferred);

@@ -562,30 +562,46 @@ TEST(VectorStage, MatchesThePlainStageBitForBit)
     world._43 = 0.5f;
     const int best = platform::tnl::SetVectorLevel(99);
     ASSERT_GE(best, -1);
+    // Every vector level against the plain stage on one draw; the plain result.
+    auto compare = [&](const std::vector<D3DLIGHT2>& lights, const D3DVERTEX* v, DWORD count, const std::string& what) {
+        platform::tnl::Setup setup = WhiteSetup(160, 120);
+        setup.world = world;
+        setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
+        setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
+        setup.ambient = 0x204060;
+        setup.lights = lights;
+        std::vector<WORD> indices(count);
+        for (DWORD i = 0; i < count; ++i)
+            indices[i] = static_cast<WORD>(i);
+        std::vector<Vertex> plain, vector;
+        platform::tnl::SetVectorLevel(-1);
+        EXPECT_TRUE(platform::tnl::Process(setup, v, count, indices.data(), count, &plain));
+        for (int level = 0; level <= best; ++level) {
+            platform::tnl::SetVectorLevel(level);
+            vector.clear();
+            EXPECT_TRUE(platform::tnl::Process(setup, v, count, indices.data(), count, &vector));
+            EXPECT_EQ(vector.size(), plain.size()) << what << " lights " << lights.size();
+            EXPECT_TRUE(vector.size() == plain.size() &&
+                        (plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0))
+                << what << " lights " << lights.size() << " level " << level;
+        }
+        return plain;
+    };
     for (const auto& lights : lightSets) {
         for (const Triangle& t : triangles) {
-            platform::tnl::Setup setup = WhiteSetup(160, 120);
-            setup.world = world;
-            setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
-            setup.material = Material(0.8f, 0.6f, 0.4f, 0.5f);
-            setup.ambient = 0x204060;
-            setup.lights = lights;
-            const WORD indices[3] = {0, 1, 2};
-            std::vector<Vertex> plain, vector;
-            platform::tnl::SetVectorLevel(-1);
-            ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &plain));
-            for (int level = 0; level <= best; ++level) {
-                platform::tnl::SetVectorLevel(level);
-                vector.clear();
-                ASSERT_TRUE(platform::tnl::Process(setup, t.v, 3, indices, 3, &vector));
-                ASSERT_EQ(vector.size(), plain.size()) << t.name << " lights " << lights.size();
-                EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0)
-                    << t.name << " lights " << lights.size() << " level " << level;
-            }
+            const std::vector<Vertex> plain = compare(lights, t.v, 3, t.name);
             if (std::string(t.name) == "inside") {
                 EXPECT_EQ(plain.size(), 3u);
             }
         }
+        // The triangles as one mesh, and as one without its last: vertices
+        // lit four at a time, whose lanes differ (in and out of a light's
+        // range, NaN, a zero normal), and a group of fewer at the end.
+        std::vector<D3DVERTEX> mesh;
+        for (const Triangle& t : triangles)
+            mesh.insert(mesh.end(), t.v, t.v + 3);
+        for (const DWORD count : {DWORD(mesh.size()), DWORD(mesh.size() - 3)})
+            EXPECT_GT(compare(lights, mesh.data(), count, "mesh of " + std::to_string(count)).size(), 9u);
     }
     platform::tnl::SetVectorLevel(best);
 }
@@ -606,7 +622,7 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
     setup.viewport = {44, 0, 0, 160, 120, -1.2f, 0.9f, 2.4f, 1.8f, 0, 1};
     setup.lights = {Light(D3DLIGHT_DIRECTIONAL, {}, 0.6f)};
     const int best = platform::tnl::SetVectorLevel(99);
-    int dropped = 0, drawn = 0;
+    int dropped = 0, drawn = 0, offView = 0;
     for (int mesh = 0; mesh < 3000; ++mesh) {
         const int count = 1 + static_cast<int>(random() % 40);
         const float cx = spread(random), cy = spread(random), cz = depth(random), r = size(random);
@@ -641,12 +657,19 @@ TEST(VectorStage, DropsAndRefusesTheMeshesThePlainStageDoes)
                 << "mesh " << mesh;
             ASSERT_EQ(vector.size(), plain.size()) << "mesh " << mesh;
             EXPECT_TRUE(plain.empty() || std::memcmp(vector.data(), plain.data(), plain.size() * sizeof(Vertex)) == 0) << "mesh " << mesh;
+            // The device's early drop: only meshes the stage accepts and draws nothing of.
+            if (platform::tnl::OffView(setup.world, setup.view, setup.projection, setup.viewport, v.data(),
+                                       static_cast<DWORD>(count), indices.data(), static_cast<DWORD>(indices.size()))) {
+                EXPECT_TRUE(plainOk && plain.empty()) << "mesh " << mesh;
+                offView += level == best;
+            }
         }
         (plain.empty() ? dropped : drawn) += plainOk;
     }
     platform::tnl::SetVectorLevel(best);
     EXPECT_GT(dropped, 500);
     EXPECT_GT(drawn, 300);
+    EXPECT_GT(offView, best >= 0 ? 400 : -1);
 }
 
 }  // namespace
