@@ -703,6 +703,16 @@ BRAMWOLD_AVX512_EXACT inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t
     return t;
 }
 
+// The texels at index's lanes in `in`; eight lanes' gather where the others
+// are all out (a gather costs its lanes whether masked or not).
+BRAMWOLD_AVX512_EXACT inline __m512i GatherTexels(const uint32_t* texels, __m512i index, __mmask16 in)
+{
+    if (in >> 8)
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), in, index, texels, 4);
+    return _mm512_zextsi256_si512(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), static_cast<__mmask8>(in),
+                                                               _mm512_castsi512_si256(index), texels, 4));
+}
+
 // The lesser of lane 0 and lane last of v.
 BRAMWOLD_AVX512_EXACT inline int LesserEnd(__m512i v, __m512i last)
 {
@@ -782,9 +792,13 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
             const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
             const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
             const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
-            const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
             const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
-            const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            // A pass of eight pixels or fewer (most of a short span's) gathers half.
+            __m512i topB = zero, botB = zero;
+            if (inHi) {
+                topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
+                botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            }
             t00 = _mm512_permutex2var_epi32(topA, even, topB);
             t10 = _mm512_permutex2var_epi32(topA, odd, topB);
             t01 = _mm512_permutex2var_epi32(botA, even, botB);
@@ -795,10 +809,10 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
             const __m512i ra = _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), tw16);
             const __m512i rb =
                 _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), tw16);
-            t00 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xa), texels, 4);
-            t10 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xb), texels, 4);
-            t01 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xa), texels, 4);
-            t11 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xb), texels, 4);
+            t00 = GatherTexels(texels, _mm512_add_epi32(ra, xa), in);
+            t10 = GatherTexels(texels, _mm512_add_epi32(ra, xb), in);
+            t01 = GatherTexels(texels, _mm512_add_epi32(rb, xa), in);
+            t11 = GatherTexels(texels, _mm512_add_epi32(rb, xb), in);
         }
         const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
         const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16));
@@ -862,11 +876,12 @@ struct ExactPositions {
         return _mm512_cvtepi64_epi32(
             _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), _mm512_set1_epi64(-256)), most));
     }
-    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16, __m512i* ix, __m512i* iy) const
+    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16 in, __m512i* ix, __m512i* iy) const
     {
         const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
-        __m256i hx[2], hy[2];
-        for (int h = 0; h < 2; ++h) {
+        __m256i hx[2] = {}, hy[2] = {};
+        // The divisions of the second eight only where there are pixels.
+        for (int h = 0; h < (in >> 8 ? 2 : 1); ++h) {
             __m512i X, Y;
             TexelFixedEight(planes, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + j + 8 * h)), k8), cy, &X, &Y);
             hx[h] = Clamp(X, mostX);
