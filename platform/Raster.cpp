@@ -999,6 +999,21 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
     }
 }
 
+// CopySpan without a mask, sixteen pixels a pass, the last pass masked.
+BRAMWOLD_AVX512 void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; i += 16) {
+        const int left = n - i;
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i c = _mm512_maskz_loadu_epi32(in, src + i);
+        // Top five, six and five bits of red, green and blue in place, as Pack.
+        const __m512i r = _mm512_and_si512(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0xF800));
+        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(c, 5), _mm512_set1_epi32(0x07E0));
+        const __m512i b = _mm512_and_si512(_mm512_srli_epi32(c, 3), _mm512_set1_epi32(0x001F));
+        _mm256_mask_storeu_epi16(dst + i, in, _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b)));
+    }
+}
+
 BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t id)
 {
     const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
@@ -1019,14 +1034,16 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
 using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*);
+using CopyFn = void (*)(uint16_t*, const uint32_t*, int);
 using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    // These three null below AVX-512, which filters whole spans with their
+    // These four null below AVX-512, which filters whole spans with their
     // positions worked out in its registers.
     BilinearRunFn bilinearRun;
     ExactRunFn exactRun;
+    CopyFn copy;
     RunEndFn runEnd;
     FilterInteriorFn filterInterior;  // below AVX-512
     DepthRunFn depthRun;
@@ -1035,10 +1052,10 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx512, &RunEndAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
     if (level >= 1)
-        return {nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
+        return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -2011,6 +2028,18 @@ inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
     return x;
 }
 
+// A shaded run's colours onto the target, as CopySpan without a mask.
+inline void CopyRun(uint16_t* dst, const uint32_t* src, int n)
+{
+#if defined(__SSE2__)
+    if (g_kernels.copy) {
+        g_kernels.copy(dst, src, n);
+        return;
+    }
+#endif
+    CopySpan(dst, src, nullptr, n);
+}
+
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
 struct VisibilityBuffer::Entry {
     Shader shader;
@@ -2120,7 +2149,7 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                 for (int p = x; p < end;) {
                     const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
                     const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    CopySpan(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), nullptr, n);
+                    CopyRun(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), n);
                     p += n;
                 }
                 std::fill(ids + x, ids + end, 0u);
