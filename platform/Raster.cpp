@@ -647,6 +647,7 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 // Thirty-two pixels a pass, the last pass masked to the run.
@@ -709,15 +710,19 @@ BRAMWOLD_AVX512 void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz
     }
 }
 
-BRAMWOLD_AVX512 inline __m512i Eight(int64_t a, int64_t d)
-{
-    return _mm512_add_epi64(_mm512_set1_epi64(a),
-                            _mm512_mullo_epi64(_mm512_set1_epi64(d), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
-}
+// The bilinear kernels: no multiply-add may fuse the scalar operations'
+// roundings away (GCC inlines only between functions of one setting, so all
+// of them have it; clang's pragma in a body holds wherever it is inlined).
+#if defined(__clang__)
+#define BRAMWOLD_NO_FP_CONTRACT
+#else
+#define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#endif
+#define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
 
 // Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
-BRAMWOLD_AVX512 inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx, __m512i iwx,
-                                       __m512i wy, __m512i iwy, bool modulate, __m512i d)
+BRAMWOLD_AVX512_EXACT inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx,
+                                             __m512i iwx, __m512i wy, __m512i iwy, bool modulate, __m512i d)
 {
     const __m512i low = _mm512_set1_epi32(0x00FF00FF);
     const __m512i h0 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t00, low), iwx),
@@ -734,11 +739,30 @@ BRAMWOLD_AVX512 inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __
     return t;
 }
 
-// The same filter at given texel positions (24.8, clamped to -256..size * 256
-// as the spans clamp them), the edge clamps included: a span's pixels in one
-// call whatever its pieces. The pixel i's diffuse colour is c + i dc.
-BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, const int32_t* px, const int32_t* py, int n,
-                                    bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out)
+// The texels at index's lanes in `in`; eight lanes' gather where the others
+// are all out (a gather costs its lanes whether masked or not).
+BRAMWOLD_AVX512_EXACT inline __m512i GatherTexels(const uint32_t* texels, __m512i index, __mmask16 in)
+{
+    if (in >> 8)
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), in, index, texels, 4);
+    return _mm512_zextsi256_si512(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), static_cast<__mmask8>(in),
+                                                               _mm512_castsi512_si256(index), texels, 4));
+}
+
+// The lesser of lane 0 and lane last of v.
+BRAMWOLD_AVX512_EXACT inline int LesserEnd(__m512i v, __m512i last)
+{
+    return std::min(_mm512_cvtsi512_si32(v), _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(last, v)));
+}
+
+// The bilinear filter at texel positions (24.8, clamped to -256..size * 256
+// as the spans clamp them) that positions(j, in, &ix, &iy) gives sixteen a
+// pass, the edge clamps included: a span's pixels in one call whatever its
+// pieces. The pixel i's diffuse colour is c + i dc.
+template <typename Positions>
+BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
+                                            bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
+                                            uint32_t* out)
 {
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
@@ -763,19 +787,54 @@ BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, cons
     for (int j = 0; j < n; j += 16) {
         const int left = n - j;
         const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const __m512i ix = _mm512_maskz_loadu_epi32(in, px + j), iy = _mm512_maskz_loadu_epi32(in, py + j);
+        __m512i ix, iy;
+        positions(j, in, &ix, &iy);
         const __m512i tx = _mm512_srai_epi32(ix, 8), ty = _mm512_srai_epi32(iy, 8);
         const __mmask16 inside = _mm512_cmplt_epu32_mask(ix, xIn) & _mm512_cmplt_epu32_mask(iy, yIn);
         __m512i t00, t10, t01, t11;
-        if ((inside & in) == in) {
+        // Where the pass's texels, edge clamps included, lie in 16 columns of
+        // two rows (a span magnified, or along a texture row), the two rows
+        // are loaded once and each texel picked from them by a permutation:
+        // the gathers take far longer. The window starts at the lesser of the
+        // first and last pixels' texels (the least where the positions run
+        // one way), and every pixel is checked to lie in it.
+        const __m512i last = _mm512_set1_epi32(std::min(left, 16) - 1);
+        const int loX = std::clamp(LesserEnd(tx, last), 0, tw - 1), loY = std::clamp(LesserEnd(ty, last), 0, th - 1);
+        const __m512i x0 = _mm512_set1_epi32(loX), y0 = _mm512_set1_epi32(loY);
+        const __m512i ca = _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(tx, zero), maxX), x0);
+        const __m512i cb =
+            _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(tx, one), zero), maxX), x0);
+        const __m512i ra = _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), y0);
+        const __m512i rb =
+            _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), y0);
+        const __mmask16 inWindow =
+            _mm512_cmple_epu32_mask(_mm512_or_si512(ca, cb), _mm512_set1_epi32(15)) &
+            _mm512_cmple_epu32_mask(_mm512_or_si512(ra, rb), one);
+        if ((inWindow & in) == in) {
+            const int width = tw - loX;
+            const auto columns = width >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << width) - 1);
+            const uint32_t* rowA = texels + loY * tw + loX;
+            const __m512i a = _mm512_maskz_loadu_epi32(columns, rowA);
+            const __m512i b = _mm512_maskz_loadu_epi32(columns, loY + 1 < th ? rowA + tw : rowA);
+            // Indices 0-15 pick from row a, 16-31 from row b.
+            const __m512i ra16 = _mm512_slli_epi32(ra, 4), rb16 = _mm512_slli_epi32(rb, 4);
+            t00 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, ra16), b);
+            t10 = _mm512_permutex2var_epi32(a, _mm512_or_si512(cb, ra16), b);
+            t01 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, rb16), b);
+            t11 = _mm512_permutex2var_epi32(a, _mm512_or_si512(cb, rb16), b);
+        } else if ((inside & in) == in) {
             // Each pixel's two texels of a row are one 64-bit load.
             const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(ty, tw16), tx);
             const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
             const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
             const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
-            const __m512i topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
             const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
-            const __m512i botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            // A pass of eight pixels or fewer (most of a short span's) gathers half.
+            __m512i topB = zero, botB = zero;
+            if (inHi) {
+                topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
+                botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
+            }
             t00 = _mm512_permutex2var_epi32(topA, even, topB);
             t10 = _mm512_permutex2var_epi32(topA, odd, topB);
             t01 = _mm512_permutex2var_epi32(botA, even, botB);
@@ -786,10 +845,10 @@ BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, cons
             const __m512i ra = _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), tw16);
             const __m512i rb =
                 _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), tw16);
-            t00 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xa), texels, 4);
-            t10 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(ra, xb), texels, 4);
-            t01 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xa), texels, 4);
-            t11 = _mm512_mask_i32gather_epi32(zero, in, _mm512_add_epi32(rb, xb), texels, 4);
+            t00 = GatherTexels(texels, _mm512_add_epi32(ra, xa), in);
+            t10 = GatherTexels(texels, _mm512_add_epi32(ra, xb), in);
+            t01 = GatherTexels(texels, _mm512_add_epi32(rb, xa), in);
+            t11 = GatherTexels(texels, _mm512_add_epi32(rb, xb), in);
         }
         const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
         const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16));
@@ -811,70 +870,183 @@ BRAMWOLD_AVX512 void FilterAtAvx512(const uint32_t* texels, int tw, int th, cons
     }
 }
 
-// The texel positions of len pixels stepped from X, Y (16.16 of 24.8 texel
-// units), clamped as the spans clamp them, eight a pass.
-BRAMWOLD_AVX512 void PositionsAvx512(int64_t X, int64_t dX, int64_t Y, int64_t dY, int len, int tw, int th,
-                                     int32_t* outX, int32_t* outY)
-{
-    __m512i Xv = Eight(X, dX), Yv = Eight(Y, dY);
-    const __m512i stepX = _mm512_set1_epi64(8 * dX), stepY = _mm512_set1_epi64(8 * dY);
-    const __m512i least = _mm512_set1_epi64(-256);
-    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
-    for (int j = 0; j < len; j += 8) {
-        const int left = len - j;
-        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
-        _mm512_mask_cvtepi64_storeu_epi32(outX + j, in,
-                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Xv, 16), least), mostX));
-        _mm512_mask_cvtepi64_storeu_epi32(outY + j, in,
-                                          _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(Yv, 16), least), mostY));
-        Xv = _mm512_add_epi64(Xv, stepX);
-        Yv = _mm512_add_epi64(Yv, stepY);
-    }
-}
-
-// The exact texel positions of n pixels from x0 on a row, eight divisions a
-// pass: Plane::At, the division and TexelFixed with the scalar operations in
-// their order, then the spans' clamp.
-// No multiply-add may fuse the scalar operations' roundings away.
-#if defined(__clang__)
-#define BRAMWOLD_NO_FP_CONTRACT
-#else
-#define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
-#endif
-BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT void
-ExactPositionsAvx512(const double* planes, int64_t x0, double cy, int n, int tw, int th, int32_t* outX, int32_t* outY)
+// TexelFixed of u / w and v / w at eight pixel centres cx of the row at cy:
+// Plane::At, the division and TexelFixed with the scalar operations in their
+// order.
+BRAMWOLD_AVX512_EXACT inline void TexelFixedEight(const double* planes, __m512d cx, double cy, __m512i* X,
+                                                  __m512i* Y)
 {
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #endif
     // planes: base, dx, dy of u, v and w.
-    const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
-    const __m512i least = _mm512_set1_epi64(-256);
-    const __m512i mostX = _mm512_set1_epi64(int64_t{tw} * 256), mostY = _mm512_set1_epi64(int64_t{th} * 256);
-    for (int i = 0; i < n; i += 8) {
+    __m512d t[3];
+    for (int k = 0; k < 3; ++k) {
+        const double* p = planes + 3 * k;
+        t[k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(p[0]), _mm512_mul_pd(_mm512_set1_pd(p[1]), cx)),
+                             _mm512_set1_pd(p[2] * cy));
+    }
+    const __mmask8 zeroW = _mm512_cmp_pd_mask(t[2], _mm512_setzero_pd(), _CMP_EQ_OQ);
+    const __m512d inv = _mm512_maskz_div_pd(static_cast<__mmask8>(~zeroW), _mm512_set1_pd(1.0), t[2]);
+    for (int k = 0; k < 2; ++k) {
+        __m512d xs =
+            _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(t[k], inv), _mm512_set1_pd(256.0)), _mm512_set1_pd(128.0));
+        xs = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, xs, _CMP_UNORD_Q), xs, _mm512_set1_pd(-256.0));
+        xs = _mm512_min_pd(_mm512_max_pd(xs, _mm512_set1_pd(-1.0e9)), _mm512_set1_pd(1.0e9));
+        const __m512d half = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, _mm512_setzero_pd(), _CMP_GE_OQ),
+                                                  _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
+        (k == 0 ? *X : *Y) = _mm512_cvttpd_epi64(_mm512_add_pd(_mm512_mul_pd(xs, _mm512_set1_pd(65536.0)), half));
+    }
+}
+
+// The exact texel positions of a row's pixels from x0 on, sixteen divisions
+// a pass in the filter's registers.
+struct ExactPositions {
+    const double* planes;
+    int64_t x0;
+    double cy;
+    __m512i mostX, mostY;
+
+    BRAMWOLD_AVX512_EXACT static __m256i Clamp(__m512i fixed, __m512i most)
+    {
+        return _mm512_cvtepi64_epi32(
+            _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), _mm512_set1_epi64(-256)), most));
+    }
+    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16 in, __m512i* ix, __m512i* iy) const
+    {
+        const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
+        __m256i hx[2] = {}, hy[2] = {};
+        // The divisions of the second eight only where there are pixels.
+        for (int h = 0; h < (in >> 8 ? 2 : 1); ++h) {
+            __m512i X, Y;
+            TexelFixedEight(planes, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + j + 8 * h)), k8), cy, &X, &Y);
+            hx[h] = Clamp(X, mostX);
+            hy[h] = Clamp(Y, mostY);
+        }
+        *ix = _mm512_inserti64x4(_mm512_castsi256_si512(hx[0]), hx[1], 1);
+        *iy = _mm512_inserti64x4(_mm512_castsi256_si512(hy[0]), hy[1], 1);
+    }
+};
+
+// A steep span's bilinear texels, each pixel's position exact.
+BRAMWOLD_AVX512_EXACT void ExactRunAvx512(const double* planes, int64_t x0, double cy, int n, const uint32_t* texels,
+                                          int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
+                                          __m128i flat, uint32_t* out)
+{
+    const ExactPositions at{planes, x0, cy, _mm512_set1_epi64(int64_t{tw} * 256), _mm512_set1_epi64(int64_t{th} * 256)};
+    FilterRun(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out);
+}
+
+// The texel positions of a run's pixels worked out in the filter's registers
+// from its pieces' lines X = base[k] + step[k] x (k the pixel's piece).
+struct PiecePositions {
+    __m512i baseX[2], stepX[2], baseY[2], stepY[2];  // pieces 0-7 and 8-15
+    int64_t x0, first;
+    int shift;
+    __m512i mostX, mostY;
+
+    BRAMWOLD_AVX512_EXACT static __m512i Line(const __m512i* base, const __m512i* step, __m512i piece, __m512i x)
+    {
+        return _mm512_add_epi64(_mm512_permutex2var_epi64(base[0], piece, base[1]),
+                                _mm512_mullo_epi64(_mm512_permutex2var_epi64(step[0], piece, step[1]), x));
+    }
+    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16, __m512i* ix, __m512i* iy) const
+    {
+        __m256i hx[2], hy[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m512i x =
+                _mm512_add_epi64(_mm512_set1_epi64(x0 + j + 8 * h), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m512i piece = _mm512_sub_epi64(_mm512_srai_epi64(x, shift), _mm512_set1_epi64(first));
+            hx[h] = ExactPositions::Clamp(Line(baseX, stepX, piece, x), mostX);
+            hy[h] = ExactPositions::Clamp(Line(baseY, stepY, piece, x), mostY);
+        }
+        *ix = _mm512_inserti64x4(_mm512_castsi256_si512(hx[0]), hx[1], 1);
+        *iy = _mm512_inserti64x4(_mm512_castsi256_si512(hy[0]), hy[1], 1);
+    }
+};
+
+// Lanes 1-7 of v[h] and lane 0 of v[1] after them: each piece's end after its start.
+BRAMWOLD_AVX512_EXACT inline __m512i NextEnd(const __m512i* v, int h)
+{
+    return h == 0 ? _mm512_alignr_epi64(v[1], v[0], 1) : _mm512_alignr_epi64(v[1], v[1], 1);
+}
+
+// A bilinear span of n pixels from x0 in pieces of step pixels (a power of
+// two, cut to the row's pixels spanLo..spanHi), as Shader::BilinearSpan
+// steps it: the pieces' exact ends eight divisions a pass, each piece's
+// fixed-point step as the scalar code works it out (all in registers: a
+// vector load of scalar stores waits for them), then the filter, at most
+// fifteen pieces at a time.
+BRAMWOLD_AVX512_EXACT void
+BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t spanLo, int64_t spanHi, int step,
+                  const uint32_t* texels, int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
+                  __m128i flat, uint32_t* out)
+{
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    constexpr int kPieces = 15;
+    const int shift = __builtin_ctz(static_cast<unsigned>(step));
+    const __m512i iota = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    PiecePositions at;
+    at.shift = shift;
+    at.mostX = _mm512_set1_epi64(int64_t{tw} * 256);
+    at.mostY = _mm512_set1_epi64(int64_t{th} * 256);
+    for (int done = 0; done < n;) {
+        const int64_t x = x0 + done;
+        const int64_t first = x >> shift;
+        const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kPieces));
+        const int len = static_cast<int>(std::min<int64_t>((first + pieces) << shift, x0 + n) - x);
+        // The pieces' ends, k of them at (first + k) << shift: the first
+        // starts at the row's first pixel in the triangle at the earliest,
+        // the last ends at its last at the latest (and the ends between lie
+        // inside the run).
+        __m512i ends[2], fx[2], fy[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m512i e = _mm512_slli_epi64(_mm512_add_epi64(_mm512_set1_epi64(first + 8 * h), iota), shift);
+            ends[h] = _mm512_min_epi64(_mm512_max_epi64(e, _mm512_set1_epi64(spanLo)), _mm512_set1_epi64(spanHi));
+            if (h == 0 || pieces >= 8)
+                TexelFixedEight(planes, _mm512_add_pd(_mm512_cvtepi64_pd(ends[h]), _mm512_set1_pd(0.5)), cy, &fx[h],
+                                &fy[h]);
+            else
+                fx[h] = fy[h] = _mm512_setzero_si512();
+        }
+        // Piece k from ends k to k + 1: its step the difference over its
+        // length (none for a piece of one pixel).
+        for (int h = 0; h < 2; ++h) {
+            const __m512i size = _mm512_sub_epi64(NextEnd(ends, h), ends[h]);
+            const __mmask8 some = _mm512_cmpgt_epi64_mask(size, _mm512_setzero_si512());
+            const __m512d inverse = _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), _mm512_cvtepi64_pd(size));
+            const __m512i dX = _mm512_maskz_cvttpd_epi64(
+                some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fx, h), fx[h])), inverse));
+            const __m512i dY = _mm512_maskz_cvttpd_epi64(
+                some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fy, h), fy[h])), inverse));
+            at.stepX[h] = dX;
+            at.stepY[h] = dY;
+            at.baseX[h] = _mm512_sub_epi64(fx[h], _mm512_mullo_epi64(dX, ends[h]));
+            at.baseY[h] = _mm512_sub_epi64(fy[h], _mm512_mullo_epi64(dY, ends[h]));
+        }
+        at.x0 = x;
+        at.first = first;
+        // The diffuse colour of the part's first pixel, as the lanes step it.
+        const __m128i cPart = _mm_add_epi32(c, _mm_mullo_epi32(dc, _mm_set1_epi32(done)));
+        FilterRun(texels, tw, th, at, len, modulate, gouraud, cPart, dc, flat, out + done);
+        done += len;
+    }
+}
+
+// CopySpan without a mask, sixteen pixels a pass, the last pass masked.
+BRAMWOLD_AVX512 void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
+{
+    for (int i = 0; i < n; i += 16) {
         const int left = n - i;
-        const __mmask8 in = left >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << left) - 1);
-        const __m512d cx = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + i)), k8);
-        __m512d t[3];
-        for (int k = 0; k < 3; ++k) {
-            const double* p = planes + 3 * k;
-            t[k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(p[0]), _mm512_mul_pd(_mm512_set1_pd(p[1]), cx)),
-                                 _mm512_set1_pd(p[2] * cy));
-        }
-        const __mmask8 zeroW = _mm512_cmp_pd_mask(t[2], _mm512_setzero_pd(), _CMP_EQ_OQ);
-        const __m512d inv = _mm512_maskz_div_pd(static_cast<__mmask8>(~zeroW), _mm512_set1_pd(1.0), t[2]);
-        for (int k = 0; k < 2; ++k) {
-            __m512d xs = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(t[k], inv), _mm512_set1_pd(256.0)),
-                                       _mm512_set1_pd(128.0));
-            xs = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, xs, _CMP_UNORD_Q), xs, _mm512_set1_pd(-256.0));
-            xs = _mm512_min_pd(_mm512_max_pd(xs, _mm512_set1_pd(-1.0e9)), _mm512_set1_pd(1.0e9));
-            const __m512d half = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, _mm512_setzero_pd(), _CMP_GE_OQ),
-                                                      _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
-            const __m512i fixed = _mm512_cvttpd_epi64(_mm512_add_pd(_mm512_mul_pd(xs, _mm512_set1_pd(65536.0)), half));
-            const __m512i clamped =
-                _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), least), k == 0 ? mostX : mostY);
-            _mm512_mask_cvtepi64_storeu_epi32((k == 0 ? outX : outY) + i, in, clamped);
-        }
+        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __m512i c = _mm512_maskz_loadu_epi32(in, src + i);
+        // Top five, six and five bits of red, green and blue in place, as Pack.
+        const __m512i r = _mm512_and_si512(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0xF800));
+        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(c, 5), _mm512_set1_epi32(0x07E0));
+        const __m512i b = _mm512_and_si512(_mm512_srli_epi32(c, 3), _mm512_set1_epi32(0x001F));
+        _mm256_mask_storeu_epi16(dst + i, in, _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b)));
     }
 }
 
@@ -896,15 +1068,18 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
 #endif
 
 using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
-using ExactPositionsFn = void (*)(const double*, int64_t, double, int, int, int, int32_t*, int32_t*);
-using PositionsFn = void (*)(int64_t, int64_t, int64_t, int64_t, int, int, int, int32_t*, int32_t*);
-using FilterAtFn = void (*)(const uint32_t*, int, int, const int32_t*, const int32_t*, int, bool, bool, __m128i,
+using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*);
+using CopyFn = void (*)(uint16_t*, const uint32_t*, int);
+using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
+                               bool, bool, __m128i, __m128i, __m128i, uint32_t*);
 
 struct Kernels {
-    FilterAtFn filterAt;  // these four null below AVX-512, which filters whole spans
-    PositionsFn positions;
-    ExactPositionsFn exactPositions;
+    // These four null below AVX-512, which filters whole spans with their
+    // positions worked out in its registers.
+    BilinearRunFn bilinearRun;
+    ExactRunFn exactRun;
+    CopyFn copy;
     RunEndFn runEnd;
     FilterInteriorFn filterInterior;  // below AVX-512
     DepthRunFn depthRun;
@@ -913,8 +1088,7 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&FilterAtAvx512, &PositionsAvx512, &ExactPositionsAvx512, &RunEndAvx512, &FilterInteriorAvx2,
-                &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
     if (level >= 1)
         return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
     return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
@@ -1252,6 +1426,18 @@ struct Shader {
     {
         const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
+        const bool modulate = mod || !flatColor;
+        const __m128i flatD =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), _mm_setzero_si128());
+        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+        __m128i C = flatD, dC = flatD;
+        if (!flatColor)
+            DiffuseLanes(anchor, skip, cy, &C, &dC);
+        if (g_kernels.exactRun) {
+            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
+            g_kernels.exactRun(planes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src);
+            return;
+        }
         // Two pixels a division, with Plane::At's operations in its order.
         const auto at = [cy](const Plane& p, __m128d cx) {
             return _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.base), _mm_mul_pd(_mm_set1_pd(p.dx), cx)),
@@ -1261,11 +1447,7 @@ struct Shader {
             texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
             texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
         };
-        if (g_kernels.exactPositions) {
-            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.exactPositions(planes, x0, cy, n, tw, th, texelX, texelY);
-        }
-        for (int i = 0; i < n && !g_kernels.exactPositions; i += 2) {
+        for (int i = 0; i < n; i += 2) {
             const double cx0 = static_cast<double>(x0 + i) + 0.5;
             const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
             const __m128d ww = at(pw, cx);
@@ -1274,17 +1456,6 @@ struct Shader {
             put(i, _mm_cvtsd_f64(u), _mm_cvtsd_f64(v));
             if (i + 1 < n)
                 put(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(u, u)), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
-        }
-        const bool modulate = mod || !flatColor;
-        const __m128i flatD =
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), _mm_setzero_si128());
-        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
-        __m128i C = flatD, dC = flatD;
-        if (!flatColor)
-            DiffuseLanes(anchor, skip, cy, &C, &dC);
-        if (g_kernels.filterAt) {
-            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
-            return;
         }
         const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
         // The pixel's left and right texels of its two rows, each in 64 bits.
@@ -1393,6 +1564,12 @@ struct Shader {
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
+        if (g_kernels.bilinearRun) {
+            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
+            g_kernels.bilinearRun(planes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
+                                  flatD, src);
+            return;
+        }
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
         const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
         const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
@@ -1438,14 +1615,6 @@ struct Shader {
             endAt = pe;
             X = XS + dX * (px - ps);
             Y = YS + dY * (px - ps);
-#if defined(__SSE2__)
-            if (g_kernels.filterAt) {
-                // Positions only; the span is filtered at once below.
-                g_kernels.positions(X, dX, Y, dY, len, tw, th, texelX + i, texelY + i);
-                i += len;
-                continue;
-            }
-#endif
             // The pixels whose texel pairs lie inside the texture are a run of
             // the piece (the position is linear in it): filtered without clamps.
             int innerLo = 0, innerHi = -1;
@@ -1525,10 +1694,6 @@ struct Shader {
 #endif
             }
         }
-#if defined(__SSE2__)
-        if (g_kernels.filterAt)
-            g_kernels.filterAt(texels, tw, th, texelX, texelY, n, modulate, !flatColor, C, dC, flatD, src);
-#endif
     }
 
     // The first pass: ids set to this triangle's where keep is.
@@ -1900,6 +2065,18 @@ inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
     return x;
 }
 
+// A shaded run's colours onto the target, as CopySpan without a mask.
+inline void CopyRun(uint16_t* dst, const uint32_t* src, int n)
+{
+#if defined(__SSE2__)
+    if (g_kernels.copy) {
+        g_kernels.copy(dst, src, n);
+        return;
+    }
+#endif
+    CopySpan(dst, src, nullptr, n);
+}
+
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
 struct VisibilityBuffer::Entry {
     Entry(const Target& t, const State& s, const Texture* tex, const Vertex* v, int64_t first, size_t at)
@@ -2051,7 +2228,7 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                 for (int p = x; p < end;) {
                     const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
                     const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    CopySpan(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), nullptr, n);
+                    CopyRun(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), n);
                     p += n;
                 }
                 std::fill(ids + x, ids + end, 0u);

@@ -206,11 +206,13 @@ TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
 // A ground running from the viewer's feet to far away, its texture repeated
 // past both edges (where the filter clamps) and lit by corner: steep enough
 // that the texel position is exact at every pixel near the viewer, and
-// shallow enough further off for pieces.
+// shallow enough further off for pieces. Every vector level draws it to the
+// bit as the SSE2 code does.
 TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
 {
     const Scene scene;
     const int best = std::max(platform::raster::SetVectorLevel(2), 0);
+    std::vector<uint16_t> firstLevel[2];
     for (int combination = 0; combination < 2 * (best + 1); ++combination) {
         const bool lit = combination % 2 == 1;
         platform::raster::SetVectorLevel(combination / 2);
@@ -249,6 +251,10 @@ TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
         EXPECT_EQ(ref.depth, now.depth);
         EXPECT_GT(drawn, kW * kH / 3);
         EXPECT_LT(differing, drawn / 50) << differing;
+        if (combination < 2)
+            firstLevel[lit] = now.color;
+        else
+            EXPECT_EQ(now.color, firstLevel[lit]) << "level " << combination / 2 << (lit ? ", lit" : "");
     }
     platform::raster::SetVectorLevel(best);
 }
