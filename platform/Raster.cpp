@@ -720,6 +720,16 @@ BRAMWOLD_AVX512 void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz
 #endif
 #define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
 
+// Pack of sixteen colours: the top five, six and five bits of red, green and
+// blue in place.
+BRAMWOLD_AVX512_EXACT inline __m256i Pack16(__m512i c)
+{
+    const __m512i r = _mm512_and_si512(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0xF800));
+    const __m512i g = _mm512_and_si512(_mm512_srli_epi32(c, 5), _mm512_set1_epi32(0x07E0));
+    const __m512i b = _mm512_and_si512(_mm512_srli_epi32(c, 3), _mm512_set1_epi32(0x001F));
+    return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b));
+}
+
 // Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
 BRAMWOLD_AVX512_EXACT inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx,
                                              __m512i iwx, __m512i wy, __m512i iwy, bool modulate, __m512i d)
@@ -758,11 +768,12 @@ BRAMWOLD_AVX512_EXACT inline int LesserEnd(__m512i v, __m512i last)
 // The bilinear filter at texel positions (24.8, clamped to -256..size * 256
 // as the spans clamp them) that positions(j, in, &ix, &iy) gives sixteen a
 // pass, the edge clamps included: a span's pixels in one call whatever its
-// pieces. The pixel i's diffuse colour is c + i dc.
+// pieces. The pixel i's diffuse colour is c + i dc. The colours go to out,
+// or packed straight onto target where it is given.
 template <typename Positions>
 BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
                                             bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                            uint32_t* out)
+                                            uint32_t* out, uint16_t* target)
 {
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
@@ -866,7 +877,11 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
         const __m512i rbv = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
         const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
                                     _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
-        _mm512_mask_storeu_epi32(out + j, in, _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8)));
+        const __m512i colours = _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8));
+        if (target)
+            _mm256_mask_storeu_epi16(target + j, in, Pack16(colours));
+        else
+            _mm512_mask_storeu_epi32(out + j, in, colours);
     }
 }
 
@@ -931,10 +946,10 @@ struct ExactPositions {
 // A steep span's bilinear texels, each pixel's position exact.
 BRAMWOLD_AVX512_EXACT void ExactRunAvx512(const double* planes, int64_t x0, double cy, int n, const uint32_t* texels,
                                           int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
-                                          __m128i flat, uint32_t* out)
+                                          __m128i flat, uint32_t* out, uint16_t* target)
 {
     const ExactPositions at{planes, x0, cy, _mm512_set1_epi64(int64_t{tw} * 256), _mm512_set1_epi64(int64_t{th} * 256)};
-    FilterRun(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out);
+    FilterRun(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
 // The texel positions of a run's pixels worked out in the filter's registers
@@ -980,7 +995,7 @@ BRAMWOLD_AVX512_EXACT inline __m512i NextEnd(const __m512i* v, int h)
 BRAMWOLD_AVX512_EXACT void
 BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t spanLo, int64_t spanHi, int step,
                   const uint32_t* texels, int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
-                  __m128i flat, uint32_t* out)
+                  __m128i flat, uint32_t* out, uint16_t* target)
 {
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -1030,23 +1045,19 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
         at.first = first;
         // The diffuse colour of the part's first pixel, as the lanes step it.
         const __m128i cPart = _mm_add_epi32(c, _mm_mullo_epi32(dc, _mm_set1_epi32(done)));
-        FilterRun(texels, tw, th, at, len, modulate, gouraud, cPart, dc, flat, out + done);
+        FilterRun(texels, tw, th, at, len, modulate, gouraud, cPart, dc, flat, out + done,
+                  target ? target + done : nullptr);
         done += len;
     }
 }
 
 // CopySpan without a mask, sixteen pixels a pass, the last pass masked.
-BRAMWOLD_AVX512 void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
+BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
 {
     for (int i = 0; i < n; i += 16) {
         const int left = n - i;
         const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const __m512i c = _mm512_maskz_loadu_epi32(in, src + i);
-        // Top five, six and five bits of red, green and blue in place, as Pack.
-        const __m512i r = _mm512_and_si512(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0xF800));
-        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(c, 5), _mm512_set1_epi32(0x07E0));
-        const __m512i b = _mm512_and_si512(_mm512_srli_epi32(c, 3), _mm512_set1_epi32(0x001F));
-        _mm256_mask_storeu_epi16(dst + i, in, _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b)));
+        _mm256_mask_storeu_epi16(dst + i, in, Pack16(_mm512_maskz_loadu_epi32(in, src + i)));
     }
 }
 
@@ -1069,10 +1080,10 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
 
 using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
-                            __m128i, __m128i, uint32_t*);
+                            __m128i, __m128i, uint32_t*, uint16_t*);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int);
 using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
-                               bool, bool, __m128i, __m128i, __m128i, uint32_t*);
+                               bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
 struct Kernels {
     // These four null below AVX-512, which filters whole spans with their
@@ -1194,6 +1205,9 @@ struct Shader {
     int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
     int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
     uint32_t recordId = 0;  // the first pass of deferred shading records this id, not colours
+    // Where resolving gives the span's pixels of the target, the AVX-512
+    // bilinear kernels pack their colours straight onto it (Shade returns null).
+    uint16_t* target = nullptr;
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
@@ -1283,6 +1297,10 @@ struct Shader {
             const uint32_t* texels = tex->argb;
             if (bilinear) {
                 BilinearSpan(anchor, skip, n, cy);
+#if defined(__SSE2__)
+                if (target && g_kernels.bilinearRun)  // and exactRun: both AVX-512's
+                    return nullptr;
+#endif
                 return src;
             }
             if (!perspective) {
@@ -1435,7 +1453,7 @@ struct Shader {
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.exactRun) {
             const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.exactRun(planes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src);
+            g_kernels.exactRun(planes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
             return;
         }
         // Two pixels a division, with Plane::At's operations in its order.
@@ -1567,7 +1585,7 @@ struct Shader {
         if (g_kernels.bilinearRun) {
             const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
             g_kernels.bilinearRun(planes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
-                                  flatD, src);
+                                  flatD, src, target);
             return;
         }
         const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
@@ -2228,7 +2246,10 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                 for (int p = x; p < end;) {
                     const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
                     const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    CopyRun(dst + p, sh.Shade(anchor, static_cast<int>(p - anchor), n, cy), n);
+                    sh.target = dst + p;
+                    if (const uint32_t* span = sh.Shade(anchor, static_cast<int>(p - anchor), n, cy))
+                        CopyRun(dst + p, span, n);
+                    sh.target = nullptr;
                     p += n;
                 }
                 std::fill(ids + x, ids + end, 0u);
