@@ -650,29 +650,15 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// Thirty-two pixels a pass, the last pass masked to the run.
-BRAMWOLD_AVX512 void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
-{
-    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                             _mm512_set1_epi32(Lane(dz)));
-    __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(z + 32768)), steps);
-    __m512i zb = _mm512_add_epi32(za, _mm512_set1_epi32(Lane(16 * dz)));
-    const __m512i step = _mm512_set1_epi32(Lane(32 * dz));
-    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
-    for (int i = 0; i < n; i += 32) {
-        const int left = n - i;
-        const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-        const __m512i zv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
-                                              _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
-        const __m512i old = _mm512_maskz_loadu_epi16(in, stored + i);
-        const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
-        _mm512_mask_storeu_epi16(stored + i, pass, zv);
-        _mm512_mask_storeu_epi32(ids + i, static_cast<__mmask16>(pass), idv);
-        _mm512_mask_storeu_epi32(ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
-        za = _mm512_add_epi32(za, step);
-        zb = _mm512_add_epi32(zb, step);
-    }
-}
+// The bilinear kernels and the depth pass's first depths: no multiply-add may fuse the scalar operations'
+// roundings away (GCC inlines only between functions of one setting, so all
+// of them have it; clang's pragma in a body holds wherever it is inlined).
+#if defined(__clang__)
+#define BRAMWOLD_NO_FP_CONTRACT
+#else
+#define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
+#endif
+#define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
 
 // One row's run of the depth pass of a triangle: n pixels from stored and
 // ids, the first one's depth z in 16.16 fixed point.
@@ -683,42 +669,51 @@ struct DepthRow {
     int n;
 };
 
-// DepthRunAvx512 over a triangle's rows, its depth steps set up once.
-BRAMWOLD_AVX512 void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+// A triangle's depth steps in the kernel's lanes, set up once for its rows.
+struct DepthSteps {
+    __m512i steps, half, step, idv;
+};
+
+BRAMWOLD_AVX512_EXACT inline DepthSteps MakeDepthSteps(int64_t dz, uint32_t id)
 {
-    const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                             _mm512_set1_epi32(Lane(dz)));
-    const __m512i half = _mm512_set1_epi32(Lane(16 * dz)), step = _mm512_set1_epi32(Lane(32 * dz));
-    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
-    for (const DepthRow* r = rows; r != rows + count; ++r) {
-        __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(r->z + 32768)), steps);
-        __m512i zb = _mm512_add_epi32(za, half);
-        for (int i = 0; i < r->n; i += 32) {
-            const int left = r->n - i;
-            const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-            const __m512i zv = _mm512_inserti64x4(
-                _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
-                _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
-            const __m512i old = _mm512_maskz_loadu_epi16(in, r->stored + i);
-            const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
-            _mm512_mask_storeu_epi16(r->stored + i, pass, zv);
-            _mm512_mask_storeu_epi32(r->ids + i, static_cast<__mmask16>(pass), idv);
-            _mm512_mask_storeu_epi32(r->ids + i + 16, static_cast<__mmask16>(pass >> 16), idv);
-            za = _mm512_add_epi32(za, step);
-            zb = _mm512_add_epi32(zb, step);
-        }
+    return {_mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                               _mm512_set1_epi32(Lane(dz))),
+            _mm512_set1_epi32(Lane(16 * dz)), _mm512_set1_epi32(Lane(32 * dz)), _mm512_set1_epi32(static_cast<int>(id))};
+}
+
+// One row's passes of the depth kernel.
+BRAMWOLD_AVX512_EXACT inline void DepthRowAvx512(const DepthSteps& k, uint16_t* stored, uint32_t* ids, int64_t z, int n)
+{
+    __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(z + 32768)), k.steps);
+    __m512i zb = _mm512_add_epi32(za, k.half);
+    for (int i = 0; i < n; i += 32) {
+        const int left = n - i;
+        const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
+        const __m512i zv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
+                                              _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
+        const __m512i old = _mm512_maskz_loadu_epi16(in, stored + i);
+        const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
+        _mm512_mask_storeu_epi16(stored + i, pass, zv);
+        _mm512_mask_storeu_epi32(ids + i, static_cast<__mmask16>(pass), k.idv);
+        _mm512_mask_storeu_epi32(ids + i + 16, static_cast<__mmask16>(pass >> 16), k.idv);
+        za = _mm512_add_epi32(za, k.step);
+        zb = _mm512_add_epi32(zb, k.step);
     }
 }
 
-// The bilinear kernels: no multiply-add may fuse the scalar operations'
-// roundings away (GCC inlines only between functions of one setting, so all
-// of them have it; clang's pragma in a body holds wherever it is inlined).
-#if defined(__clang__)
-#define BRAMWOLD_NO_FP_CONTRACT
-#else
-#define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
-#endif
-#define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
+// Thirty-two pixels a pass, the last pass masked to the run.
+BRAMWOLD_AVX512_EXACT void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+{
+    DepthRowAvx512(MakeDepthSteps(dz, id), stored, ids, z, n);
+}
+
+// DepthRunAvx512 over a triangle's rows, its depth steps set up once.
+BRAMWOLD_AVX512_EXACT void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+{
+    const DepthSteps k = MakeDepthSteps(dz, id);
+    for (const DepthRow* r = rows; r != rows + count; ++r)
+        DepthRowAvx512(k, r->stored, r->ids, r->z, r->n);
+}
 
 // Pack of sixteen colours: the top five, six and five bits of red, green and
 // blue in place.
@@ -2033,6 +2028,124 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
     return true;
 }
 
+#if defined(__SSE2__)
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// The depth pass of a triangle's rows from row on (at most 64, the edges at
+// row), in its common case, in AVX-512: the edges stepped eight rows a pass
+// in 64-bit lanes, as Next steps them one, each row's extent (lo, hi) written,
+// its first depth worked out as Add's scalar code does, and each row whose
+// depths lie inside the range run as DepthRowsAvx512 runs it. Returns the rows
+// not empty that Row must take (bit i: row + i). The edges are left at the
+// row after, when rows is a whole number of eights.
+BRAMWOLD_AVX512_EXACT uint64_t DepthPassAvx512(TriangleEdges& edges, int64_t row, int rows, const Plane& pz,
+                                               int64_t dz, uint8_t* depthRow, int depthPitch, uint32_t* idRow,
+                                               int idPitch, int32_t* extent, uint32_t id)
+{
+    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), one = _mm512_set1_epi64(1);
+    // Lane j holds row + j. Where Next's remainder r steps by dr, eight steps
+    // carry floor((r + 8 dr) / d) at most seven: three halvings find it.
+    __m512i q[3], r[3], k[3], d[3], stepQ[3], stepR[3], stepK[3];
+    __mmask8 left[3], right[3], flat[3];
+    for (int i = 0; i < 3; ++i) {
+        const TriangleEdges::Edge& ed = edges.e[i];
+        d[i] = _mm512_set1_epi64(ed.d);
+        __m512i rem = _mm512_add_epi64(_mm512_set1_epi64(ed.r), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dr)));
+        __m512i carry = _mm512_setzero_si512();
+        int64_t rem8 = 8 * ed.dr, carry8 = 8 * ed.dq;
+        for (int m = 4; m >= 1; m /= 2) {
+            const __m512i md = _mm512_set1_epi64(m * ed.d);
+            const __mmask8 over = _mm512_cmpge_epi64_mask(rem, md);
+            rem = _mm512_mask_sub_epi64(rem, over, rem, md);
+            carry = _mm512_mask_add_epi64(carry, over, carry, _mm512_set1_epi64(m));
+            if (rem8 >= m * ed.d) {
+                rem8 -= m * ed.d;
+                carry8 += m;
+            }
+        }
+        q[i] = _mm512_add_epi64(_mm512_add_epi64(_mm512_set1_epi64(ed.q), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dq))),
+                                carry);
+        r[i] = rem;
+        k[i] = _mm512_add_epi64(_mm512_set1_epi64(ed.k), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dk)));
+        stepQ[i] = _mm512_set1_epi64(carry8);
+        stepR[i] = _mm512_set1_epi64(rem8);
+        stepK[i] = _mm512_set1_epi64(8 * ed.dk);
+        left[i] = ed.kind > 0 ? 0xFF : 0;
+        right[i] = ed.kind < 0 ? 0xFF : 0;
+        flat[i] = ed.kind == 0 ? 0xFF : 0;
+    }
+    const __m512i clipL = _mm512_set1_epi64(edges.clipL), clipR = _mm512_set1_epi64(edges.clipR - 1);
+    const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFF);
+    const __m512d half = _mm512_set1_pd(0.5), base = _mm512_set1_pd(pz.base), px = _mm512_set1_pd(pz.dx),
+                  py = _mm512_set1_pd(pz.dy), scale = _mm512_set1_pd(65536.0), top = _mm512_set1_pd(65535.0 * 65536.0);
+    const __m512i dzv = _mm512_set1_epi64(dz), chunk = _mm512_set1_epi64(kChunk),
+                  zTop = _mm512_set1_epi64(int64_t{65535} << 16);
+    const DepthSteps steps = MakeDepthSteps(dz, id);
+    alignas(64) int64_t los[8], zs[8], ns[8];
+    uint64_t rest = 0;
+    for (int g = 0; g < rows; g += 8) {
+        const __mmask8 valid = rows - g >= 8 ? 0xFF : static_cast<__mmask8>((1u << (rows - g)) - 1);
+        __m512i lo = clipL, hi = clipR;
+        __mmask8 outside = 0;
+        for (int i = 0; i < 3; ++i) {
+            lo = _mm512_mask_max_epi64(lo, left[i], lo, _mm512_add_epi64(q[i], one));
+            hi = _mm512_mask_min_epi64(hi, right[i], hi, _mm512_sub_epi64(_mm512_set1_epi64(-1), q[i]));
+            outside |= flat[i] & _mm512_cmple_epi64_mask(k[i], _mm512_setzero_si512());
+            k[i] = _mm512_add_epi64(k[i], stepK[i]);
+            r[i] = _mm512_add_epi64(r[i], stepR[i]);
+            const __mmask8 carry = _mm512_cmpge_epi64_mask(r[i], d[i]);
+            q[i] = _mm512_mask_add_epi64(_mm512_add_epi64(q[i], stepQ[i]), carry, _mm512_add_epi64(q[i], stepQ[i]), one);
+            r[i] = _mm512_mask_sub_epi64(r[i], carry, r[i], d[i]);
+        }
+        hi = _mm512_mask_sub_epi64(hi, outside, lo, one);
+        // Each row's lo and hi as a pair of 32-bit values.
+        _mm512_mask_storeu_epi64(extent + 2 * g, valid,
+                                 _mm512_or_si512(_mm512_slli_epi64(hi, 32), _mm512_and_si512(lo, low32)));
+        const __m512i n = _mm512_add_epi64(_mm512_sub_epi64(hi, lo), one);
+        const __mmask8 filled = valid & _mm512_cmpgt_epi64_mask(n, _mm512_setzero_si512());
+        if (!filled)
+            continue;
+        const __m512d cx = _mm512_add_pd(_mm512_cvtepi64_pd(lo), half);
+        const __m512d cy = _mm512_add_pd(_mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(row + g), lane)), half);
+        const __m512d scaled =
+            _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(base, _mm512_mul_pd(px, cx)), _mm512_mul_pd(py, cy)), scale);
+        const __mmask8 inside =
+            _mm512_cmp_pd_mask(scaled, _mm512_setzero_pd(), _CMP_GE_OQ) & _mm512_cmp_pd_mask(scaled, top, _CMP_LT_OQ);
+        const __m512i z = _mm512_cvttpd_epi64(_mm512_maskz_add_pd(inside, scaled, half));
+        const __m512i zLast = _mm512_add_epi64(z, _mm512_mullo_epi64(dzv, _mm512_sub_epi64(n, one)));
+        const __mmask8 ok = filled & inside & _mm512_cmple_epi64_mask(n, chunk) &
+                            _mm512_cmpge_epi64_mask(_mm512_min_epi64(z, zLast), _mm512_setzero_si512()) &
+                            _mm512_cmplt_epi64_mask(_mm512_max_epi64(z, zLast), zTop);
+        rest |= static_cast<uint64_t>(filled & ~ok) << g;
+        _mm512_store_si512(los, lo);
+        _mm512_store_si512(zs, z);
+        _mm512_store_si512(ns, n);
+        for (unsigned m = ok; m; m &= m - 1) {
+            const int j = __builtin_ctz(m);
+            uint16_t* stored = reinterpret_cast<uint16_t*>(depthRow + static_cast<ptrdiff_t>(g + j) * depthPitch) + los[j];
+            uint32_t* ids = idRow + static_cast<ptrdiff_t>(g + j) * idPitch + los[j];
+            DepthRowAvx512(steps, stored, ids, zs[j], static_cast<int>(ns[j]));
+        }
+    }
+    // Lane 0 is now the row after the last eight.
+    for (int i = 0; i < 3; ++i) {
+        TriangleEdges::Edge& ed = edges.e[i];
+        ed.q = _mm_cvtsi128_si64(_mm512_castsi512_si128(q[i]));
+        ed.r = _mm_cvtsi128_si64(_mm512_castsi512_si128(r[i]));
+        ed.k = _mm_cvtsi128_si64(_mm512_castsi512_si128(k[i]));
+    }
+    return rest;
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 long DrawTriangle(const Target& t, const State& s, const Texture* tex, const Vertex& a, const Vertex& b,
                   const Vertex& c)
 {
@@ -2175,6 +2288,25 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
                 g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
         count = 0;
     };
+#endif
+#if defined(__SSE2__)
+    if (gather && !quad && g_level >= 2) {
+        // Sixty-four rows at most a pass (a band's), the rest taken by Row.
+        uint8_t* depthRow = reinterpret_cast<uint8_t*>(band.depth) + rowLo * band.depthPitch;
+        uint32_t* idRow = m_ids.data() + (rowLo - m_top) * m_width;
+        for (int64_t first = rowLo; first <= rowHi; first += 64) {
+            const int rows = static_cast<int>(std::min<int64_t>(64, rowHi - first + 1));
+            const size_t at = static_cast<size_t>(first - rowLo);
+            for (uint64_t rest = DepthPassAvx512(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
+                                                 band.depthPitch, idRow + at * m_width, m_width, extent + 2 * at, id);
+                 rest; rest &= rest - 1) {
+                const int j = __builtin_ctzll(rest);
+                const int32_t* e = extent + 2 * (at + j);
+                shader.Row(first + j, e[0], e[1], idRow + (at + j) * m_width);
+            }
+        }
+        return;
+    }
 #endif
     for (int64_t row = rowLo; row <= rowHi; ++row, extent += 2) {
         if (!quad)

@@ -479,6 +479,49 @@ TEST(RasterTiles, DeferredRunsShadeAsTheWholeRowWould)
     EXPECT_EQ(deferred.depth, inOrder.depth);
 }
 
+// A band taller than the depth pass takes at once (its rows are stepped in
+// blocks), at every vector level: tall triangles with flat tops and bottoms,
+// slivers, rows cut by the viewport, depths running out of range, and large
+// coordinates, recorded and resolved as drawing them in order draws them.
+TEST(RasterTiles, TallBandRecordsWhatDrawingInOrderDoes)
+{
+    const Scene scene;
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    std::vector<Vertex> v;
+    auto add = [&](float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2) {
+        v.insert(v.end(), {Vertex{x0, y0, z0, 1, 0xFF8090A0u, 0, 0, 0}, Vertex{x1, y1, z1, 1, 0xFF406080u, 0, 1, 0.2f},
+                           Vertex{x2, y2, z2, 1, 0xFFC0A020u, 0, 0.3f, 1}});
+    };
+    add(5.3f, -20.0f, 0.5f, 300.7f, -20.0f, 0.4f, 150.2f, 260.0f, 0.6f);  // flat top, past both ends
+    add(20.0f, 3.1f, 0.3f, 40.6f, 230.2f, 0.3f, 290.1f, 230.2f, 0.35f);   // flat bottom
+    add(100.2f, 0.4f, 0.2f, 101.9f, 238.0f, 0.2f, 100.9f, 120.0f, 0.2f);  // sliver
+    add(-9.0e5f, -3.0e5f, 0.45f, 9.0e5f, 100.5f, 0.45f, 160.0f, 7.0e5f, 0.45f);  // large
+    add(30.0f, 10.0f, -0.3f, 310.0f, 90.0f, 0.4f, 60.0f, 235.0f, 1.4f);   // out of range on both sides
+    Lcg r{5};
+    for (int k = 0; k < 12; ++k)
+        add(r.Unit() * kW, r.Unit() * kH, r.Unit(), r.Unit() * kW, r.Unit() * kH, r.Unit(), r.Unit() * kW,
+            r.Unit() * kH, r.Unit());
+    const int best = platform::raster::SetVectorLevel(2);
+    for (int level = 0; level <= std::max(best, 0); ++level) {
+        platform::raster::SetVectorLevel(level);
+        Buffers inOrder, recorded;
+        Target a = inOrder.Make(), b = recorded.Make();
+        a.clipTop = b.clipTop = 7;
+        platform::raster::VisibilityBuffer buffer;
+        buffer.Begin(0, kH, kW);
+        for (size_t i = 0; i < v.size(); i += 3) {
+            platform::raster::DrawTriangle(a, s, scene.Tex(Draw{s, 0, true, {}}), v[i], v[i + 1], v[i + 2]);
+            buffer.Add(b, s, scene.Tex(Draw{s, 0, true, {}}), &v[i], false);
+        }
+        buffer.Finish();
+        EXPECT_EQ(recorded.color, inOrder.color) << level;
+        EXPECT_EQ(recorded.depth, inOrder.depth) << level;
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
 {
     setenv("BRAMWOLD_RASTER_THREADS", "3", 1);
