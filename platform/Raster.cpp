@@ -2232,6 +2232,16 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
         while (x <= right) {
             const uint32_t id = ids[x];
             const int end = RunEnd(ids, x + 1, right + 1, id);
+            if (end <= right && ids[end] != 0) {
+                // The next run's triangle and its row's extent are fetched
+                // while this run shades: runs hop from triangle to triangle,
+                // and waiting on the loads took most of resolving's own time.
+                const Entry& next = m_entries[ids[end] - 1];
+                const auto* bytes = reinterpret_cast<const char*>(&next);
+                for (size_t line = 0; line < sizeof(Entry); line += 64)
+                    __builtin_prefetch(bytes + line);
+                __builtin_prefetch(m_extents.data() + next.extents + 2 * static_cast<size_t>(row - next.rowLo));
+            }
             if (id != 0) {
                 Entry& e = m_entries[id - 1];
                 Shader& sh = e.shader;
