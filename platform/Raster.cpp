@@ -1028,7 +1028,9 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
         }
         // Piece k from ends k to k + 1: its step the difference over its
         // length (none for a piece of one pixel).
-        for (int h = 0; h < 2; ++h) {
+        // Pieces 8-15 only where there are that many (most runs are short).
+        at.stepX[1] = at.stepY[1] = at.baseX[1] = at.baseY[1] = _mm512_setzero_si512();
+        for (int h = 0; h < (pieces >= 8 ? 2 : 1); ++h) {
             const __m512i size = _mm512_sub_epi64(NextEnd(ends, h), ends[h]);
             const __mmask8 some = _mm512_cmpgt_epi64_mask(size, _mm512_setzero_si512());
             const __m512d inverse = _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), _mm512_cvtepi64_pd(size));
