@@ -1369,7 +1369,22 @@ struct Shader {
             // The four channels in 16.16 lanes, clamped to bytes by two packs.
             __m128i C, dC;
             DiffuseLanes(anchor, skip, cy, &C, &dC, true);
-            for (int i = 0; i < n; ++i) {
+            int i = 0;
+            if (n >= 4) {
+                // Four pixels a pass: lanes from C + k dC, stepped by 4 dC.
+                __m128i C1 = _mm_add_epi32(C, dC), C2 = _mm_add_epi32(C1, dC), C3 = _mm_add_epi32(C2, dC);
+                const __m128i dC4 = _mm_slli_epi32(dC, 2);
+                for (; i + 4 <= n; i += 4) {
+                    const __m128i p01 = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_srai_epi32(C1, 16));
+                    const __m128i p23 = _mm_packs_epi32(_mm_srai_epi32(C2, 16), _mm_srai_epi32(C3, 16));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(p01, p23));
+                    C = _mm_add_epi32(C, dC4);
+                    C1 = _mm_add_epi32(C1, dC4);
+                    C2 = _mm_add_epi32(C2, dC4);
+                    C3 = _mm_add_epi32(C3, dC4);
+                }
+            }
+            for (; i < n; ++i) {
                 const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
                 src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
                 C = _mm_add_epi32(C, dC);
