@@ -21,6 +21,13 @@ constexpr int kHalf = kSub / 2;
 constexpr int kChunk = 256;
 // The longest piece of a span between exact texel positions (a power of two).
 constexpr int kMaxPiece = 64;
+// 1 / k for a piece of k pixels: the steps multiply by it instead of dividing.
+constexpr auto kInverse = [] {
+    std::array<double, kMaxPiece + 1> inverse{};
+    for (int k = 1; k <= kMaxPiece; ++k)
+        inverse[size_t(k)] = 1.0 / k;
+    return inverse;
+}();
 
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
@@ -986,6 +993,23 @@ BRAMWOLD_AVX512_EXACT inline __m512i NextEnd(const __m512i* v, int h)
     return h == 0 ? _mm512_alignr_epi64(v[1], v[0], 1) : _mm512_alignr_epi64(v[1], v[1], 1);
 }
 
+// kInverse for piece sizes 1..64 (lanes of other sizes undefined), picked by
+// permutations: the divider is the bottleneck of a run's set-up.
+static_assert(kMaxPiece == 64, "PieceInverse picks from 64 sizes");
+
+BRAMWOLD_AVX512_EXACT inline __m512d PieceInverse(__m512i size)
+{
+    const __m512i index = _mm512_sub_epi64(size, _mm512_set1_epi64(1));
+    const double* t = kInverse.data() + 1;
+    __m512d r = _mm512_permutex2var_pd(_mm512_loadu_pd(t), index, _mm512_loadu_pd(t + 8));
+    for (int q = 1; q < 4; ++q) {
+        const __mmask8 from = _mm512_cmpge_epi64_mask(index, _mm512_set1_epi64(16 * q));
+        const __m512d part = _mm512_permutex2var_pd(_mm512_loadu_pd(t + 16 * q), index, _mm512_loadu_pd(t + 16 * q + 8));
+        r = _mm512_mask_blend_pd(from, r, part);
+    }
+    return r;
+}
+
 // A bilinear span of n pixels from x0 in pieces of step pixels (a power of
 // two, cut to the row's pixels spanLo..spanHi), as Shader::BilinearSpan
 // steps it: the pieces' exact ends eight divisions a pass, each piece's
@@ -1033,7 +1057,7 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
         for (int h = 0; h < (pieces >= 8 ? 2 : 1); ++h) {
             const __m512i size = _mm512_sub_epi64(NextEnd(ends, h), ends[h]);
             const __mmask8 some = _mm512_cmpgt_epi64_mask(size, _mm512_setzero_si512());
-            const __m512d inverse = _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), _mm512_cvtepi64_pd(size));
+            const __m512d inverse = PieceInverse(size);
             const __m512i dX = _mm512_maskz_cvttpd_epi64(
                 some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fx, h), fx[h])), inverse));
             const __m512i dY = _mm512_maskz_cvttpd_epi64(
@@ -1422,12 +1446,6 @@ struct Shader {
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
-    static constexpr auto kInverse = [] {
-        std::array<double, kMaxPiece + 1> inverse{};
-        for (int k = 1; k <= kMaxPiece; ++k)
-            inverse[size_t(k)] = 1.0 / k;
-        return inverse;
-    }();
 
     // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
     static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
