@@ -41,6 +41,12 @@ inline int64_t Fixed16(double x)
     return static_cast<int64_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
 }
 
+// Fixed16 within what a 32-bit lane steps without overflowing.
+inline int LaneFixed16(double x)
+{
+    return static_cast<int>(std::clamp<int64_t>(Fixed16(x), -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
 inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
 {
     int64_t q = a / b;
@@ -1217,6 +1223,7 @@ struct Shader {
     bool bilinear = false;
     int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
+    int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
     bool flatColor = true;
     uint32_t flat = 0;
     bool zTest = false, zAlwaysPasses = false, zFlat = false, masked = false;
@@ -1291,6 +1298,7 @@ struct Shader {
                 int shift = 24 - 8 * k;  // a, r, g, b
                 pc[k] = MakePlane(v, Channel(v[0].diffuse, shift), Channel(v[1].diffuse, shift),
                                   Channel(v[2].diffuse, shift));
+                diffuseStep[k] = LaneFixed16(pc[k].dx);
             }
         }
         flat = v[0].diffuse;
@@ -1567,11 +1575,10 @@ struct Shader {
     {
         const double cx = static_cast<double>(anchor) + 0.5;
         int c[4], dc[4];
-        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
         for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            dc[k] = fit(Fixed16(pc[k].dx));
+            dc[k] = diffuseStep[k];
             // Where the lanes' steps from the anchor would have wrapped.
-            c[k] = static_cast<int>(static_cast<uint32_t>(fit(Fixed16(pc[k].At(cx, cy)))) +
+            c[k] = static_cast<int>(static_cast<uint32_t>(LaneFixed16(pc[k].At(cx, cy))) +
                                     static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
         }
         if (!alpha) {
