@@ -2304,10 +2304,11 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                     sh.target = nullptr;
                     p += n;
                 }
-                std::fill(ids + x, ids + end, 0u);
             }
             x = end;
         }
+        // Shaded: nothing waits on the row any more (one fill, not one a run).
+        std::fill(ids + left, ids + right + 1, 0u);
     }
 }
 
