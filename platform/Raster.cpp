@@ -1224,6 +1224,7 @@ struct Shader {
     int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
     int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
+    double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     bool flatColor = true;
     uint32_t flat = 0;
     bool zTest = false, zAlwaysPasses = false, zFlat = false, masked = false;
@@ -1261,6 +1262,12 @@ struct Shader {
         pu = MakePlane(v, v[0].u * tw * w(0), v[1].u * tw * w(1), v[2].u * tw * w(2));
         pv = MakePlane(v, v[0].v * th * w(0), v[1].v * th * w(1), v[2].v * th * w(2));
         pw = MakePlane(v, w(0), w(1), w(2));
+        for (int k = 0; k < 3; ++k) {
+            const Plane& q = k == 0 ? pu : k == 1 ? pv : pw;
+            texPlanes[3 * k] = q.base;
+            texPlanes[3 * k + 1] = q.dx;
+            texPlanes[3 * k + 2] = q.dy;
+        }
         pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
         if (textured && (s.magLinear || s.minLinear)) {
             // Texels per pixel over the whole triangle choose the filter.
@@ -1495,8 +1502,7 @@ struct Shader {
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.exactRun) {
-            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.exactRun(planes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
+            g_kernels.exactRun(texPlanes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
             return;
         }
         // Two pixels a division, with Plane::At's operations in its order.
@@ -1625,8 +1631,7 @@ struct Shader {
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.bilinearRun) {
-            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.bilinearRun(planes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
+            g_kernels.bilinearRun(texPlanes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
                                   flatD, src, target);
             return;
         }
