@@ -838,8 +838,16 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
             const int width = tw - loX;
             const auto columns = width >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << width) - 1);
             const uint32_t* rowA = texels + loY * tw + loX;
-            const __m512i a = _mm512_maskz_loadu_epi32(columns, rowA);
-            const __m512i b = _mm512_maskz_loadu_epi32(columns, loY + 1 < th ? rowA + tw : rowA);
+            const uint32_t* rowB = loY + 1 < th ? rowA + tw : rowA;
+            // Masked loads cost more than plain ones: only at the texture's right edge.
+            __m512i a, b;
+            if (width >= 16) {
+                a = _mm512_loadu_si512(rowA);
+                b = _mm512_loadu_si512(rowB);
+            } else {
+                a = _mm512_maskz_loadu_epi32(columns, rowA);
+                b = _mm512_maskz_loadu_epi32(columns, rowB);
+            }
             // Indices 0-15 pick from row a, 16-31 from row b.
             const __m512i ra16 = _mm512_slli_epi32(ra, 4), rb16 = _mm512_slli_epi32(rb, 4);
             t00 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, ra16), b);
