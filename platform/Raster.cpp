@@ -899,10 +899,17 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
         const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
                                     _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
         const __m512i colours = _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8));
-        if (target)
+        // Masked stores cost more than plain ones: only for a run's last part.
+        if (in == 0xFFFF) {
+            if (target)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + j), Pack16(colours));
+            else
+                _mm512_storeu_si512(out + j, colours);
+        } else if (target) {
             _mm256_mask_storeu_epi16(target + j, in, Pack16(colours));
-        else
+        } else {
             _mm512_mask_storeu_epi32(out + j, in, colours);
+        }
     }
 }
 
@@ -1107,7 +1114,8 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
     for (; x < end; x += 16) {
         const int left = end - x;
         const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, _mm512_maskz_loadu_epi32(in, ids + x), idv));
+        const __m512i v = left >= 16 ? _mm512_loadu_si512(ids + x) : _mm512_maskz_loadu_epi32(in, ids + x);
+        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, v, idv));
         if (other)
             return x + __builtin_ctz(other);
     }
