@@ -1098,12 +1098,14 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
     }
 }
 
-// CopySpan without a mask, sixteen pixels a pass, the last pass masked.
+// CopySpan without a mask, sixteen pixels a pass, the last part masked.
 BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
 {
-    for (int i = 0; i < n; i += 16) {
-        const int left = n - i;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)  // masked loads and stores cost more than plain ones
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Pack16(_mm512_loadu_si512(src + i)));
+    if (i < n) {
+        const auto in = static_cast<__mmask16>((1u << (n - i)) - 1);
         _mm256_mask_storeu_epi16(dst + i, in, Pack16(_mm512_maskz_loadu_epi32(in, src + i)));
     }
 }
