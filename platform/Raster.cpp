@@ -21,6 +21,13 @@ constexpr int kHalf = kSub / 2;
 constexpr int kChunk = 256;
 // The longest piece of a span between exact texel positions (a power of two).
 constexpr int kMaxPiece = 64;
+// 1 / k for a piece of k pixels: the steps multiply by it instead of dividing.
+constexpr auto kInverse = [] {
+    std::array<double, kMaxPiece + 1> inverse{};
+    for (int k = 1; k <= kMaxPiece; ++k)
+        inverse[size_t(k)] = 1.0 / k;
+    return inverse;
+}();
 
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
@@ -32,6 +39,12 @@ inline int64_t Fixed16(double x)
         return 0;
     scaled = std::clamp(scaled, -1.0e15, 1.0e15);  // room for a chunk of steps
     return static_cast<int64_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+}
+
+// Fixed16 within what a 32-bit lane steps without overflowing.
+inline int LaneFixed16(double x)
+{
+    return static_cast<int>(std::clamp<int64_t>(Fixed16(x), -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
 inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
@@ -820,8 +833,16 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
             const int width = tw - loX;
             const auto columns = width >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << width) - 1);
             const uint32_t* rowA = texels + loY * tw + loX;
-            const __m512i a = _mm512_maskz_loadu_epi32(columns, rowA);
-            const __m512i b = _mm512_maskz_loadu_epi32(columns, loY + 1 < th ? rowA + tw : rowA);
+            const uint32_t* rowB = loY + 1 < th ? rowA + tw : rowA;
+            // Masked loads cost more than plain ones: only at the texture's right edge.
+            __m512i a, b;
+            if (width >= 16) {
+                a = _mm512_loadu_si512(rowA);
+                b = _mm512_loadu_si512(rowB);
+            } else {
+                a = _mm512_maskz_loadu_epi32(columns, rowA);
+                b = _mm512_maskz_loadu_epi32(columns, rowB);
+            }
             // Indices 0-15 pick from row a, 16-31 from row b.
             const __m512i ra16 = _mm512_slli_epi32(ra, 4), rb16 = _mm512_slli_epi32(rb, 4);
             t00 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, ra16), b);
@@ -873,10 +894,17 @@ BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int 
         const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
                                     _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
         const __m512i colours = _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8));
-        if (target)
+        // Masked stores cost more than plain ones: only for a run's last part.
+        if (in == 0xFFFF) {
+            if (target)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + j), Pack16(colours));
+            else
+                _mm512_storeu_si512(out + j, colours);
+        } else if (target) {
             _mm256_mask_storeu_epi16(target + j, in, Pack16(colours));
-        else
+        } else {
             _mm512_mask_storeu_epi32(out + j, in, colours);
+        }
     }
 }
 
@@ -981,6 +1009,23 @@ BRAMWOLD_AVX512_EXACT inline __m512i NextEnd(const __m512i* v, int h)
     return h == 0 ? _mm512_alignr_epi64(v[1], v[0], 1) : _mm512_alignr_epi64(v[1], v[1], 1);
 }
 
+// kInverse for piece sizes 1..64 (lanes of other sizes undefined), picked by
+// permutations: the divider is the bottleneck of a run's set-up.
+static_assert(kMaxPiece == 64, "PieceInverse picks from 64 sizes");
+
+BRAMWOLD_AVX512_EXACT inline __m512d PieceInverse(__m512i size)
+{
+    const __m512i index = _mm512_sub_epi64(size, _mm512_set1_epi64(1));
+    const double* t = kInverse.data() + 1;
+    __m512d r = _mm512_permutex2var_pd(_mm512_loadu_pd(t), index, _mm512_loadu_pd(t + 8));
+    for (int q = 1; q < 4; ++q) {
+        const __mmask8 from = _mm512_cmpge_epi64_mask(index, _mm512_set1_epi64(16 * q));
+        const __m512d part = _mm512_permutex2var_pd(_mm512_loadu_pd(t + 16 * q), index, _mm512_loadu_pd(t + 16 * q + 8));
+        r = _mm512_mask_blend_pd(from, r, part);
+    }
+    return r;
+}
+
 // A bilinear span of n pixels from x0 in pieces of step pixels (a power of
 // two, cut to the row's pixels spanLo..spanHi), as Shader::BilinearSpan
 // steps it: the pieces' exact ends eight divisions a pass, each piece's
@@ -1023,10 +1068,12 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
         }
         // Piece k from ends k to k + 1: its step the difference over its
         // length (none for a piece of one pixel).
-        for (int h = 0; h < 2; ++h) {
+        // Pieces 8-15 only where there are that many (most runs are short).
+        at.stepX[1] = at.stepY[1] = at.baseX[1] = at.baseY[1] = _mm512_setzero_si512();
+        for (int h = 0; h < (pieces >= 8 ? 2 : 1); ++h) {
             const __m512i size = _mm512_sub_epi64(NextEnd(ends, h), ends[h]);
             const __mmask8 some = _mm512_cmpgt_epi64_mask(size, _mm512_setzero_si512());
-            const __m512d inverse = _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), _mm512_cvtepi64_pd(size));
+            const __m512d inverse = PieceInverse(size);
             const __m512i dX = _mm512_maskz_cvttpd_epi64(
                 some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fx, h), fx[h])), inverse));
             const __m512i dY = _mm512_maskz_cvttpd_epi64(
@@ -1046,12 +1093,14 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
     }
 }
 
-// CopySpan without a mask, sixteen pixels a pass, the last pass masked.
+// CopySpan without a mask, sixteen pixels a pass, the last part masked.
 BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
 {
-    for (int i = 0; i < n; i += 16) {
-        const int left = n - i;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)  // masked loads and stores cost more than plain ones
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Pack16(_mm512_loadu_si512(src + i)));
+    if (i < n) {
+        const auto in = static_cast<__mmask16>((1u << (n - i)) - 1);
         _mm256_mask_storeu_epi16(dst + i, in, Pack16(_mm512_maskz_loadu_epi32(in, src + i)));
     }
 }
@@ -1062,7 +1111,8 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
     for (; x < end; x += 16) {
         const int left = end - x;
         const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, _mm512_maskz_loadu_epi32(in, ids + x), idv));
+        const __m512i v = left >= 16 ? _mm512_loadu_si512(ids + x) : _mm512_maskz_loadu_epi32(in, ids + x);
+        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, v, idv));
         if (other)
             return x + __builtin_ctz(other);
     }
@@ -1186,6 +1236,8 @@ struct Shader {
     bool bilinear = false;
     int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];
+    int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
+    double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     bool flatColor = true;
     uint32_t flat = 0;
     bool zTest = false, zAlwaysPasses = false, zFlat = false, masked = false;
@@ -1223,6 +1275,12 @@ struct Shader {
         pu = MakePlane(v, v[0].u * tw * w(0), v[1].u * tw * w(1), v[2].u * tw * w(2));
         pv = MakePlane(v, v[0].v * th * w(0), v[1].v * th * w(1), v[2].v * th * w(2));
         pw = MakePlane(v, w(0), w(1), w(2));
+        for (int k = 0; k < 3; ++k) {
+            const Plane& q = k == 0 ? pu : k == 1 ? pv : pw;
+            texPlanes[3 * k] = q.base;
+            texPlanes[3 * k + 1] = q.dx;
+            texPlanes[3 * k + 2] = q.dy;
+        }
         pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
         if (textured && (s.magLinear || s.minLinear)) {
             // Texels per pixel over the whole triangle choose the filter.
@@ -1260,6 +1318,7 @@ struct Shader {
                 int shift = 24 - 8 * k;  // a, r, g, b
                 pc[k] = MakePlane(v, Channel(v[0].diffuse, shift), Channel(v[1].diffuse, shift),
                                   Channel(v[2].diffuse, shift));
+                diffuseStep[k] = LaneFixed16(pc[k].dx);
             }
         }
         flat = v[0].diffuse;
@@ -1362,7 +1421,22 @@ struct Shader {
             // The four channels in 16.16 lanes, clamped to bytes by two packs.
             __m128i C, dC;
             DiffuseLanes(anchor, skip, cy, &C, &dC, true);
-            for (int i = 0; i < n; ++i) {
+            int i = 0;
+            if (n >= 4) {
+                // Four pixels a pass: lanes from C + k dC, stepped by 4 dC.
+                __m128i C1 = _mm_add_epi32(C, dC), C2 = _mm_add_epi32(C1, dC), C3 = _mm_add_epi32(C2, dC);
+                const __m128i dC4 = _mm_slli_epi32(dC, 2);
+                for (; i + 4 <= n; i += 4) {
+                    const __m128i p01 = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_srai_epi32(C1, 16));
+                    const __m128i p23 = _mm_packs_epi32(_mm_srai_epi32(C2, 16), _mm_srai_epi32(C3, 16));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(p01, p23));
+                    C = _mm_add_epi32(C, dC4);
+                    C1 = _mm_add_epi32(C1, dC4);
+                    C2 = _mm_add_epi32(C2, dC4);
+                    C3 = _mm_add_epi32(C3, dC4);
+                }
+            }
+            for (; i < n; ++i) {
                 const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
                 src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
                 C = _mm_add_epi32(C, dC);
@@ -1400,12 +1474,6 @@ struct Shader {
         return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
     }
 
-    static constexpr auto kInverse = [] {
-        std::array<double, kMaxPiece + 1> inverse{};
-        for (int k = 1; k <= kMaxPiece; ++k)
-            inverse[size_t(k)] = 1.0 / k;
-        return inverse;
-    }();
 
     // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
     static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
@@ -1447,8 +1515,7 @@ struct Shader {
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.exactRun) {
-            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.exactRun(planes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
+            g_kernels.exactRun(texPlanes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
             return;
         }
         // Two pixels a division, with Plane::At's operations in its order.
@@ -1527,11 +1594,10 @@ struct Shader {
     {
         const double cx = static_cast<double>(anchor) + 0.5;
         int c[4], dc[4];
-        auto fit = [](int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, -(int64_t{1} << 30), int64_t{1} << 30)); };
         for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            dc[k] = fit(Fixed16(pc[k].dx));
+            dc[k] = diffuseStep[k];
             // Where the lanes' steps from the anchor would have wrapped.
-            c[k] = static_cast<int>(static_cast<uint32_t>(fit(Fixed16(pc[k].At(cx, cy)))) +
+            c[k] = static_cast<int>(static_cast<uint32_t>(LaneFixed16(pc[k].At(cx, cy))) +
                                     static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
         }
         if (!alpha) {
@@ -1578,8 +1644,7 @@ struct Shader {
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.bilinearRun) {
-            const double planes[9] = {pu.base, pu.dx, pu.dy, pv.base, pv.dx, pv.dy, pw.base, pw.dx, pw.dy};
-            g_kernels.bilinearRun(planes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
+            g_kernels.bilinearRun(texPlanes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
                                   flatD, src, target);
             return;
         }
@@ -2364,6 +2429,16 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
         while (x <= right) {
             const uint32_t id = ids[x];
             const int end = RunEnd(ids, x + 1, right + 1, id);
+            if (end <= right && ids[end] != 0) {
+                // The next run's triangle and its row's extent are fetched
+                // while this run shades: runs hop from triangle to triangle,
+                // and waiting on the loads took most of resolving's own time.
+                const Entry& next = m_entries[ids[end] - 1];
+                const auto* bytes = reinterpret_cast<const char*>(&next);
+                for (size_t line = 0; line < sizeof(Entry); line += 64)
+                    __builtin_prefetch(bytes + line);
+                __builtin_prefetch(m_extents.data() + next.extents + 2 * static_cast<size_t>(row - next.rowLo));
+            }
             if (id != 0) {
                 Entry& e = m_entries[id - 1];
                 Shader& sh = e.shader;
@@ -2384,10 +2459,11 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                     sh.target = nullptr;
                     p += n;
                 }
-                std::fill(ids + x, ids + end, 0u);
             }
             x = end;
         }
+        // Shaded: nothing waits on the row any more (one fill, not one a run).
+        std::fill(ids + left, ids + right + 1, 0u);
     }
 }
 
