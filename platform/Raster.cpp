@@ -652,6 +652,7 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
         za = _mm256_add_epi32(za, step);
         zb = _mm256_add_epi32(zb, step);
     }
+    _mm256_zeroupper();
     DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
 }
 
