@@ -596,6 +596,18 @@ inline void DepthRunTail(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz,
 
 using DepthRunFn = void (*)(uint16_t*, uint32_t*, int64_t, int64_t, int, uint32_t);
 
+// One row's run of the depth pass of a triangle: n pixels from stored and
+// ids, the first one's depth z in 16.16 fixed point; room pixels from stored
+// on lie in the row's depths and ids (the AVX2 kernel's last pass).
+struct DepthRow {
+    uint16_t* stored;
+    uint32_t* ids;
+    int64_t z;
+    int n;
+    int room;
+};
+
+
 inline int Lane(int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); }
 
 void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
@@ -656,6 +668,53 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
     DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
 }
 
+// One pass of sixteen pixels of the AVX2 depth rows, the lanes from left on
+// left as they are (they lie in the row, so storing them back loses nothing).
+__attribute__((target("avx2"))) inline void DepthPassAvx2(uint16_t* stored, uint32_t* ids, __m256i za, __m256i zb,
+                                                          __m256i idv, __m256i in)
+{
+    const __m256i zv = _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16)), _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i* d = reinterpret_cast<__m256i*>(stored);
+    const __m256i old = _mm256_loadu_si256(d);
+    const __m256i least = _mm256_min_epu16(zv, old);
+    const __m256i pass = _mm256_and_si256(_mm256_cmpeq_epi16(least, zv), in);
+    _mm256_storeu_si256(d, _mm256_blendv_epi8(old, least, in));
+    __m256i* p = reinterpret_cast<__m256i*>(ids);
+    const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(pass));
+    const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(pass, 1));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, lo));
+    _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
+}
+
+// DepthRunAvx2 over a triangle's rows, its depth steps set up once, and a
+// row's last pass masked to the run where the row holds sixteen pixels from
+// it on (else the scalar tail takes the rest).
+__attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+{
+    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(Lane(dz)));
+    const __m256i half = _mm256_set1_epi32(Lane(8 * dz)), step = _mm256_set1_epi32(Lane(16 * dz));
+    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id)), all = _mm256_set1_epi16(-1);
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (const DepthRow* r = rows; r != rows + count; ++r) {
+        __m256i za = _mm256_add_epi32(_mm256_set1_epi32(Lane(r->z + 32768)), steps);
+        __m256i zb = _mm256_add_epi32(za, half);
+        int i = 0;
+        for (; i + 16 <= r->n; i += 16) {
+            DepthPassAvx2(r->stored + i, r->ids + i, za, zb, idv, all);
+            za = _mm256_add_epi32(za, step);
+            zb = _mm256_add_epi32(zb, step);
+        }
+        if (i == r->n)
+            continue;
+        if (r->room - i >= 16)
+            DepthPassAvx2(r->stored + i, r->ids + i, za, zb, idv,
+                          _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(r->n - i)), lane));
+        else
+            DepthRunTail(r->stored + i, r->ids + i, r->z + dz * i, dz, r->n - i, id);
+    }
+}
+
 #define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
 // GCC takes the intrinsics' undefined starting registers for uninitialised ones.
 #if !defined(__clang__)
@@ -673,15 +732,6 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 #define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
 #endif
 #define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
-
-// One row's run of the depth pass of a triangle: n pixels from stored and
-// ids, the first one's depth z in 16.16 fixed point.
-struct DepthRow {
-    uint16_t* stored;
-    uint32_t* ids;
-    int64_t z;
-    int n;
-};
 
 // A triangle's depth steps in the kernel's lanes, set up once for its rows.
 struct DepthSteps {
@@ -2346,9 +2396,13 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     DepthRow runs[kRows];
     int count = 0;
     const int64_t dz = Fixed16(shader.pz.dx);
+    // The pixels a row of the band's depths and of its ids both hold.
+    const int64_t rowRoom = std::min<int64_t>(m_width, band.depthPitch / 2);
     const auto flush = [&] {
         if (g_level >= 2)
             DepthRowsAvx512(runs, count, dz, id);
+        else if (g_level == 1)
+            DepthRowsAvx2(runs, count, dz, id);
         else
             for (int i = 0; i < count; ++i)
                 g_kernels.depthRun(runs[i].stored, runs[i].ids, runs[i].z, dz, runs[i].n, id);
@@ -2396,7 +2450,7 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
             if (inside && n <= kChunk && std::min(z, zLast) >= 0 && std::max(z, zLast) < (int64_t{65535} << 16)) {
                 runs[count++] = {
                     reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(band.depth) + row * band.depthPitch) + lo,
-                    ids + lo, z, n};
+                    ids + lo, z, n, static_cast<int>(rowRoom - lo)};
                 if (count == kRows)
                     flush();
                 continue;
