@@ -668,9 +668,9 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
     DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
 }
 
-// One pass of sixteen pixels of the AVX2 depth rows, the lanes from left on
+// One pass of sixteen pixels of the AVX2 depth rows, the lanes not in `in`
 // left as they are (they lie in the row, so storing them back loses nothing).
-__attribute__((target("avx2"))) inline void DepthPassAvx2(uint16_t* stored, uint32_t* ids, __m256i za, __m256i zb,
+__attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint32_t* ids, __m256i za, __m256i zb,
                                                           __m256i idv, __m256i in)
 {
     const __m256i zv = _mm256_permute4x64_epi64(
@@ -687,32 +687,54 @@ __attribute__((target("avx2"))) inline void DepthPassAvx2(uint16_t* stored, uint
     _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
 }
 
-// DepthRunAvx2 over a triangle's rows, its depth steps set up once, and a
-// row's last pass masked to the run where the row holds sixteen pixels from
-// it on (else the scalar tail takes the rest).
+// A triangle's depth steps in the AVX2 kernel's lanes, set up once for its rows.
+struct DepthStepsAvx2 {
+    __m256i steps, half, step, idv, all, lane;
+    int64_t dz;
+    uint32_t id;
+};
+
+__attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t dz, uint32_t id)
+{
+    return {_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(Lane(dz))),
+            _mm256_set1_epi32(Lane(8 * dz)),
+            _mm256_set1_epi32(Lane(16 * dz)),
+            _mm256_set1_epi32(static_cast<int>(id)),
+            _mm256_set1_epi16(-1),
+            _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+            dz,
+            id};
+}
+
+// One row's passes of the AVX2 depth kernel: DepthRunAvx2's, the last one
+// masked to the run where the row holds sixteen pixels from it on (room: the
+// row's pixels from stored on), else finished in scalar.
+__attribute__((target("avx2"))) inline void DepthRowAvx2(const DepthStepsAvx2& k, uint16_t* stored, uint32_t* ids,
+                                                         int64_t z, int n, int room)
+{
+    __m256i za = _mm256_add_epi32(_mm256_set1_epi32(Lane(z + 32768)), k.steps);
+    __m256i zb = _mm256_add_epi32(za, k.half);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        DepthStepAvx2(stored + i, ids + i, za, zb, k.idv, k.all);
+        za = _mm256_add_epi32(za, k.step);
+        zb = _mm256_add_epi32(zb, k.step);
+    }
+    if (i == n)
+        return;
+    if (room - i >= 16)
+        DepthStepAvx2(stored + i, ids + i, za, zb, k.idv,
+                      _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(n - i)), k.lane));
+    else
+        DepthRunTail(stored + i, ids + i, z + k.dz * i, k.dz, n - i, k.id);
+}
+
+// DepthRowAvx2 over a triangle's rows, its depth steps set up once.
 __attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int count, int64_t dz, uint32_t id)
 {
-    const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(Lane(dz)));
-    const __m256i half = _mm256_set1_epi32(Lane(8 * dz)), step = _mm256_set1_epi32(Lane(16 * dz));
-    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id)), all = _mm256_set1_epi16(-1);
-    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (const DepthRow* r = rows; r != rows + count; ++r) {
-        __m256i za = _mm256_add_epi32(_mm256_set1_epi32(Lane(r->z + 32768)), steps);
-        __m256i zb = _mm256_add_epi32(za, half);
-        int i = 0;
-        for (; i + 16 <= r->n; i += 16) {
-            DepthPassAvx2(r->stored + i, r->ids + i, za, zb, idv, all);
-            za = _mm256_add_epi32(za, step);
-            zb = _mm256_add_epi32(zb, step);
-        }
-        if (i == r->n)
-            continue;
-        if (r->room - i >= 16)
-            DepthPassAvx2(r->stored + i, r->ids + i, za, zb, idv,
-                          _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(r->n - i)), lane));
-        else
-            DepthRunTail(r->stored + i, r->ids + i, r->z + dz * i, dz, r->n - i, id);
-    }
+    const DepthStepsAvx2 k = MakeDepthStepsAvx2(dz, id);
+    for (const DepthRow* r = rows; r != rows + count; ++r)
+        DepthRowAvx2(k, r->stored, r->ids, r->z, r->n, r->room);
 }
 
 #define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
@@ -2257,6 +2279,125 @@ BRAMWOLD_AVX512_EXACT uint64_t DepthPassAvx512(TriangleEdges& edges, int64_t row
     return rest;
 }
 
+// DepthPassAvx512 in AVX2: the edges stepped four rows a pass in 64-bit
+// lanes, each row's extent and first depth worked out in vectors as Next and
+// Add's scalar code do, and each row whose depths lie inside the range run as
+// DepthRowsAvx2 runs it (room: the pixels a row of depths and of ids holds).
+// No multiply-add can fuse the first depths' roundings: AVX2 alone has none.
+__attribute__((target("avx2"))) uint64_t DepthPassAvx2(TriangleEdges& edges, int64_t row, int rows, const Plane& pz,
+                                                       int64_t dz, uint8_t* depthRow, int depthPitch,
+                                                       uint32_t* idRow, int idPitch, int room, int32_t* extent,
+                                                       uint32_t id)
+{
+    // Lane j holds row + j. Where Next's remainder r steps by dr, four steps
+    // carry floor((r + 4 dr) / d) at most three: two halvings find it.
+    __m256i q[3], r[3], k[3], d[3], stepQ[3], stepR[3], stepK[3], left[3], right[3], flat[3];
+    const __m256i one = _mm256_set1_epi64x(1);
+    for (int i = 0; i < 3; ++i) {
+        const TriangleEdges::Edge& ed = edges.e[i];
+        d[i] = _mm256_set1_epi64x(ed.d);
+        __m256i rem = _mm256_setr_epi64x(ed.r, ed.r + ed.dr, ed.r + 2 * ed.dr, ed.r + 3 * ed.dr);
+        __m256i carry = _mm256_setzero_si256();
+        int64_t rem4 = 4 * ed.dr, carry4 = 4 * ed.dq;
+        for (int m = 2; m >= 1; m /= 2) {
+            const __m256i md = _mm256_set1_epi64x(m * ed.d);
+            const __m256i under = _mm256_cmpgt_epi64(md, rem);
+            rem = _mm256_sub_epi64(rem, _mm256_andnot_si256(under, md));
+            carry = _mm256_add_epi64(carry, _mm256_andnot_si256(under, _mm256_set1_epi64x(m)));
+            if (rem4 >= m * ed.d) {
+                rem4 -= m * ed.d;
+                carry4 += m;
+            }
+        }
+        q[i] = _mm256_add_epi64(_mm256_setr_epi64x(ed.q, ed.q + ed.dq, ed.q + 2 * ed.dq, ed.q + 3 * ed.dq), carry);
+        r[i] = rem;
+        k[i] = _mm256_setr_epi64x(ed.k, ed.k + ed.dk, ed.k + 2 * ed.dk, ed.k + 3 * ed.dk);
+        // One more than the carried steps: a lane whose remainder does not carry adds -1 back.
+        stepQ[i] = _mm256_set1_epi64x(carry4 + 1);
+        stepR[i] = _mm256_set1_epi64x(rem4);
+        stepK[i] = _mm256_set1_epi64x(4 * ed.dk);
+        left[i] = _mm256_set1_epi64x(ed.kind > 0 ? -1 : 0);
+        right[i] = _mm256_set1_epi64x(ed.kind < 0 ? -1 : 0);
+        flat[i] = _mm256_set1_epi64x(ed.kind == 0 ? -1 : 0);
+    }
+    const __m256i clipL = _mm256_set1_epi64x(edges.clipL), clipR = _mm256_set1_epi64x(edges.clipR - 1);
+    // Next's bound, q + 1 on the left and -q - 1 on the right, as (q ^ flip) + add.
+    __m256i flip[3], add[3];
+    for (int i = 0; i < 3; ++i) {
+        flip[i] = _mm256_andnot_si256(left[i], _mm256_set1_epi64x(-1));
+        add[i] = _mm256_and_si256(left[i], one);
+    }
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256d half = _mm256_set1_pd(0.5), base = _mm256_set1_pd(pz.base), px = _mm256_set1_pd(pz.dx),
+                  py = _mm256_set1_pd(pz.dy), scale = _mm256_set1_pd(65536.0), top = _mm256_set1_pd(65535.0 * 65536.0),
+                  four = _mm256_set1_pd(4.0), magic = _mm256_set1_pd(4503599627370496.0);  // 2^52
+    __m256d cy = _mm256_add_pd(_mm256_setr_pd(static_cast<double>(row), static_cast<double>(row + 1),
+                                              static_cast<double>(row + 2), static_cast<double>(row + 3)),
+                               half);
+    const DepthStepsAvx2 steps = MakeDepthStepsAvx2(dz, id);
+    alignas(32) int64_t los[4], his[4], zs[4];
+    uint64_t rest = 0;
+    for (int g = 0; g < rows; g += 4, cy = _mm256_add_pd(cy, four)) {
+        __m256i lo = clipL, hi = clipR, outside = _mm256_setzero_si256();
+        for (int i = 0; i < 3; ++i) {
+            const __m256i bound = _mm256_add_epi64(_mm256_xor_si256(q[i], flip[i]), add[i]);
+            lo = _mm256_blendv_epi8(lo, bound, _mm256_and_si256(left[i], _mm256_cmpgt_epi64(bound, lo)));
+            hi = _mm256_blendv_epi8(hi, bound, _mm256_and_si256(right[i], _mm256_cmpgt_epi64(hi, bound)));
+            outside = _mm256_or_si256(outside, _mm256_and_si256(flat[i], _mm256_cmpgt_epi64(one, k[i])));
+            k[i] = _mm256_add_epi64(k[i], stepK[i]);
+            r[i] = _mm256_add_epi64(r[i], stepR[i]);
+            const __m256i under = _mm256_cmpgt_epi64(d[i], r[i]);
+            q[i] = _mm256_add_epi64(_mm256_add_epi64(q[i], stepQ[i]), under);
+            r[i] = _mm256_sub_epi64(r[i], _mm256_andnot_si256(under, d[i]));
+        }
+        hi = _mm256_blendv_epi8(hi, _mm256_sub_epi64(lo, one), outside);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+        const int valid = std::min(4, rows - g);
+        const int filled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_add_epi64(hi, one), lo))) &
+                           ((1 << valid) - 1);
+        for (int j = 0; j < valid; ++j) {
+            extent[2 * (g + j)] = static_cast<int32_t>(los[j]);
+            extent[2 * (g + j) + 1] = static_cast<int32_t>(his[j]);
+        }
+        if (!filled)
+            continue;
+        // A filled row's lo lies in the clip, so its low half converts exactly.
+        const __m256d cx = _mm256_add_pd(
+            _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, low))), half);
+        const __m256d scaled =
+            _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(px, cx)), _mm256_mul_pd(py, cy)), scale);
+        const __m256d within = _mm256_and_pd(_mm256_cmp_pd(scaled, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                             _mm256_cmp_pd(scaled, top, _CMP_LT_OQ));
+        const int inside = _mm256_movemask_pd(within);
+        // The truncated depth, below 2^32, read out of the mantissa of 2^52 plus it.
+        const __m256d whole = _mm256_round_pd(_mm256_add_pd(scaled, half), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(zs),
+                           _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_and_pd(whole, within), magic)),
+                                            _mm256_castpd_si256(magic)));
+        for (unsigned m = filled; m; m &= m - 1) {
+            const int j = __builtin_ctz(m);
+            const int64_t n = his[j] - los[j] + 1, z = zs[j], zLast = z + dz * (n - 1);
+            if (!(inside >> j & 1) || n > kChunk || std::min(z, zLast) < 0 ||
+                std::max(z, zLast) >= (int64_t{65535} << 16)) {
+                rest |= uint64_t{1} << (g + j);
+                continue;
+            }
+            uint16_t* stored = reinterpret_cast<uint16_t*>(depthRow + static_cast<ptrdiff_t>(g + j) * depthPitch) + los[j];
+            uint32_t* ids = idRow + static_cast<ptrdiff_t>(g + j) * idPitch + los[j];
+            DepthRowAvx2(steps, stored, ids, z, static_cast<int>(n), static_cast<int>(room - los[j]));
+        }
+    }
+    // Lane 0 is now the row after the last four.
+    for (int i = 0; i < 3; ++i) {
+        TriangleEdges::Edge& ed = edges.e[i];
+        ed.q = _mm256_extract_epi64(q[i], 0);
+        ed.r = _mm256_extract_epi64(r[i], 0);
+        ed.k = _mm256_extract_epi64(k[i], 0);
+    }
+    return rest;
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -2410,16 +2551,22 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     };
 #endif
 #if defined(__SSE2__)
-    if (gather && !quad && g_level >= 2) {
+    if (gather && !quad && g_level >= 1) {
         // Sixty-four rows at most a pass (a band's), the rest taken by Row.
         uint8_t* depthRow = reinterpret_cast<uint8_t*>(band.depth) + rowLo * band.depthPitch;
         uint32_t* idRow = m_ids.data() + (rowLo - m_top) * m_width;
         for (int64_t first = rowLo; first <= rowHi; first += 64) {
             const int rows = static_cast<int>(std::min<int64_t>(64, rowHi - first + 1));
             const size_t at = static_cast<size_t>(first - rowLo);
-            for (uint64_t rest = DepthPassAvx512(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
-                                                 band.depthPitch, idRow + at * m_width, m_width, extent + 2 * at, id);
-                 rest; rest &= rest - 1) {
+            uint64_t rest;
+            if (g_level >= 2)
+                rest = DepthPassAvx512(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
+                                       band.depthPitch, idRow + at * m_width, m_width, extent + 2 * at, id);
+            else
+                rest = DepthPassAvx2(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
+                                     band.depthPitch, idRow + at * m_width, m_width, static_cast<int>(rowRoom),
+                                     extent + 2 * at, id);
+            for (; rest; rest &= rest - 1) {
                 const int j = __builtin_ctzll(rest);
                 const int32_t* e = extent + 2 * (at + j);
                 shader.Row(first + j, e[0], e[1], idRow + (at + j) * m_width);

@@ -496,6 +496,8 @@ TEST(RasterTiles, TallBandRecordsWhatDrawingInOrderDoes)
     };
     add(5.3f, -20.0f, 0.5f, 300.7f, -20.0f, 0.4f, 150.2f, 260.0f, 0.6f);  // flat top, past both ends
     add(20.0f, 3.1f, 0.3f, 40.6f, 230.2f, 0.3f, 290.1f, 230.2f, 0.35f);   // flat bottom
+    add(12.0f, 30.5f, 0.3f, 250.3f, 30.5f, 0.3f, 200.6f, 180.5f, 0.35f);  // flat top through pixel centres
+    add(60.2f, 40.0f, 0.3f, 280.7f, 120.5f, 0.3f, 70.1f, 120.5f, 0.35f);  // flat bottom through them
     add(100.2f, 0.4f, 0.2f, 101.9f, 238.0f, 0.2f, 100.9f, 120.0f, 0.2f);  // sliver
     add(-9.0e5f, -3.0e5f, 0.45f, 9.0e5f, 100.5f, 0.45f, 160.0f, 7.0e5f, 0.45f);  // large
     add(30.0f, 10.0f, -0.3f, 310.0f, 90.0f, 0.4f, 60.0f, 235.0f, 1.4f);   // out of range on both sides
