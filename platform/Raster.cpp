@@ -1194,7 +1194,7 @@ BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01
 // (a * 256 >> 8 is a), so every pixel loads its two texels of each row in one
 // 64-bit load from a pair inside the texture.
 template <typename Positions>
-BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
+BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, Positions& positions, int n,
                                               bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
                                               uint32_t* out, uint16_t* target)
 {
@@ -1368,36 +1368,64 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const double* planes, int64_t x0, double c
 constexpr int kRunPieces = kChunk + 1;
 
 // The texel positions of a run's pixels from its pieces: a piece's pixel px
-// at start + step (px - end), as Shader::BilinearSpan steps it.
+// at start + step (px - end), as Shader::BilinearSpan steps it. Passes come
+// in order: the lanes of the pass's piece are stepped on from pass to pass,
+// and a pass that reaches into the next pieces blends theirs in.
 struct PiecePositionsAvx2 {
     const int64_t *startX, *stepX, *startY, *stepY;
     const int32_t* ends;
-    int64_t x0, first;
-    int shift, pieces;
-    __m256i mostX;
-    __m256i mostY;
+    int64_t x0;
+    int pieces;
+    __m256i mostX, mostY;
+    int piece = 0;  // the piece whose lanes these are
+    // Pixels 0, 2, 4, 6 of the pass (a) and 1, 3, 5, 7 (b) in 64-bit lanes, and their step to the next pass.
+    __m256i xa, xb, ya, yb, dx8, dy8;
 
-    // The lanes' low 32 bits of (start + step (x + lane - end)) >> 16 (whose
-    // values fit: TexelFixed bounds them).
-    BRAMWOLD_AVX2_EXACT static __m256i Lanes(int64_t start, int64_t step, int64_t from)
+    // Set by hand: a brace initialisation cleared the whole struct with a slow string store first.
+    BRAMWOLD_AVX2_EXACT PiecePositionsAvx2(const int64_t* sx, const int64_t* dx, const int64_t* sy, const int64_t* dy,
+                                           const int32_t* e, int64_t x, int count, int tw, int th)
+        : startX(sx), stepX(dx), startY(sy), stepY(dy), ends(e), x0(x), pieces(count),
+          mostX(_mm256_set1_epi32(tw * 256)), mostY(_mm256_set1_epi32(th * 256))
     {
-        const __m256i a = _mm256_add_epi64(_mm256_set1_epi64x(start + step * from),
-                                           _mm256_setr_epi64x(0, 2 * step, 4 * step, 6 * step));
-        const __m256i b = _mm256_add_epi64(a, _mm256_set1_epi64x(step));
+        Begin(x0);
+    }
+
+    BRAMWOLD_AVX2_EXACT static void Begin(int64_t start, int64_t step, int64_t from, __m256i* a, __m256i* b,
+                                          __m256i* d8)
+    {
+        *a = _mm256_add_epi64(_mm256_set1_epi64x(start + step * from),
+                              _mm256_setr_epi64x(0, 2 * step, 4 * step, 6 * step));
+        *b = _mm256_add_epi64(*a, _mm256_set1_epi64x(step));
+        *d8 = _mm256_set1_epi64x(8 * step);
+    }
+    // The lanes' low 32 bits of their position >> 16 (whose values fit:
+    // TexelFixed bounds them), in pixel order.
+    BRAMWOLD_AVX2_EXACT static __m256i Pixels(__m256i a, __m256i b)
+    {
         return _mm256_blend_epi32(_mm256_srli_epi64(a, 16), _mm256_slli_epi64(b, 16), 0xAA);
     }
-    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const
+    BRAMWOLD_AVX2_EXACT void Begin(int64_t x)
+    {
+        const int64_t from = x - ends[piece];
+        Begin(startX[piece], stepX[piece], from, &xa, &xb, &dx8);
+        Begin(startY[piece], stepY[piece], from, &ya, &yb, &dy8);
+    }
+    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy)
     {
         const int64_t x = x0 + j;
-        const int k = static_cast<int>((x >> shift) - first);
-        const int kLast = std::min(static_cast<int>(((x + 7) >> shift) - first), pieces - 1);
-        __m256i X = Lanes(startX[k], stepX[k], x - ends[k]), Y = Lanes(startY[k], stepY[k], x - ends[k]);
-        for (int q = k + 1; q <= kLast; ++q) {
+        __m256i X = Pixels(xa, xb), Y = Pixels(ya, yb);
+        while (piece + 1 < pieces && ends[piece + 1] < x + 8) {
+            ++piece;
+            Begin(x);
             const __m256i later = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                     _mm256_set1_epi32(static_cast<int>(ends[q] - x) - 1));
-            X = _mm256_blendv_epi8(X, Lanes(startX[q], stepX[q], x - ends[q]), later);
-            Y = _mm256_blendv_epi8(Y, Lanes(startY[q], stepY[q], x - ends[q]), later);
+                                                     _mm256_set1_epi32(static_cast<int>(ends[piece] - x) - 1));
+            X = _mm256_blendv_epi8(X, Pixels(xa, xb), later);
+            Y = _mm256_blendv_epi8(Y, Pixels(ya, yb), later);
         }
+        xa = _mm256_add_epi64(xa, dx8);
+        xb = _mm256_add_epi64(xb, dx8);
+        ya = _mm256_add_epi64(ya, dy8);
+        yb = _mm256_add_epi64(yb, dy8);
         *ix = _mm256_min_epi32(_mm256_max_epi32(X, _mm256_set1_epi32(-256)), mostX);
         *iy = _mm256_min_epi32(_mm256_max_epi32(Y, _mm256_set1_epi32(-256)), mostY);
     }
@@ -1440,8 +1468,7 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
         stepX[k] = dX;
         stepY[k] = dY;
     }
-    const PiecePositionsAvx2 at{endX, stepX, endY, stepY, ends, x0, first, shift, pieces,
-                                _mm256_set1_epi32(tw * 256), _mm256_set1_epi32(th * 256)};
+    PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces, tw, th);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
