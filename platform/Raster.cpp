@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -1192,6 +1193,391 @@ BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t i
     return end;
 }
 
+// The AVX2 level's kernels: FilterRun's structure eight pixels a pass, for
+// the processors without AVX-512.
+#define BRAMWOLD_AVX2_EXACT __attribute__((target("avx2"))) BRAMWOLD_NO_FP_CONTRACT
+
+// Pack of eight colours, as Pack16.
+BRAMWOLD_AVX2_EXACT inline __m128i Pack8(__m256i c)
+{
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xF800));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(0x07E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(c, 3), _mm256_set1_epi32(0x001F));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+    return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The first m (below eight) of a pass's packed colours, and nothing past them.
+BRAMWOLD_AVX2_EXACT inline void StoreFew(uint16_t* dst, __m128i v, int m)
+{
+    if (m & 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+        v = _mm_srli_si128(v, 8);
+        dst += 4;
+    }
+    if (m & 2) {
+        const int pair = _mm_cvtsi128_si32(v);
+        std::memcpy(dst, &pair, sizeof pair);
+        v = _mm_srli_si128(v, 4);
+        dst += 2;
+    }
+    if (m & 1)
+        *dst = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+}
+
+BRAMWOLD_AVX2_EXACT inline void StoreFew(uint32_t* dst, __m256i v, int m)
+{
+    __m128i h = _mm256_castsi256_si128(v);
+    if (m & 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), h);
+        h = _mm256_extracti128_si256(v, 1);
+        dst += 4;
+    }
+    if (m & 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), h);
+        h = _mm_srli_si128(h, 8);
+        dst += 2;
+    }
+    if (m & 1)
+        *dst = static_cast<uint32_t>(_mm_cvtsi128_si32(h));
+}
+
+// Filter2 in 256-bit registers.
+BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i iwx,
+                                           __m256i wy, __m256i iwy, bool modulate, __m256i d)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i h0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t00, low), iwx),
+                                                          _mm256_mullo_epi16(_mm256_and_si256(t10, low), wx)),
+                                         8);
+    const __m256i h1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t01, low), iwx),
+                                                          _mm256_mullo_epi16(_mm256_and_si256(t11, low), wx)),
+                                         8);
+    __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy)), 8);
+    if (modulate) {
+        const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
+        t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    }
+    return t;
+}
+
+// FilterRun eight pixels a pass: positions(j, &ix, &iy) gives the pass's
+// texel positions (24.8, clamped to -256..size * 256). A clamped texel pair
+// is the same pair's filter with the weight of its one texel at 0 or 256
+// (a * 256 >> 8 is a), so every pixel loads its two texels of each row in one
+// 64-bit load from a pair inside the texture.
+template <typename Positions>
+BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, Positions& positions, int n,
+                                              bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
+                                              uint32_t* out, uint16_t* target)
+{
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256(), max8 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
+    const __m256i k256 = _mm256_set1_epi32(0x01000100), w256 = _mm256_set1_epi32(256);
+    const __m256i tw8 = _mm256_set1_epi32(tw);
+    // Pairs need two texels a row and two rows; a smaller texture gathers each texel.
+    const bool pairs = tw >= 2 && th >= 2;
+    const __m256i lastX = _mm256_set1_epi32(tw - 2), lastY = _mm256_set1_epi32(th - 2);
+    const __m256i maxX = _mm256_set1_epi32(tw - 1), maxY = _mm256_set1_epi32(th - 1);
+    __m256i dRB = _mm256_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
+    __m256i dAG = _mm256_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
+    __m256i C[4], dC8[4];
+    if (gouraud) {
+        const int c0[4] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1), _mm_extract_epi32(c, 2), _mm_extract_epi32(c, 3)};
+        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
+                           _mm_extract_epi32(dc, 3)};
+        for (int k = 0; k < 4; ++k) {
+            C[k] = _mm256_add_epi32(_mm256_set1_epi32(c0[k]), _mm256_mullo_epi32(iota, _mm256_set1_epi32(d0[k])));
+            dC8[k] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 8u));
+        }
+    }
+    for (int j = 0; j < n; j += 8) {
+        __m256i ix, iy;
+        positions(j, &ix, &iy);
+        __m256i t00, t10, t01, t11, wx8, wy8;
+        if (pairs) {
+            const __m256i bx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ix, 8), zero), lastX);
+            const __m256i by = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(iy, 8), zero), lastY);
+            wx8 = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8)), zero), w256);
+            wy8 = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8)), zero), w256);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, tw8), bx);
+            // Each pixel's two texels of a row in one 64-bit load (gathers
+            // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
+            // order once the shuffles below pick their left and right texels.
+            alignas(32) int at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+            const auto pairs4 = [&at](const uint32_t* row, int p) {
+                const auto two = [row, &at](int u, int v) {
+                    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[u])));
+                    return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[v])));
+                };
+                return _mm256_insertf128_ps(_mm256_castps128_ps256(two(p, p + 1)), two(p + 4, p + 5), 1);
+            };
+            const __m256 topA = pairs4(texels, 0), topB = pairs4(texels, 2);
+            const __m256 botA = pairs4(texels + tw, 0), botB = pairs4(texels + tw, 2);
+            t00 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(2, 0, 2, 0)));
+            t10 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(3, 1, 3, 1)));
+            t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
+            t11 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(3, 1, 3, 1)));
+        } else {
+            const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
+            const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), maxX);
+            const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), maxX);
+            const __m256i ra = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(ty, zero), maxY), tw8);
+            const __m256i rb =
+                _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ty, one), zero), maxY), tw8);
+            const auto* all = reinterpret_cast<const int*>(texels);
+            t00 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xa), 4);
+            t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
+            t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
+            t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
+            wx8 = _mm256_and_si256(ix, max8);
+            wy8 = _mm256_and_si256(iy, max8);
+        }
+        const __m256i wx = _mm256_or_si256(wx8, _mm256_slli_epi32(wx8, 16));
+        const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
+        const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
+        if (gouraud) {
+            __m256i d[4];
+            for (int k = 0; k < 4; ++k) {
+                d[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(C[k], 16), zero), max8);
+                C[k] = _mm256_add_epi32(C[k], dC8[k]);
+            }
+            dRB = _mm256_or_si256(d[0], _mm256_slli_epi32(d[2], 16));
+            dAG = _mm256_or_si256(d[1], _mm256_slli_epi32(d[3], 16));
+        }
+        const __m256i rbv = Filter8(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
+        const __m256i agv =
+            Filter8(_mm256_srli_epi32(t00, 8), _mm256_srli_epi32(t10, 8), _mm256_srli_epi32(t01, 8),
+                    _mm256_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+        const __m256i colours = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
+        if (j + 8 <= n) {
+            if (target)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), Pack8(colours));
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), colours);
+        } else if (target) {
+            StoreFew(target + j, Pack8(colours), n - j);
+        } else {
+            StoreFew(out + j, colours, n - j);
+        }
+    }
+}
+
+// TexelFixedEight for four pixel centres, its results as integral doubles
+// (AVX2 converts no 64-bit integers).
+BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx, double cy, __m256d* X, __m256d* Y)
+{
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    __m256d t[3];
+    for (int k = 0; k < 3; ++k) {
+        const double* p = planes + 3 * k;
+        t[k] = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(p[0]), _mm256_mul_pd(_mm256_set1_pd(p[1]), cx)),
+                             _mm256_set1_pd(p[2] * cy));
+    }
+    const __m256d zeroW = _mm256_cmp_pd(t[2], _mm256_setzero_pd(), _CMP_EQ_OQ);
+    const __m256d inv = _mm256_andnot_pd(zeroW, _mm256_div_pd(_mm256_set1_pd(1.0), t[2]));
+    for (int k = 0; k < 2; ++k) {
+        __m256d xs =
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(t[k], inv), _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
+        xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
+        xs = _mm256_min_pd(_mm256_max_pd(xs, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
+        const __m256d half = _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5),
+                                              _mm256_cmp_pd(xs, _mm256_setzero_pd(), _CMP_GE_OQ));
+        (k == 0 ? *X : *Y) = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(65536.0)), half),
+                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    }
+}
+
+// An integral double below 2^51 in size as a 64-bit integer.
+BRAMWOLD_AVX2_EXACT inline __m256i Integers(__m256d t)
+{
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 * 2^52
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(t, magic)), _mm256_castpd_si256(magic));
+}
+
+// The exact texel positions of a row's pixels from x0 on, four divisions at a time.
+struct ExactPositionsAvx2 {
+    const double* planes;
+    int64_t x0;
+    double cy;
+    int n;
+    __m256d mostX, mostY;
+
+    // ExactPositions::Clamp of the integral doubles: the shift is a floor of
+    // an exact quotient.
+    BRAMWOLD_AVX2_EXACT static __m128i Clamp(__m256d fixed, __m256d most)
+    {
+        const __m256d shifted = _mm256_floor_pd(_mm256_mul_pd(fixed, _mm256_set1_pd(1.0 / 65536.0)));
+        return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(shifted, _mm256_set1_pd(-256.0)), most));
+    }
+    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const
+    {
+        const __m256d k4 = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5);
+        __m128i hx[2] = {}, hy[2] = {};
+        // The second four's divisions only where there are pixels.
+        for (int h = 0; h < (j + 4 < n ? 2 : 1); ++h) {
+            __m256d X, Y;
+            TexelFixedFour(planes, _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4), cy, &X, &Y);
+            hx[h] = Clamp(X, mostX);
+            hy[h] = Clamp(Y, mostY);
+        }
+        *ix = _mm256_inserti128_si256(_mm256_castsi128_si256(hx[0]), hx[1], 1);
+        *iy = _mm256_inserti128_si256(_mm256_castsi128_si256(hy[0]), hy[1], 1);
+    }
+};
+
+BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const double* planes, int64_t x0, double cy, int n, const uint32_t* texels,
+                                      int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
+                                      uint32_t* out, uint16_t* target)
+{
+    const ExactPositionsAvx2 at{planes, x0, cy, n, _mm256_set1_pd(tw * 256.0), _mm256_set1_pd(th * 256.0)};
+    FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
+}
+
+// The most pieces a run of a chunk has, and their ends.
+constexpr int kRunPieces = kChunk + 1;
+
+// The texel positions of a run's pixels from its pieces: a piece's pixel px
+// at start + step (px - end), as Shader::BilinearSpan steps it. Passes come
+// in order: the lanes of the pass's piece are stepped on from pass to pass,
+// and a pass that reaches into the next pieces blends theirs in.
+struct PiecePositionsAvx2 {
+    const int64_t *startX, *stepX, *startY, *stepY;
+    const int32_t* ends;
+    int64_t x0;
+    int pieces;
+    __m256i mostX, mostY;
+    int piece = 0;  // the piece whose lanes these are
+    // Pixels 0, 2, 4, 6 of the pass (a) and 1, 3, 5, 7 (b) in 64-bit lanes, and their step to the next pass.
+    __m256i xa, xb, ya, yb, dx8, dy8;
+
+    // Set by hand: a brace initialisation cleared the whole struct with a slow string store first.
+    BRAMWOLD_AVX2_EXACT PiecePositionsAvx2(const int64_t* sx, const int64_t* dx, const int64_t* sy, const int64_t* dy,
+                                           const int32_t* e, int64_t x, int count, int tw, int th)
+        : startX(sx), stepX(dx), startY(sy), stepY(dy), ends(e), x0(x), pieces(count),
+          mostX(_mm256_set1_epi32(tw * 256)), mostY(_mm256_set1_epi32(th * 256))
+    {
+        Begin(x0);
+    }
+
+    BRAMWOLD_AVX2_EXACT static void Begin(int64_t start, int64_t step, int64_t from, __m256i* a, __m256i* b,
+                                          __m256i* d8)
+    {
+        *a = _mm256_add_epi64(_mm256_set1_epi64x(start + step * from),
+                              _mm256_setr_epi64x(0, 2 * step, 4 * step, 6 * step));
+        *b = _mm256_add_epi64(*a, _mm256_set1_epi64x(step));
+        *d8 = _mm256_set1_epi64x(8 * step);
+    }
+    // The lanes' low 32 bits of their position >> 16 (whose values fit:
+    // TexelFixed bounds them), in pixel order.
+    BRAMWOLD_AVX2_EXACT static __m256i Pixels(__m256i a, __m256i b)
+    {
+        return _mm256_blend_epi32(_mm256_srli_epi64(a, 16), _mm256_slli_epi64(b, 16), 0xAA);
+    }
+    BRAMWOLD_AVX2_EXACT void Begin(int64_t x)
+    {
+        const int64_t from = x - ends[piece];
+        Begin(startX[piece], stepX[piece], from, &xa, &xb, &dx8);
+        Begin(startY[piece], stepY[piece], from, &ya, &yb, &dy8);
+    }
+    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy)
+    {
+        const int64_t x = x0 + j;
+        __m256i X = Pixels(xa, xb), Y = Pixels(ya, yb);
+        while (piece + 1 < pieces && ends[piece + 1] < x + 8) {
+            ++piece;
+            Begin(x);
+            const __m256i later = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                     _mm256_set1_epi32(static_cast<int>(ends[piece] - x) - 1));
+            X = _mm256_blendv_epi8(X, Pixels(xa, xb), later);
+            Y = _mm256_blendv_epi8(Y, Pixels(ya, yb), later);
+        }
+        xa = _mm256_add_epi64(xa, dx8);
+        xb = _mm256_add_epi64(xb, dx8);
+        ya = _mm256_add_epi64(ya, dy8);
+        yb = _mm256_add_epi64(yb, dy8);
+        *ix = _mm256_min_epi32(_mm256_max_epi32(X, _mm256_set1_epi32(-256)), mostX);
+        *iy = _mm256_min_epi32(_mm256_max_epi32(Y, _mm256_set1_epi32(-256)), mostY);
+    }
+};
+
+// BilinearRunAvx512's run: the pieces' exact ends four divisions at a time,
+// each piece's fixed-point step as the scalar code works it out, then the
+// filter over the whole run.
+BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, double cy, int n, int64_t spanLo,
+                                         int64_t spanHi, int step, const uint32_t* texels, int tw, int th,
+                                         bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
+                                         uint32_t* out, uint16_t* target)
+{
+    const int shift = __builtin_ctz(static_cast<unsigned>(step));
+    const int64_t first = x0 >> shift;
+    const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kRunPieces - 1));
+    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in the triangle.
+    alignas(32) int32_t ends[kRunPieces + 4];
+    alignas(32) int64_t endX[kRunPieces + 4], endY[kRunPieces + 4];
+    const __m128i lo = _mm_set1_epi32(static_cast<int>(spanLo)), hi = _mm_set1_epi32(static_cast<int>(spanHi));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int k = 0; k <= pieces; k += 4) {
+        const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first + k)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends + k), e);
+        __m256d X, Y;
+        TexelFixedFour(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
+    }
+    int64_t stepX[kRunPieces], stepY[kRunPieces];
+    for (int k = 0; k < pieces; ++k) {
+        const int size = ends[k + 1] - ends[k];
+        int64_t dX = 0, dY = 0;
+        if (size > 0) {
+            const double inverse = kInverse[size_t(size)];
+            dX = static_cast<int64_t>(static_cast<double>(endX[k + 1] - endX[k]) * inverse);
+            dY = static_cast<int64_t>(static_cast<double>(endY[k + 1] - endY[k]) * inverse);
+        }
+        stepX[k] = dX;
+        stepY[k] = dY;
+    }
+    PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces, tw, th);
+    FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
+}
+
+// CopyAvx512 eight pixels a pass.
+BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         Pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
+    if (i < n) {
+        const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        StoreFew(dst + i, Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in)), n - i);
+    }
+}
+
+BRAMWOLD_AVX2_EXACT int RunEndAvx2(const uint32_t* ids, int x, int end, uint32_t id)
+{
+    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
+    for (; x + 8 <= end; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + x));
+        const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, idv))));
+        if (same != 0xFF)
+            return x + __builtin_ctz(~same);
+    }
+    if (x < end) {
+        const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(ids + x), in);
+        const auto other = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(v, idv), in))));
+        if (other)
+            return x + __builtin_ctz(other);
+    }
+    return end;
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -1204,13 +1590,13 @@ using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
 struct Kernels {
-    // These four null below AVX-512, which filters whole spans with their
-    // positions worked out in its registers.
+    // These four null for SSE2; AVX2 and AVX-512 filter whole spans with
+    // their positions worked out in registers.
     BilinearRunFn bilinearRun;
     ExactRunFn exactRun;
     CopyFn copy;
     RunEndFn runEnd;
-    FilterInteriorFn filterInterior;  // below AVX-512
+    FilterInteriorFn filterInterior;  // where the four are null
     DepthRunFn depthRun;
 };
 
@@ -1219,7 +1605,7 @@ static Kernels KernelsFor(int level)
     if (level >= 2)
         return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
     if (level >= 1)
-        return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorAvx2, &DepthRunAvx2};
+        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &RunEndAvx2, &FilterInteriorAvx2, &DepthRunAvx2};
     return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
 }
 
@@ -1325,7 +1711,7 @@ struct Shader {
     int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
     int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
     uint32_t recordId = 0;  // the first pass of deferred shading records this id, not colours
-    // Where resolving gives the span's pixels of the target, the AVX-512
+    // Where resolving gives the span's pixels of the target, the vector
     // bilinear kernels pack their colours straight onto it (Shade returns null).
     uint16_t* target = nullptr;
 
@@ -1425,7 +1811,7 @@ struct Shader {
             if (bilinear) {
                 BilinearSpan(anchor, skip, n, cy);
 #if defined(__SSE2__)
-                if (target && g_kernels.bilinearRun)  // and exactRun: both AVX-512's
+                if (target && g_kernels.bilinearRun)  // and exactRun: they come together
                     return nullptr;
 #endif
                 return src;

@@ -429,6 +429,70 @@ TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
     platform::raster::SetVectorLevel(best);
 }
 
+// The shading kernels of every vector level against the SSE2 code, to the
+// bit, where the frames miss their paths: rows of every length from 1 to 41,
+// texel positions past every edge of the texture (clamped), affine spans,
+// perspective pieces and exact positions, plain, flat-lit and gouraud, each
+// magnified and minified, on textures down to too small for texel pairs.
+TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
+{
+    struct Size {
+        const char* name;
+        int w, h;
+    };
+    const Size sizes[] = {{"wide", 64, 32}, {"two by two", 2, 2}, {"one column", 1, 8}, {"one row", 8, 1},
+                          {"one texel", 1, 1}};
+    const float farRhw[] = {1.0f, 0.8f, 0.4f, 0.1f, 0.03f};  // 1/w at the far corner: none to steep
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    Lcg r{3};
+    for (const Size& size : sizes) {
+        std::vector<uint32_t> texels(size_t(size.w) * size.h);
+        for (uint32_t& t : texels)
+            t = r.Next();
+        const Texture tex{texels.data(), size.w, size.h};
+        State s;
+        s.zEnable = true;
+        s.cull = D3DCULL_NONE;
+        s.magLinear = s.minLinear = true;
+        std::vector<std::vector<Vertex>> lists;
+        for (int k = 0; k < 30; ++k) {
+            const int lighting = k % 3;  // white, one colour, a colour a corner
+            const float rhw = farRhw[k / 3 % 5], scale = k < 15 ? 1.8f : 0.2f;
+            const float x = 3.4f + 44 * (k % 7), y = 2.6f + 46 * (k / 7);
+            auto corner = [&](float dx, float dy, float w, uint32_t c) {
+                const uint32_t diffuse = lighting == 0 ? 0xFFFFFFFFu : lighting == 1 ? 0xFF9060C0u : c;
+                return Vertex{x + dx, y + dy, 0.5f, w, diffuse, 0, -0.4f + scale * dx / 41, -0.4f + scale * dy / 41};
+            };
+            // Right triangles: a row one pixel longer than the row above.
+            lists.push_back({corner(0, 0, 1, 0xFF10F080u), corner(0, 41, 1, 0xFFF01020u),
+                             corner(41, 41, rhw, 0xFF2080F0u)});
+        }
+        auto frame = [&](bool queued) {
+            Buffers b;
+            for (const std::vector<Vertex>& v : lists) {
+                if (queued)
+                    platform::raster::Queue(b.Make(), s, &tex, v.data(), int(v.size()));
+                else
+                    platform::raster::DrawList(b.Make(), s, &tex, v.data(), int(v.size()));
+            }
+            platform::raster::Flush();
+            return b;
+        };
+        platform::raster::SetVectorLevel(0);
+        const Buffers list0 = frame(false), queue0 = frame(true);
+        EXPECT_EQ(queue0.color, list0.color) << size.name;
+        for (int level = 1; level <= best; ++level) {
+            platform::raster::SetVectorLevel(level);
+            const Buffers list = frame(false), queue = frame(true);
+            EXPECT_EQ(list.color, list0.color) << size.name << ", level " << level;
+            EXPECT_EQ(queue.color, queue0.color) << size.name << ", level " << level;
+        }
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 // A pixel's colour depends on its triangle and position, not on where the
 // run of it that is shaded starts: wide gouraud and stepped-texture
 // triangles, cut into many short runs by thin posts in front drawn after
