@@ -1334,7 +1334,9 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 }
 
 // TexelFixedEight for four pixel centres, its results as integral doubles
-// (AVX2 converts no 64-bit integers).
+// (AVX2 converts no 64-bit integers). Clamped where the caller clamps the
+// results to -256..size * 256 (no other value of theirs is used).
+template <bool clamped>
 BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx, double cy, __m256d* X, __m256d* Y)
 {
 #if defined(__clang__)
@@ -1351,10 +1353,13 @@ BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx,
     for (int k = 0; k < 2; ++k) {
         __m256d xs =
             _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(t[k], inv), _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
-        xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
+        // NaN to the low edge; where the results are clamped the maximum's
+        // (which answers its second operand for a NaN) is as low.
+        if (!clamped)
+            xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
         xs = _mm256_min_pd(_mm256_max_pd(xs, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
-        const __m256d half = _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5),
-                                              _mm256_cmp_pd(xs, _mm256_setzero_pd(), _CMP_GE_OQ));
+        // 0.5 with xs's sign (-0 and +0 round to 0 alike).
+        const __m256d half = _mm256_or_pd(_mm256_and_pd(xs, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
         (k == 0 ? *X : *Y) = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(65536.0)), half),
                                              _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
@@ -1389,7 +1394,8 @@ struct ExactPositionsAvx2 {
         // The second four's divisions only where there are pixels.
         for (int h = 0; h < (j + 4 < n ? 2 : 1); ++h) {
             __m256d X, Y;
-            TexelFixedFour(planes, _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4), cy, &X, &Y);
+            const __m256d cx = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4);
+            TexelFixedFour<true>(planes, cx, cy, &X, &Y);
             hx[h] = Clamp(X, mostX);
             hy[h] = Clamp(Y, mostY);
         }
@@ -1492,7 +1498,7 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
         const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
         _mm_store_si128(reinterpret_cast<__m128i*>(ends + k), e);
         __m256d X, Y;
-        TexelFixedFour(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
+        TexelFixedFour<false>(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
         _mm256_store_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
         _mm256_store_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
     }
