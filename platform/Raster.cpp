@@ -1488,31 +1488,32 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
     const int shift = __builtin_ctz(static_cast<unsigned>(step));
     const int64_t first = x0 >> shift;
     const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kRunPieces - 1));
-    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in the triangle.
-    alignas(32) int32_t ends[kRunPieces + 4];
-    alignas(32) int64_t endX[kRunPieces + 4], endY[kRunPieces + 4];
+    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in
+    // the triangle, four a pass with three pieces' steps between them.
+    int32_t ends[kRunPieces + 4];
+    int64_t endX[kRunPieces + 4], endY[kRunPieces + 4], stepX[kRunPieces + 4], stepY[kRunPieces + 4];
     const __m128i lo = _mm_set1_epi32(static_cast<int>(spanLo)), hi = _mm_set1_epi32(static_cast<int>(spanHi));
     const __m128i count = _mm_cvtsi32_si128(shift);
-    for (int k = 0; k <= pieces; k += 4) {
+    for (int k = 0; k < pieces; k += 3) {
         const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first + k)), _mm_setr_epi32(0, 1, 2, 3));
         const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends + k), e);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + k), e);
         __m256d X, Y;
         TexelFixedFour<false>(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
-    }
-    int64_t stepX[kRunPieces], stepY[kRunPieces];
-    for (int k = 0; k < pieces; ++k) {
-        const int size = ends[k + 1] - ends[k];
-        int64_t dX = 0, dY = 0;
-        if (size > 0) {
-            const double inverse = kInverse[size_t(size)];
-            dX = static_cast<int64_t>(static_cast<double>(endX[k + 1] - endX[k]) * inverse);
-            dY = static_cast<int64_t>(static_cast<double>(endY[k + 1] - endY[k]) * inverse);
-        }
-        stepX[k] = dX;
-        stepY[k] = dY;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
+        // A piece's step: the difference of its ends (integral doubles, so
+        // exact) times 1 / its size, none for a piece of no pixels (the
+        // table's 0), truncated, as the scalar code works it out.
+        const __m128i size = _mm_sub_epi32(_mm_shuffle_epi32(e, _MM_SHUFFLE(3, 3, 2, 1)), e);
+        const __m256d inverse = _mm256_i32gather_pd(kInverse.data(), size, 8);
+        const auto steps = [inverse](__m256d v) {
+            const __m256d next = _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 2, 1));
+            return Integers(_mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(next, v), inverse),
+                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepX + k), steps(X));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepY + k), steps(Y));
     }
     const PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
