@@ -1242,17 +1242,14 @@ BRAMWOLD_AVX2_EXACT inline void StoreFew(uint32_t* dst, __m256i v, int m)
         *dst = static_cast<uint32_t>(_mm_cvtsi128_si32(h));
 }
 
-// Filter2 in 256-bit registers.
+// Filter2 in 256-bit registers, on texels whose other channels are cleared.
 BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i iwx,
                                            __m256i wy, __m256i iwy, bool modulate, __m256i d)
 {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i h0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t00, low), iwx),
-                                                          _mm256_mullo_epi16(_mm256_and_si256(t10, low), wx)),
-                                         8);
-    const __m256i h1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t01, low), iwx),
-                                                          _mm256_mullo_epi16(_mm256_and_si256(t11, low), wx)),
-                                         8);
+    const __m256i h0 =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t00, iwx), _mm256_mullo_epi16(t10, wx)), 8);
+    const __m256i h1 =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t01, iwx), _mm256_mullo_epi16(t11, wx)), 8);
     __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy)), 8);
     if (modulate) {
         const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
@@ -1262,33 +1259,38 @@ BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01
 }
 
 // FilterRun eight pixels a pass: positions(j, &ix, &iy) gives the pass's
-// texel positions (24.8, clamped to -256..size * 256). A clamped texel pair
-// is the same pair's filter with the weight of its one texel at 0 or 256
-// (a * 256 >> 8 is a), so every pixel loads its two texels of each row in one
-// 64-bit load from a pair inside the texture.
-template <typename Positions>
-BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, Positions& positions, int n,
-                                              bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                              uint32_t* out, uint16_t* target)
+// texel positions (24.8; the clamps to -256..size * 256 may be left to this
+// loop's). A clamped texel pair is the same pair's filter with the weight of
+// its one texel at 0 or 256 (a * 256 >> 8 is a), so every pixel loads its two
+// texels of each row in one 64-bit load from a pair inside the texture: the
+// position clamped to the first pair's left texel and the last pair's right
+// one gives both. One loop for each kind of colour and of output (with all in
+// one its registers ran short).
+template <bool modulate, bool gouraud, bool packed, typename Positions>
+BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
+                                          __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
 {
-    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i zero = _mm256_setzero_si256(), max8 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
-    const __m256i k256 = _mm256_set1_epi32(0x01000100), w256 = _mm256_set1_epi32(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i tw8 = _mm256_set1_epi32(tw);
     // Pairs need two texels a row and two rows; a smaller texture gathers each texel.
     const bool pairs = tw >= 2 && th >= 2;
+    const __m256i mostX = _mm256_set1_epi32((tw - 1) * 256), mostY = _mm256_set1_epi32((th - 1) * 256);
     const __m256i lastX = _mm256_set1_epi32(tw - 2), lastY = _mm256_set1_epi32(th - 2);
-    const __m256i maxX = _mm256_set1_epi32(tw - 1), maxY = _mm256_set1_epi32(th - 1);
-    __m256i dRB = _mm256_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
-    __m256i dAG = _mm256_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
+    // The colour's channels in the filter's lanes: b and r, g and a side by side.
+    const __m128i paired = _mm_shufflelo_epi16(flat, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i dRB = _mm256_broadcastd_epi32(paired), dAG = _mm256_broadcastd_epi32(_mm_srli_si128(paired, 4));
     __m256i C[4], dC8[4];
-    if (gouraud) {
-        const int c0[4] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1), _mm_extract_epi32(c, 2), _mm_extract_epi32(c, 3)};
-        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
-                           _mm_extract_epi32(dc, 3)};
+    if constexpr (gouraud) {
+        const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i cc = _mm256_broadcastsi128_si256(c), dd = _mm256_broadcastsi128_si256(dc);
+        const __m256i each[4] = {_mm256_shuffle_epi32(cc, 0x00), _mm256_shuffle_epi32(cc, 0x55),
+                                 _mm256_shuffle_epi32(cc, 0xAA), _mm256_shuffle_epi32(cc, 0xFF)};
+        const __m256i step[4] = {_mm256_shuffle_epi32(dd, 0x00), _mm256_shuffle_epi32(dd, 0x55),
+                                 _mm256_shuffle_epi32(dd, 0xAA), _mm256_shuffle_epi32(dd, 0xFF)};
         for (int k = 0; k < 4; ++k) {
-            C[k] = _mm256_add_epi32(_mm256_set1_epi32(c0[k]), _mm256_mullo_epi32(iota, _mm256_set1_epi32(d0[k])));
-            dC8[k] = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 8u));
+            C[k] = _mm256_add_epi32(each[k], _mm256_mullo_epi32(iota, step[k]));
+            dC8[k] = _mm256_slli_epi32(step[k], 3);
         }
     }
     for (int j = 0; j < n; j += 8) {
@@ -1296,15 +1298,17 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
         positions(j, &ix, &iy);
         __m256i t00, t10, t01, t11, wx8, wy8;
         if (pairs) {
-            const __m256i bx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(ix, 8), zero), lastX);
-            const __m256i by = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(iy, 8), zero), lastY);
-            wx8 = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8)), zero), w256);
-            wy8 = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8)), zero), w256);
+            const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(ix, zero), mostX);
+            const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(iy, zero), mostY);
+            const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(cx, 8), lastX);
+            const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(cy, 8), lastY);
+            wx8 = _mm256_sub_epi32(cx, _mm256_slli_epi32(bx, 8));
+            wy8 = _mm256_sub_epi32(cy, _mm256_slli_epi32(by, 8));
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, tw8), bx);
             // Each pixel's two texels of a row in one 64-bit load (gathers
             // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
             // order once the shuffles below pick their left and right texels.
-            alignas(32) int at[8];
+            alignas(32) uint32_t at[8];  // unsigned: no sign extension to address by
             _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
             const auto pairs4 = [&at](const uint32_t* row, int p) {
                 const auto two = [row, &at](int u, int v) {
@@ -1320,6 +1324,10 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
             t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
             t11 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(3, 1, 3, 1)));
         } else {
+            const __m256i one = _mm256_set1_epi32(1);
+            const __m256i maxX = _mm256_set1_epi32(tw - 1), maxY = _mm256_set1_epi32(th - 1);
+            ix = _mm256_min_epi32(_mm256_max_epi32(ix, _mm256_set1_epi32(-256)), _mm256_set1_epi32(tw * 256));
+            iy = _mm256_min_epi32(_mm256_max_epi32(iy, _mm256_set1_epi32(-256)), _mm256_set1_epi32(th * 256));
             const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
             const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), maxX);
             const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), maxX);
@@ -1331,13 +1339,14 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
             t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
             t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
             t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
-            wx8 = _mm256_and_si256(ix, max8);
-            wy8 = _mm256_and_si256(iy, max8);
+            wx8 = _mm256_and_si256(ix, _mm256_set1_epi32(255));
+            wy8 = _mm256_and_si256(iy, _mm256_set1_epi32(255));
         }
         const __m256i wx = _mm256_or_si256(wx8, _mm256_slli_epi32(wx8, 16));
         const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
         const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
-        if (gouraud) {
+        if constexpr (gouraud) {
+            const __m256i max8 = _mm256_set1_epi32(255);
             __m256i d[4];
             for (int k = 0; k < 4; ++k) {
                 d[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(C[k], 16), zero), max8);
@@ -1346,26 +1355,61 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
             dRB = _mm256_or_si256(d[0], _mm256_slli_epi32(d[2], 16));
             dAG = _mm256_or_si256(d[1], _mm256_slli_epi32(d[3], 16));
         }
-        const __m256i rbv = Filter8(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
-        const __m256i agv =
-            Filter8(_mm256_srli_epi32(t00, 8), _mm256_srli_epi32(t10, 8), _mm256_srli_epi32(t01, 8),
-                    _mm256_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
-        const __m256i colours = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
-        if (j + 8 <= n) {
-            if (target)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), Pack8(colours));
+        // Blue and red in bits 0-7 and 16-23 of each lane; green and alpha
+        // shifted down there by one 16-bit shift.
+        const __m256i rbv = Filter8(_mm256_and_si256(t00, low), _mm256_and_si256(t10, low), _mm256_and_si256(t01, low),
+                                    _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB);
+        const __m256i agv = Filter8(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), _mm256_srli_epi16(t01, 8),
+                                    _mm256_srli_epi16(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+        if constexpr (packed) {
+            // Pack8 of the colours from their two halves.
+            const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
+            const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
+            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
+            const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+            const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            if (j + 8 <= n)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), pixels);
             else
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), colours);
-        } else if (target) {
-            StoreFew(target + j, Pack8(colours), n - j);
+                StoreFew(target + j, pixels, n - j);
         } else {
-            StoreFew(out + j, colours, n - j);
+            const __m256i colours = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
+            if (j + 8 <= n)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), colours);
+            else
+                StoreFew(out + j, colours, n - j);
         }
     }
 }
 
+template <bool modulate, bool gouraud, typename Positions>
+BRAMWOLD_AVX2_EXACT inline void FilterPassesOnto(const uint32_t* texels, int tw, int th, const Positions& positions,
+                                                 int n, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
+                                                 uint16_t* target)
+{
+    if (target)
+        FilterPassesAvx2<modulate, gouraud, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    else
+        FilterPassesAvx2<modulate, gouraud, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+}
+
+template <typename Positions>
+BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
+                                              bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
+                                              uint32_t* out, uint16_t* target)
+{
+    if (gouraud)
+        FilterPassesOnto<true, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    else if (modulate)
+        FilterPassesOnto<true, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    else
+        FilterPassesOnto<false, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+}
+
 // TexelFixedEight for four pixel centres, its results as integral doubles
-// (AVX2 converts no 64-bit integers).
+// (AVX2 converts no 64-bit integers). Clamped where the caller clamps the
+// results to -256..size * 256 (no other value of theirs is used).
+template <bool clamped>
 BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx, double cy, __m256d* X, __m256d* Y)
 {
 #if defined(__clang__)
@@ -1382,10 +1426,13 @@ BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx,
     for (int k = 0; k < 2; ++k) {
         __m256d xs =
             _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(t[k], inv), _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
-        xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
+        // NaN to the low edge; where the results are clamped the maximum's
+        // (which answers its second operand for a NaN) is as low.
+        if (!clamped)
+            xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
         xs = _mm256_min_pd(_mm256_max_pd(xs, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
-        const __m256d half = _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5),
-                                              _mm256_cmp_pd(xs, _mm256_setzero_pd(), _CMP_GE_OQ));
+        // 0.5 with xs's sign (-0 and +0 round to 0 alike).
+        const __m256d half = _mm256_or_pd(_mm256_and_pd(xs, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
         (k == 0 ? *X : *Y) = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(65536.0)), half),
                                              _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
@@ -1420,7 +1467,8 @@ struct ExactPositionsAvx2 {
         // The second four's divisions only where there are pixels.
         for (int h = 0; h < (j + 4 < n ? 2 : 1); ++h) {
             __m256d X, Y;
-            TexelFixedFour(planes, _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4), cy, &X, &Y);
+            const __m256d cx = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4);
+            TexelFixedFour<true>(planes, cx, cy, &X, &Y);
             hx[h] = Clamp(X, mostX);
             hy[h] = Clamp(Y, mostY);
         }
@@ -1449,16 +1497,14 @@ struct PiecePositionsAvx2 {
     const int32_t* ends;
     int64_t x0;
     int pieces;
-    __m256i mostX, mostY;
     int piece = 0;  // the piece whose lanes these are
     // Pixels 0, 2, 4, 6 of the pass (a) and 1, 3, 5, 7 (b) in 64-bit lanes, and their step to the next pass.
     __m256i xa, xb, ya, yb, dx8, dy8;
 
     // Set by hand: a brace initialisation cleared the whole struct with a slow string store first.
     BRAMWOLD_AVX2_EXACT PiecePositionsAvx2(const int64_t* sx, const int64_t* dx, const int64_t* sy, const int64_t* dy,
-                                           const int32_t* e, int64_t x, int count, int tw, int th)
-        : startX(sx), stepX(dx), startY(sy), stepY(dy), ends(e), x0(x), pieces(count),
-          mostX(_mm256_set1_epi32(tw * 256)), mostY(_mm256_set1_epi32(th * 256))
+                                           const int32_t* e, int64_t x, int count)
+        : startX(sx), stepX(dx), startY(sy), stepY(dy), ends(e), x0(x), pieces(count)
     {
         Begin(x0);
     }
@@ -1499,8 +1545,8 @@ struct PiecePositionsAvx2 {
         xb = _mm256_add_epi64(xb, dx8);
         ya = _mm256_add_epi64(ya, dy8);
         yb = _mm256_add_epi64(yb, dy8);
-        *ix = _mm256_min_epi32(_mm256_max_epi32(X, _mm256_set1_epi32(-256)), mostX);
-        *iy = _mm256_min_epi32(_mm256_max_epi32(Y, _mm256_set1_epi32(-256)), mostY);
+        *ix = X;
+        *iy = Y;
     }
 };
 
@@ -1515,33 +1561,34 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
     const int shift = __builtin_ctz(static_cast<unsigned>(step));
     const int64_t first = x0 >> shift;
     const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kRunPieces - 1));
-    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in the triangle.
-    alignas(32) int32_t ends[kRunPieces + 4];
-    alignas(32) int64_t endX[kRunPieces + 4], endY[kRunPieces + 4];
+    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in
+    // the triangle, four a pass with three pieces' steps between them.
+    int32_t ends[kRunPieces + 4];
+    int64_t endX[kRunPieces + 4], endY[kRunPieces + 4], stepX[kRunPieces + 4], stepY[kRunPieces + 4];
     const __m128i lo = _mm_set1_epi32(static_cast<int>(spanLo)), hi = _mm_set1_epi32(static_cast<int>(spanHi));
     const __m128i count = _mm_cvtsi32_si128(shift);
-    for (int k = 0; k <= pieces; k += 4) {
+    for (int k = 0; k < pieces; k += 3) {
         const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first + k)), _mm_setr_epi32(0, 1, 2, 3));
         const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends + k), e);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + k), e);
         __m256d X, Y;
-        TexelFixedFour(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
+        TexelFixedFour<false>(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
+        // A piece's step: the difference of its ends (integral doubles, so
+        // exact) times 1 / its size, none for a piece of no pixels (the
+        // table's 0), truncated, as the scalar code works it out.
+        const __m128i size = _mm_sub_epi32(_mm_shuffle_epi32(e, _MM_SHUFFLE(3, 3, 2, 1)), e);
+        const __m256d inverse = _mm256_i32gather_pd(kInverse.data(), size, 8);
+        const auto steps = [inverse](__m256d v) {
+            const __m256d next = _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 2, 1));
+            return Integers(_mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(next, v), inverse),
+                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepX + k), steps(X));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepY + k), steps(Y));
     }
-    int64_t stepX[kRunPieces], stepY[kRunPieces];
-    for (int k = 0; k < pieces; ++k) {
-        const int size = ends[k + 1] - ends[k];
-        int64_t dX = 0, dY = 0;
-        if (size > 0) {
-            const double inverse = kInverse[size_t(size)];
-            dX = static_cast<int64_t>(static_cast<double>(endX[k + 1] - endX[k]) * inverse);
-            dY = static_cast<int64_t>(static_cast<double>(endY[k + 1] - endY[k]) * inverse);
-        }
-        stepX[k] = dX;
-        stepY[k] = dY;
-    }
-    PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces, tw, th);
+    const PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 

@@ -433,7 +433,8 @@ TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
 // bit, where the frames miss their paths: rows of every length from 1 to 41,
 // texel positions past every edge of the texture (clamped), affine spans,
 // perspective pieces and exact positions, plain, flat-lit and gouraud, each
-// magnified and minified, on textures down to too small for texel pairs.
+// magnified and minified, and coordinates that are not numbers, on textures
+// down to too small for texel pairs.
 TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
 {
     struct Size {
@@ -468,6 +469,13 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
             // Right triangles: a row one pixel longer than the row above.
             lists.push_back({corner(0, 0, 1, 0xFF10F080u), corner(0, 41, 1, 0xFFF01020u),
                              corner(41, 41, rhw, 0xFF2080F0u)});
+        }
+        // Texture coordinates that are not numbers (outside input), steep and not.
+        for (const float rhw : {1.0f, 0.03f}) {
+            const float x = 3.4f + 44 * (lists.size() % 7), y = 2.6f + 46 * (lists.size() / 7);
+            lists.push_back({Vertex{x, y, 0.5f, 1, 0xFFFFFFFFu, 0, std::nanf(""), 0.2f},
+                             Vertex{x, y + 41, 0.5f, 1, 0xFFFFFFFFu, 0, 0.1f, HUGE_VALF},
+                             Vertex{x + 41, y + 41, 0.5f, rhw, 0xFFFFFFFFu, 0, 0.9f, 0.9f}});
         }
         auto frame = [&](bool queued) {
             Buffers b;
