@@ -491,93 +491,10 @@ inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* te
     }
 }
 
-using FilterInteriorFn = void (*)(const uint32_t*, int, int64_t, int64_t, int64_t, int64_t, int, bool, bool, __m128i*,
-                                  __m128i, __m128i, uint32_t*);
-
 void FilterInteriorSse2(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY, int len,
                         bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
 {
     FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
-}
-
-// Two 128-bit halves as one 256-bit register.
-__attribute__((target("avx2"))) inline __m256i Halves(__m128i lo, __m128i hi)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-}
-
-// The same filter four pixels a pass, each 128-bit half of the registers
-// doing what the SSE2 code does for two: for the processors that have AVX2.
-__attribute__((target("avx2"))) void FilterInteriorAvx2(const uint32_t* texels, int tw, int64_t X, int64_t Y,
-                                                        int64_t dX, int64_t dY, int len, bool modulate, bool gouraud,
-                                                        __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k256 = _mm256_set1_epi16(256);
-    const __m256i flat4 = Halves(flat, flat);
-    // The four pixels' positions in 64-bit lanes: byte 2 of each is its
-    // weight, spread over the pixel's four 16-bit lanes by one shuffle.
-    __m256i X4 = _mm256_add_epi64(_mm256_set1_epi64x(X), _mm256_setr_epi64x(0, dX, 2 * dX, 3 * dX));
-    __m256i Y4 = _mm256_add_epi64(_mm256_set1_epi64x(Y), _mm256_setr_epi64x(0, dY, 2 * dY, 3 * dY));
-    const __m256i dX4 = _mm256_set1_epi64x(4 * dX), dY4 = _mm256_set1_epi64x(4 * dY);
-    // The diffuse channels of pixels 0 and 2 (Ca) and 1 and 3 (Cb) of a pass.
-    const __m128i dc2 = _mm_add_epi32(dc, dc);
-    __m256i Ca = Halves(*c, _mm_add_epi32(*c, dc2));
-    __m256i Cb = _mm256_add_epi32(Ca, Halves(dc, dc));
-    const __m256i dC4 = Halves(_mm_add_epi32(dc2, dc2), _mm_add_epi32(dc2, dc2));
-    const __m256i spread = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1, 2, -1, 2, -1, 2,
-                                            -1, 2, -1, 10, -1, 10, -1, 10, -1, 10, -1);
-    int j = 0;
-    for (; j + 4 <= len; j += 4) {
-        int ix[4], iy[4];
-        __m128i top[2], bottom[2];
-        const __m256i wx4 = _mm256_shuffle_epi8(X4, spread), wy4 = _mm256_shuffle_epi8(Y4, spread);
-        X4 = _mm256_add_epi64(X4, dX4);
-        Y4 = _mm256_add_epi64(Y4, dY4);
-        for (int k = 0; k < 4; ++k) {
-            ix[k] = static_cast<int>(X >> 16);
-            iy[k] = static_cast<int>(Y >> 16);
-            X += dX;
-            Y += dY;
-        }
-        for (int h = 0; h < 2; ++h) {
-            const uint32_t* p = texels + (iy[2 * h] >> 8) * tw + (ix[2 * h] >> 8);
-            const uint32_t* q = texels + (iy[2 * h + 1] >> 8) * tw + (ix[2 * h + 1] >> 8);
-            top[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
-            bottom[h] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
-        }
-        const __m256i t4 = Halves(top[0], top[1]), b4 = Halves(bottom[0], bottom[1]);
-        const __m256i tl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m256i tr = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(t4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m256i bl = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(2, 0, 2, 0)), zero);
-        const __m256i br = _mm256_unpacklo_epi8(_mm256_shuffle_epi32(b4, _MM_SHUFFLE(3, 1, 3, 1)), zero);
-        const __m256i iwx = _mm256_sub_epi16(k256, wx4), iwy = _mm256_sub_epi16(k256, wy4);
-        const __m256i h0 =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tl, iwx), _mm256_mullo_epi16(tr, wx4)), 8);
-        const __m256i h1 =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(bl, iwx), _mm256_mullo_epi16(br, wx4)), 8);
-        __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy4)), 8);
-        if (modulate) {
-            __m256i d = flat4;
-            if (gouraud) {
-                // Diffuse16 of the four pixels: the in-lane pack puts them in order.
-                const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(Ca, 16), _mm256_srai_epi32(Cb, 16));
-                d = _mm256_min_epi16(_mm256_max_epi16(packed, zero), _mm256_set1_epi16(255));
-                Ca = _mm256_add_epi32(Ca, dC4);
-                Cb = _mm256_add_epi32(Cb, dC4);
-            }
-            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
-            t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-        }
-        // Each half packs its two pixels into its low eight bytes.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(t, t), _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(packed));
-    }
-    if (gouraud)
-        *c = _mm256_castsi256_si128(Ca);
-    FilterInteriorBody(texels, tw, X, Y, dX, dY, len - j, modulate, gouraud, c, dc, flat, out + j);
 }
 
 // The first pass of deferred shading in its common case: LESSEQUAL with Z
@@ -1643,17 +1560,16 @@ struct Kernels {
     ExactRunFn exactRun;
     CopyFn copy;
     RunEndFn runEnd;
-    FilterInteriorFn filterInterior;  // where the four are null
     DepthRunFn depthRun;
 };
 
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &FilterInteriorAvx2, &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &RunEndAvx2, &FilterInteriorAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, nullptr, &FilterInteriorSse2, &DepthRunSse2};
+        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &RunEndAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, nullptr, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -2215,7 +2131,7 @@ struct Shader {
 #if defined(__SSE2__)
                 if (j == innerLo && innerLo <= innerHi) {
                     const int run = innerHi - innerLo + 1;
-                    g_kernels.filterInterior(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
+                    FilterInteriorSse2(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
                     j += run - 1;
                     i += run - 1;
                     X += dX * (run - 1);
