@@ -1175,6 +1175,18 @@ BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01
     return t;
 }
 
+// The texel pairs of a pass's pixels p, p + 1, p + 4 and p + 5 in a row,
+// each pair in one 64-bit load from row + at[pixel]. A function, not a
+// lambda: clang gives a lambda in a vector function none of its target.
+BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_t* at, int p)
+{
+    const __m128d a = _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[p]))),
+                                   reinterpret_cast<const double*>(row + at[p + 1]));
+    const __m128d b = _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[p + 4]))),
+                                   reinterpret_cast<const double*>(row + at[p + 5]));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(a)), _mm_castpd_ps(b), 1);
+}
+
 // FilterRun eight pixels a pass: positions(j, &ix, &iy) gives the pass's
 // texel positions (24.8; the clamps to -256..size * 256 may be left to this
 // loop's). A clamped texel pair is the same pair's filter with the weight of
@@ -1227,15 +1239,8 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             // order once the shuffles below pick their left and right texels.
             alignas(32) uint32_t at[8];  // unsigned: no sign extension to address by
             _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-            const auto pairs4 = [&at](const uint32_t* row, int p) {
-                const auto two = [row, &at](int u, int v) {
-                    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[u])));
-                    return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[v])));
-                };
-                return _mm256_insertf128_ps(_mm256_castps128_ps256(two(p, p + 1)), two(p + 4, p + 5), 1);
-            };
-            const __m256 topA = pairs4(texels, 0), topB = pairs4(texels, 2);
-            const __m256 botA = pairs4(texels + tw, 0), botB = pairs4(texels + tw, 2);
+            const __m256 topA = TexelPairs4(texels, at, 0), topB = TexelPairs4(texels, at, 2);
+            const __m256 botA = TexelPairs4(texels + tw, at, 0), botB = TexelPairs4(texels + tw, at, 2);
             t00 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(2, 0, 2, 0)));
             t10 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(3, 1, 3, 1)));
             t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -1467,6 +1472,16 @@ struct PiecePositionsAvx2 {
     }
 };
 
+// Three pieces' steps from their four ends v (integral doubles, so the
+// differences are exact) times 1 / their sizes, truncated. A function, not a
+// lambda: clang gives a lambda in a vector function none of its target.
+BRAMWOLD_AVX2_EXACT inline __m256i PieceSteps(__m256d v, __m256d inverse)
+{
+    const __m256d next = _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 2, 1));
+    return Integers(
+        _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(next, v), inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
 // BilinearRunAvx512's run: the pieces' exact ends four divisions at a time,
 // each piece's fixed-point step as the scalar code works it out, then the
 // filter over the whole run.
@@ -1497,13 +1512,8 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
         // table's 0), truncated, as the scalar code works it out.
         const __m128i size = _mm_sub_epi32(_mm_shuffle_epi32(e, _MM_SHUFFLE(3, 3, 2, 1)), e);
         const __m256d inverse = _mm256_i32gather_pd(kInverse.data(), size, 8);
-        const auto steps = [inverse](__m256d v) {
-            const __m256d next = _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 2, 1));
-            return Integers(_mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(next, v), inverse),
-                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        };
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepX + k), steps(X));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepY + k), steps(Y));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepX + k), PieceSteps(X, inverse));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepY + k), PieceSteps(Y, inverse));
     }
     const PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
