@@ -333,8 +333,10 @@ const uint8_t* AlphaPassTable(int func, int ref)
 }
 
 // A value interpolated over the triangle: a(x, y) = base + dx * x + dy * y.
+// No member initialisers: clearing a Shader's planes (its colour planes are
+// only read for a gouraud triangle) took a string store for every triangle.
 struct Plane {
-    double base = 0, dx = 0, dy = 0;
+    double base, dx, dy;
     double At(double x, double y) const { return base + dx * x + dy * y; }
 };
 
@@ -343,7 +345,7 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
     double x0 = v[0].x, y0 = v[0].y;
     double x1 = v[1].x - x0, y1 = v[1].y - y0, x2 = v[2].x - x0, y2 = v[2].y - y0;
     double det = x1 * y2 - x2 * y1;
-    Plane p;
+    Plane p{};
     if (det == 0)
         return p;
     double d1 = a1 - a0, d2 = a2 - a0;
@@ -1667,7 +1669,7 @@ struct Shader {
     bool perspective = false;
     bool bilinear = false;
     int spanStep = kMaxPiece;  // pixels between exact texel positions
-    Plane pu, pv, pw, pz, pc[4];
+    Plane pu, pv, pw, pz, pc[4];  // pc set for a gouraud triangle only
     int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
     double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     bool flatColor = true;
