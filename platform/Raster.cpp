@@ -590,11 +590,12 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 
 // One pass of sixteen pixels of the AVX2 depth rows, the lanes not in `in`
 // left as they are (they lie in the row, so storing them back loses nothing).
+// za holds pixels 0-3 and 8-11, zb 4-7 and 12-15: the in-lane pack puts them
+// in order with no cross-lane permute.
 __attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint32_t* ids, __m256i za, __m256i zb,
                                                           __m256i idv, __m256i in)
 {
-    const __m256i zv = _mm256_permute4x64_epi64(
-        _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16)), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i zv = _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16));
     __m256i* d = reinterpret_cast<__m256i*>(stored);
     const __m256i old = _mm256_loadu_si256(d);
     const __m256i least = _mm256_min_epu16(zv, old);
@@ -607,7 +608,7 @@ __attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint
     _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
 }
 
-// A triangle's depth steps in the AVX2 kernel's lanes, set up once for its rows.
+// A triangle's depth steps in the AVX2 kernel's lanes (DepthStepAvx2's order), set up once for its rows.
 struct DepthStepsAvx2 {
     __m256i steps, half, step, idv, all, lane;
     int64_t dz;
@@ -616,8 +617,8 @@ struct DepthStepsAvx2 {
 
 __attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t dz, uint32_t id)
 {
-    return {_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(Lane(dz))),
-            _mm256_set1_epi32(Lane(8 * dz)),
+    return {_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11), _mm256_set1_epi32(Lane(dz))),
+            _mm256_set1_epi32(Lane(4 * dz)),
             _mm256_set1_epi32(Lane(16 * dz)),
             _mm256_set1_epi32(static_cast<int>(id)),
             _mm256_set1_epi16(-1),
