@@ -1088,7 +1088,7 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
 }
 
 // CopySpan without a mask, sixteen pixels a pass, the last part masked.
-BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
+BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int /*room*/)
 {
     int i = 0;
     for (; i + 16 <= n; i += 16)  // masked loads and stores cost more than plain ones
@@ -1145,23 +1145,6 @@ BRAMWOLD_AVX2_EXACT inline void StoreFew(uint16_t* dst, __m128i v, int m)
         *dst = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
 }
 
-BRAMWOLD_AVX2_EXACT inline void StoreFew(uint32_t* dst, __m256i v, int m)
-{
-    __m128i h = _mm256_castsi256_si128(v);
-    if (m & 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), h);
-        h = _mm256_extracti128_si256(v, 1);
-        dst += 4;
-    }
-    if (m & 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), h);
-        h = _mm_srli_si128(h, 8);
-        dst += 2;
-    }
-    if (m & 1)
-        *dst = static_cast<uint32_t>(_mm_cvtsi128_si32(h));
-}
-
 // Filter2 in 256-bit registers, on texels whose other channels are cleared.
 BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i iwx,
                                            __m256i wy, __m256i iwy, bool modulate, __m256i d)
@@ -1197,7 +1180,9 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 // texels of each row in one 64-bit load from a pair inside the texture: the
 // position clamped to the first pair's left texel and the last pair's right
 // one gives both. One loop for each kind of colour and of output (with all in
-// one its registers ran short).
+// one its registers ran short). Every pass stores eight pixels, the ones past
+// the run unchanged, so that no branch waits on the run's length: out holds
+// kChunk + 8 colours, and the row holds n + 7 pixels from target on.
 template <bool modulate, bool gouraud, bool packed, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
                                           __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
@@ -1205,6 +1190,7 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i tw8 = _mm256_set1_epi32(tw);
+    const __m128i iota16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Pairs need two texels a row and two rows; a smaller texture gathers each texel.
     const bool pairs = tw >= 2 && th >= 2;
     const __m256i mostX = _mm256_set1_epi32((tw - 1) * 256), mostY = _mm256_set1_epi32((th - 1) * 256);
@@ -1293,16 +1279,14 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
             const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
             const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            if (j + 8 <= n)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), pixels);
-            else
-                StoreFew(target + j, pixels, n - j);
+            // The pass's pixels past the run keep their colours: the row
+            // has room for the whole pass, and it is this thread's.
+            const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - j)), iota16);
+            auto* d = reinterpret_cast<__m128i*>(target + j);
+            _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
         } else {
-            const __m256i colours = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
-            if (j + 8 <= n)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), colours);
-            else
-                StoreFew(out + j, colours, n - j);
+            // Whole passes: out has room for them.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
         }
     }
 }
@@ -1522,8 +1506,10 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
-// CopyAvx512 eight pixels a pass.
-BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n)
+// CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
+// from dst on), the last pass stores eight with those past the run
+// unchanged, instead of branching on the run's length.
+BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room)
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -1531,7 +1517,14 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n)
                          Pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
     if (i < n) {
         const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        StoreFew(dst + i, Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in)), n - i);
+        const __m128i pixels = Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in));
+        if (room - i >= 8) {
+            auto* d = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i keep = _mm_packs_epi32(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1));
+            _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, keep));
+        } else {
+            StoreFew(dst + i, pixels, n - i);
+        }
     }
 }
 
@@ -1562,7 +1555,7 @@ BRAMWOLD_AVX2_EXACT int RunEndAvx2(const uint32_t* ids, int x, int end, uint32_t
 using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*, uint16_t*);
-using CopyFn = void (*)(uint16_t*, const uint32_t*, int);
+using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
 using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
@@ -1647,7 +1640,7 @@ inline int FirstKept(const uint8_t* keep, int n)
 }
 
 struct Scratch {
-    uint32_t src[kChunk];
+    uint32_t src[kChunk + 8];  // the AVX2 kernels store whole passes of eight
     uint8_t keep[kChunk];
     uint16_t depth[kChunk];
     int32_t texelX[kChunk], texelY[kChunk];
@@ -2815,12 +2808,13 @@ inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
     return x;
 }
 
-// A shaded run's colours onto the target, as CopySpan without a mask.
-inline void CopyRun(uint16_t* dst, const uint32_t* src, int n)
+// A shaded run's colours onto the target, as CopySpan without a mask (room:
+// the row's pixels from dst on).
+inline void CopyRun(uint16_t* dst, const uint32_t* src, int n, int room)
 {
 #if defined(__SSE2__)
     if (g_kernels.copy) {
-        g_kernels.copy(dst, src, n);
+        g_kernels.copy(dst, src, n, room);
         return;
     }
 #endif
@@ -3017,9 +3011,12 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                 for (int p = x; p < end;) {
                     const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
                     const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    sh.target = dst + p;
+                    // The vector kernels store whole passes of eight pixels
+                    // straight onto the row where it has the room.
+                    const int room = sh.t.width - p;
+                    sh.target = room >= n + 7 ? dst + p : nullptr;
                     if (const uint32_t* span = sh.Shade(anchor, static_cast<int>(p - anchor), n, cy))
-                        CopyRun(dst + p, span, n);
+                        CopyRun(dst + p, span, n, room);
                     sh.target = nullptr;
                     p += n;
                 }
