@@ -1099,20 +1099,6 @@ BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n,
     }
 }
 
-BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t id)
-{
-    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
-    for (; x < end; x += 16) {
-        const int left = end - x;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const __m512i v = left >= 16 ? _mm512_loadu_si512(ids + x) : _mm512_maskz_loadu_epi32(in, ids + x);
-        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, v, idv));
-        if (other)
-            return x + __builtin_ctz(other);
-    }
-    return end;
-}
-
 // The AVX2 level's kernels: FilterRun's structure eight pixels a pass, for
 // the processors without AVX-512.
 #define BRAMWOLD_AVX2_EXACT __attribute__((target("avx2"))) BRAMWOLD_NO_FP_CONTRACT
@@ -1528,31 +1514,10 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
     }
 }
 
-BRAMWOLD_AVX2_EXACT int RunEndAvx2(const uint32_t* ids, int x, int end, uint32_t id)
-{
-    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
-    for (; x + 8 <= end; x += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + x));
-        const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, idv))));
-        if (same != 0xFF)
-            return x + __builtin_ctz(~same);
-    }
-    if (x < end) {
-        const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(ids + x), in);
-        const auto other = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(v, idv), in))));
-        if (other)
-            return x + __builtin_ctz(other);
-    }
-    return end;
-}
-
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*, uint16_t*);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
@@ -1560,22 +1525,21 @@ using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
 struct Kernels {
-    // These four null for SSE2; AVX2 and AVX-512 filter whole spans with
+    // These three null for SSE2; AVX2 and AVX-512 filter whole spans with
     // their positions worked out in registers.
     BilinearRunFn bilinearRun;
     ExactRunFn exactRun;
     CopyFn copy;
-    RunEndFn runEnd;
     DepthRunFn depthRun;
 };
 
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &RunEndAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, nullptr, &DepthRunSse2};
+        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -2789,23 +2753,71 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     return true;
 }
 
-// The first index from x on (below end) whose id is not this one; end when none.
-inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
+// Where a row's runs of one id start: bit k of cuts set where ids[k] differs
+// from ids[k - 1], for k = 1 .. n - 1 (ids[n .. n + 7] may be read: the
+// buffer has room), and bit n as the last run's end. Finding every run end
+// in one pass over the row, instead of a search a run, leaves resolving no
+// branch on a run's length. cuts holds n / 64 + 1 words.
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) void MarkCutsAvx2(const uint32_t* ids, int n, uint64_t* cuts)
+{
+    for (int w = 0; w <= n >> 6; ++w) {
+        uint64_t bits = 0;
+        for (int b = 0; b < 64 && 64 * w + b < n; b += 8) {
+            const int k = 64 * w + b;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k));
+            // Lane j against ids[k + j - 1]; the first block's lane 0 (no
+            // run starts at k = 0) against itself.
+            const __m256i prev = k == 0 ? _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6))
+                                        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k - 1));
+            const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, prev))));
+            bits |= static_cast<uint64_t>(~same & 0xFFu) << b;
+        }
+        cuts[w] = bits;
+    }
+}
+#endif
+
+inline void MarkCuts(const uint32_t* ids, int n, uint64_t* cuts)
 {
 #if defined(__SSE2__)
-    if (g_kernels.runEnd)
-        return g_kernels.runEnd(ids, x, end, id);
-    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
-    for (; x + 4 <= end; x += 4) {
-        const int same = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + x)), idv)));
-        if (same != 15)
-            return x + __builtin_ctz(static_cast<unsigned>(~same));
+    if (g_level >= 1) {
+        MarkCutsAvx2(ids, n, cuts);
+    } else {
+        for (int w = 0; w <= n >> 6; ++w) {
+            uint64_t bits = 0;
+            for (int b = 0; b < 64 && 64 * w + b < n; b += 4) {
+                const int k = 64 * w + b;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k));
+                const __m128i prev =
+                    k == 0 ? _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 0))
+                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k - 1));
+                const auto same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, prev))));
+                bits |= static_cast<uint64_t>(~same & 0xFu) << b;
+            }
+            cuts[w] = bits;
+        }
     }
+#else
+    std::fill_n(cuts, n / 64 + 1, uint64_t{0});
+    for (int k = 1; k < n; ++k)
+        cuts[k >> 6] |= static_cast<uint64_t>(ids[k] != ids[k - 1]) << (k & 63);
 #endif
-    while (x < end && ids[x] == id)
-        ++x;
-    return x;
+    // Lanes read past the row are no runs of it; the row's end is the last run's.
+    cuts[n >> 6] &= (uint64_t{1} << (n & 63)) - 1;
+    cuts[n >> 6] |= uint64_t{1} << (n & 63);
+}
+
+// The first cut from k on (one lies at n at the latest).
+inline int NextCut(const uint64_t* cuts, int k)
+{
+    size_t w = static_cast<size_t>(k) >> 6;
+    const uint64_t bits = cuts[w] >> (k & 63);
+    if (bits)
+        return k + __builtin_ctzll(bits);
+    for (;;)
+        if (const uint64_t next = cuts[++w])
+            return static_cast<int>(w << 6) + __builtin_ctzll(next);
 }
 
 // A shaded run's colours onto the target, as CopySpan without a mask (room:
@@ -2846,8 +2858,10 @@ void VisibilityBuffer::Begin(int top, int bottom, int width)
     m_bottom = bottom;
     m_width = width;
     const size_t size = static_cast<size_t>(std::max(0, bottom - top)) * static_cast<size_t>(std::max(0, width));
-    if (m_ids.size() < size)
-        m_ids.assign(size, 0);
+    // Eight ids past the last row for the run ends' vector reads.
+    if (m_ids.size() < size + 8)
+        m_ids.assign(size + 8, 0);
+    m_cuts.resize(static_cast<size_t>(std::max(0, width)) / 64 + 1);
     m_entries.clear();
     m_extents.clear();
     m_tables.clear();
@@ -2983,10 +2997,11 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     for (int row = rowLo; row <= rowHi; ++row) {
         uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
         const double cy = static_cast<double>(row) + 0.5;
+        MarkCuts(ids + left, right - left + 1, m_cuts.data());
         int x = left;
         while (x <= right) {
             const uint32_t id = ids[x];
-            const int end = RunEnd(ids, x + 1, right + 1, id);
+            const int end = left + NextCut(m_cuts.data(), x - left + 1);
             if (end <= right && ids[end] != 0) {
                 // The next run's triangle and its row's extent are fetched
                 // while this run shades: runs hop from triangle to triangle,
