@@ -1629,6 +1629,8 @@ struct Shader {
     int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];  // pc set for a gouraud triangle only
     int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
+    // pc's planes in DiffuseLanes' lane order (b, g, r, a), for a gouraud triangle.
+    alignas(16) double diffuseBase[4], diffuseDx[4], diffuseDy[4];
     double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     bool flatColor = true;
     uint32_t flat = 0;
@@ -1711,6 +1713,9 @@ struct Shader {
                 pc[k] = MakePlane(v, Channel(v[0].diffuse, shift), Channel(v[1].diffuse, shift),
                                   Channel(v[2].diffuse, shift));
                 diffuseStep[k] = LaneFixed16(pc[k].dx);
+                diffuseBase[3 - k] = pc[k].base;
+                diffuseDx[3 - k] = pc[k].dx;
+                diffuseDy[3 - k] = pc[k].dy;
             }
         }
         flat = v[0].diffuse;
@@ -1984,20 +1989,37 @@ struct Shader {
     // in 16.16 lanes, and their step along the row.
     void DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
     {
-        const double cx = static_cast<double>(anchor) + 0.5;
-        int c[4], dc[4];
-        for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            dc[k] = diffuseStep[k];
-            // Where the lanes' steps from the anchor would have wrapped.
-            c[k] = static_cast<int>(static_cast<uint32_t>(LaneFixed16(pc[k].At(cx, cy))) +
-                                    static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
+        // The four planes two at a time: LaneFixed16 of each At, bounded
+        // before it is truncated (the bounds are whole, so that gives
+        // the same), NaN as 0.
+        const __m128d cx = _mm_set1_pd(static_cast<double>(anchor) + 0.5), y = _mm_set1_pd(cy);
+        const __m128d bound = _mm_set1_pd(static_cast<double>(int64_t{1} << 30));
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128d at = _mm_add_pd(_mm_add_pd(_mm_load_pd(diffuseBase + 2 * h),
+                                                     _mm_mul_pd(_mm_load_pd(diffuseDx + 2 * h), cx)),
+                                          _mm_mul_pd(_mm_load_pd(diffuseDy + 2 * h), y));
+            const __m128d scaled = _mm_mul_pd(at, _mm_set1_pd(65536.0));
+            const __m128d rounded =
+                _mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
+            const __m128d bounded = _mm_min_pd(_mm_max_pd(rounded, _mm_sub_pd(_mm_setzero_pd(), bound)), bound);
+            half[h] = _mm_cvttpd_epi32(_mm_andnot_pd(_mm_cmpunord_pd(scaled, scaled), bounded));
         }
+        const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diffuseStep));
+        __m128i step = _mm_shuffle_epi32(steps, _MM_SHUFFLE(0, 1, 2, 3));  // b, g, r, a
+        const __m128i times = _mm_set1_epi32(skip);
+        // step * skip in 32-bit lanes (wrapping), from SSE2's 32 x 32 -> 64 products.
+        const __m128i even = _mm_mul_epu32(step, times), odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), times);
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        __m128i c = _mm_add_epi32(_mm_unpacklo_epi64(half[0], half[1]), product);
         if (!alpha) {
-            c[0] = 255 << 16;
-            dc[0] = 0;
+            const __m128i alphaLane = _mm_setr_epi32(0, 0, 0, -1);
+            c = _mm_or_si128(_mm_andnot_si128(alphaLane, c), _mm_and_si128(alphaLane, _mm_set1_epi32(255 << 16)));
+            step = _mm_andnot_si128(alphaLane, step);
         }
-        *C = _mm_setr_epi32(c[3], c[2], c[1], c[0]);
-        *dC = _mm_setr_epi32(dc[3], dc[2], dc[1], dc[0]);
+        *C = c;
+        *dC = step;
     }
 #endif
 
