@@ -501,6 +501,77 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
     platform::raster::SetVectorLevel(best);
 }
 
+// The vector kernels store whole passes of eight pixels, those past a run
+// as they were, where the row has the room. Runs that end 0 to 9 pixels
+// before the row's last one, over runs of other triangles drawn before,
+// shade at every level as SSE2 does; in the last rows they end at the
+// buffer's last pixel, where a pass past the run would leave the buffer (the
+// sanitizers' build stops there).
+TEST(RasterTiles, RunsNearTheRowsEndShadeAlike)
+{
+    constexpr int kWidth = 100, kHeight = 64;
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    Lcg r{11};
+    std::vector<uint32_t> texels(32 * 32);
+    for (uint32_t& t : texels)
+        t = r.Next();
+    const Texture tex{texels.data(), 32, 32};
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    s.magLinear = s.minLinear = true;
+    auto quad = [](float x0, float x1, float y0, float y1, float z, float farRhw, uint32_t c0, uint32_t c1) {
+        const Vertex a{x0, y0, z, 1, c0, 0, 0.1f, 0.1f}, b{x1, y0, z, farRhw, c1, 0, 0.9f, 0.2f},
+            c{x0, y1, z, 1, c1, 0, 0.2f, 0.8f}, d{x1, y1, z, farRhw, c0, 0, 0.8f, 0.9f};
+        return std::vector<Vertex>{a, b, c, b, d, c};
+    };
+    struct Item {
+        bool textured;
+        std::vector<Vertex> v;
+    };
+    std::vector<Item> items;
+    // Behind: rows to past the right edge (cut there), untextured and gouraud.
+    items.push_back({false, quad(-4, kWidth + 9, -3, kHeight + 3, 0.9f, 1, 0xFF208040u, 0xFFC03010u)});
+    // In front: each band of rows ends d pixels before the last, perspective
+    // from none to steep (pieces and exact positions), white, flat and
+    // gouraud; the last band's rows run to the edge.
+    const float farRhw[] = {1.0f, 0.4f, 0.03f};
+    const uint32_t colours[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFF9060C0u, 0xFF9060C0u}, {0xFF10F080u, 0xFF2080F0u}};
+    for (int d = 0; d <= 10; ++d) {
+        const float right = d == 10 ? kWidth + 5.0f : static_cast<float>(kWidth - d) - 0.3f, y = 1.4f + 6 * d;
+        items.push_back({true, quad(right - 4 - 7.3f * d, right, y, d == 10 ? kHeight + 3.3f : y + 5, 0.5f,
+                                    farRhw[d % 3], colours[d % 3][0], colours[d % 3][1])});
+    }
+    auto frame = [&] {
+        // No room past the last row: the buffers end with it.
+        std::vector<uint16_t> color(size_t(kWidth) * kHeight, 0x1234), depth(size_t(kWidth) * kHeight, 0xFFFF);
+        Target t;
+        t.color = color.data();
+        t.colorPitch = kWidth * 2;
+        t.depth = depth.data();
+        t.depthPitch = kWidth * 2;
+        t.width = kWidth;
+        t.height = kHeight;
+        t.clipRight = kWidth;
+        t.clipBottom = kHeight;
+        for (const Item& it : items)
+            platform::raster::Queue(t, s, it.textured ? &tex : nullptr, it.v.data(), int(it.v.size()));
+        platform::raster::Flush();
+        // Every pixel drawn (a shaded one may have the fill's colour).
+        EXPECT_LT(std::count(color.begin(), color.end(), uint16_t{0x1234}), 4);
+        return color;
+    };
+    platform::raster::SetVectorLevel(0);
+    const std::vector<uint16_t> sse2 = frame();
+    for (int level = 1; level <= best; ++level) {
+        platform::raster::SetVectorLevel(level);
+        EXPECT_EQ(frame(), sse2) << "level " << level;
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 // A pixel's colour depends on its triangle and position, not on where the
 // run of it that is shaded starts: wide gouraud and stepped-texture
 // triangles, cut into many short runs by thin posts in front drawn after
