@@ -397,6 +397,63 @@ TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
         }
 }
 
+// The depth pass of every vector level against the SSE2 code, to the bit,
+// on rows whose last pixels the row's end leaves no room for a whole pass
+// after, rows that end on a whole pass, and rows just short of the end: each
+// drawn over a triangle whose depth crosses it, so some pixels pass and some
+// do not.
+TEST(RasterTiles, EveryVectorLevelRecordsRowsAtTheEndOfTheRowAlike)
+{
+    struct Case {
+        const char* name;
+        float right, top;  // the right corners' x, the top row's y
+    };
+    const Case cases[] = {
+        {"rows cut by the right clip", kW + 9.0f, 3.5f},
+        {"rows ending where the clip ends", kW - 3.0f, 60.5f},
+        {"rows ending short of the clip", kW - 8.3f, 117.5f},
+        {"rows inside, of every length", 52.0f, 174.5f},
+    };
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    std::vector<std::vector<Vertex>> lists;
+    for (const Case& c : cases) {
+        const float l = c.right - 50, t = c.top, b = c.top + 50;
+        // Behind on the left, in front on the right, under the next one's slope.
+        lists.push_back({Vertex{l, t, 0.9f, 1, 0xFF2080F0u, 0, 0, 0}, Vertex{c.right, t, 0.1f, 1, 0xFF2080F0u, 0, 0, 0},
+                         Vertex{c.right, b, 0.1f, 1, 0xFF2080F0u, 0, 0, 0}});
+        // Right triangles: each row one pixel longer than the row above.
+        lists.push_back({Vertex{c.right, t, 0.7f, 1, 0xFFF01020u, 0, 0, 0}, Vertex{c.right, b, 0.2f, 1, 0xFFF01020u, 0, 0, 0},
+                         Vertex{l, b, 0.3f, 1, 0xFF10F080u, 0, 0, 0}});
+    }
+    auto frame = [&](bool queued) {
+        Buffers buffers;
+        for (const std::vector<Vertex>& v : lists) {
+            if (queued)
+                platform::raster::Queue(buffers.Make(), s, nullptr, v.data(), int(v.size()));
+            else
+                platform::raster::DrawList(buffers.Make(), s, nullptr, v.data(), int(v.size()));
+        }
+        platform::raster::Flush();
+        return buffers;
+    };
+    platform::raster::SetVectorLevel(0);
+    const Buffers list0 = frame(false), queue0 = frame(true);
+    for (int level = 1; level <= best; ++level) {
+        platform::raster::SetVectorLevel(level);
+        const Buffers list = frame(false), queue = frame(true);
+        EXPECT_EQ(list.color, list0.color) << "level " << level;
+        EXPECT_EQ(list.depth, list0.depth) << "level " << level;
+        EXPECT_EQ(queue.color, queue0.color) << "level " << level;
+        EXPECT_EQ(queue.depth, queue0.depth) << "level " << level;
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 // The vector code of every level the processor has draws the same picture as
 // the SSE2 code, to the bit: lists, the queue, and the steep ground.
 TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
