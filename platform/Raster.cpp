@@ -1088,7 +1088,7 @@ BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t sp
 }
 
 // CopySpan without a mask, sixteen pixels a pass, the last part masked.
-BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
+BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int /*room*/)
 {
     int i = 0;
     for (; i + 16 <= n; i += 16)  // masked loads and stores cost more than plain ones
@@ -1097,20 +1097,6 @@ BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n)
         const auto in = static_cast<__mmask16>((1u << (n - i)) - 1);
         _mm256_mask_storeu_epi16(dst + i, in, Pack16(_mm512_maskz_loadu_epi32(in, src + i)));
     }
-}
-
-BRAMWOLD_AVX512 int RunEndAvx512(const uint32_t* ids, int x, int end, uint32_t id)
-{
-    const __m512i idv = _mm512_set1_epi32(static_cast<int>(id));
-    for (; x < end; x += 16) {
-        const int left = end - x;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        const __m512i v = left >= 16 ? _mm512_loadu_si512(ids + x) : _mm512_maskz_loadu_epi32(in, ids + x);
-        const auto other = static_cast<unsigned>(_mm512_mask_cmpneq_epi32_mask(in, v, idv));
-        if (other)
-            return x + __builtin_ctz(other);
-    }
-    return end;
 }
 
 // The AVX2 level's kernels: FilterRun's structure eight pixels a pass, for
@@ -1143,23 +1129,6 @@ BRAMWOLD_AVX2_EXACT inline void StoreFew(uint16_t* dst, __m128i v, int m)
     }
     if (m & 1)
         *dst = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
-}
-
-BRAMWOLD_AVX2_EXACT inline void StoreFew(uint32_t* dst, __m256i v, int m)
-{
-    __m128i h = _mm256_castsi256_si128(v);
-    if (m & 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), h);
-        h = _mm256_extracti128_si256(v, 1);
-        dst += 4;
-    }
-    if (m & 2) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), h);
-        h = _mm_srli_si128(h, 8);
-        dst += 2;
-    }
-    if (m & 1)
-        *dst = static_cast<uint32_t>(_mm_cvtsi128_si32(h));
 }
 
 // Filter2 in 256-bit registers, on texels whose other channels are cleared.
@@ -1197,7 +1166,9 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 // texels of each row in one 64-bit load from a pair inside the texture: the
 // position clamped to the first pair's left texel and the last pair's right
 // one gives both. One loop for each kind of colour and of output (with all in
-// one its registers ran short).
+// one its registers ran short). Every pass stores eight pixels, the ones past
+// the run unchanged, so that no branch waits on the run's length: out holds
+// kChunk + 8 colours, and the row holds n + 7 pixels from target on.
 template <bool modulate, bool gouraud, bool packed, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
                                           __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
@@ -1205,6 +1176,7 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i tw8 = _mm256_set1_epi32(tw);
+    const __m128i iota16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Pairs need two texels a row and two rows; a smaller texture gathers each texel.
     const bool pairs = tw >= 2 && th >= 2;
     const __m256i mostX = _mm256_set1_epi32((tw - 1) * 256), mostY = _mm256_set1_epi32((th - 1) * 256);
@@ -1293,16 +1265,14 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
             const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
             const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            if (j + 8 <= n)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), pixels);
-            else
-                StoreFew(target + j, pixels, n - j);
+            // The pass's pixels past the run keep their colours: the row
+            // has room for the whole pass, and it is this thread's.
+            const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - j)), iota16);
+            auto* d = reinterpret_cast<__m128i*>(target + j);
+            _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
         } else {
-            const __m256i colours = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
-            if (j + 8 <= n)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), colours);
-            else
-                StoreFew(out + j, colours, n - j);
+            // Whole passes: out has room for them.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
         }
     }
 }
@@ -1522,8 +1492,10 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
-// CopyAvx512 eight pixels a pass.
-BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n)
+// CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
+// from dst on), the last pass stores eight with those past the run
+// unchanged, instead of branching on the run's length.
+BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room)
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
@@ -1531,58 +1503,43 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n)
                          Pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
     if (i < n) {
         const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        StoreFew(dst + i, Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in)), n - i);
+        const __m128i pixels = Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in));
+        if (room - i >= 8) {
+            auto* d = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i keep = _mm_packs_epi32(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1));
+            _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, keep));
+        } else {
+            StoreFew(dst + i, pixels, n - i);
+        }
     }
-}
-
-BRAMWOLD_AVX2_EXACT int RunEndAvx2(const uint32_t* ids, int x, int end, uint32_t id)
-{
-    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
-    for (; x + 8 <= end; x += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + x));
-        const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, idv))));
-        if (same != 0xFF)
-            return x + __builtin_ctz(~same);
-    }
-    if (x < end) {
-        const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(ids + x), in);
-        const auto other = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(v, idv), in))));
-        if (other)
-            return x + __builtin_ctz(other);
-    }
-    return end;
 }
 
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-using RunEndFn = int (*)(const uint32_t*, int, int, uint32_t);
 using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
                             __m128i, __m128i, uint32_t*, uint16_t*);
-using CopyFn = void (*)(uint16_t*, const uint32_t*, int);
+using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
 using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
 struct Kernels {
-    // These four null for SSE2; AVX2 and AVX-512 filter whole spans with
+    // These three null for SSE2; AVX2 and AVX-512 filter whole spans with
     // their positions worked out in registers.
     BilinearRunFn bilinearRun;
     ExactRunFn exactRun;
     CopyFn copy;
-    RunEndFn runEnd;
     DepthRunFn depthRun;
 };
 
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &RunEndAvx512, &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &RunEndAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, nullptr, &DepthRunSse2};
+        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1647,7 +1604,7 @@ inline int FirstKept(const uint8_t* keep, int n)
 }
 
 struct Scratch {
-    uint32_t src[kChunk];
+    uint32_t src[kChunk + 8];  // the AVX2 kernels store whole passes of eight
     uint8_t keep[kChunk];
     uint16_t depth[kChunk];
     int32_t texelX[kChunk], texelY[kChunk];
@@ -1672,6 +1629,8 @@ struct Shader {
     int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];  // pc set for a gouraud triangle only
     int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
+    // pc's planes in DiffuseLanes' lane order (b, g, r, a), for a gouraud triangle.
+    alignas(16) double diffuseBase[4], diffuseDx[4], diffuseDy[4];
     double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     bool flatColor = true;
     uint32_t flat = 0;
@@ -1754,6 +1713,9 @@ struct Shader {
                 pc[k] = MakePlane(v, Channel(v[0].diffuse, shift), Channel(v[1].diffuse, shift),
                                   Channel(v[2].diffuse, shift));
                 diffuseStep[k] = LaneFixed16(pc[k].dx);
+                diffuseBase[3 - k] = pc[k].base;
+                diffuseDx[3 - k] = pc[k].dx;
+                diffuseDy[3 - k] = pc[k].dy;
             }
         }
         flat = v[0].diffuse;
@@ -2027,20 +1989,37 @@ struct Shader {
     // in 16.16 lanes, and their step along the row.
     void DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
     {
-        const double cx = static_cast<double>(anchor) + 0.5;
-        int c[4], dc[4];
-        for (int k = alpha ? 0 : 1; k < 4; ++k) {
-            dc[k] = diffuseStep[k];
-            // Where the lanes' steps from the anchor would have wrapped.
-            c[k] = static_cast<int>(static_cast<uint32_t>(LaneFixed16(pc[k].At(cx, cy))) +
-                                    static_cast<uint32_t>(dc[k]) * static_cast<uint32_t>(skip));
+        // The four planes two at a time: LaneFixed16 of each At, bounded
+        // before it is truncated (the bounds are whole, so that gives
+        // the same), NaN as 0.
+        const __m128d cx = _mm_set1_pd(static_cast<double>(anchor) + 0.5), y = _mm_set1_pd(cy);
+        const __m128d bound = _mm_set1_pd(static_cast<double>(int64_t{1} << 30));
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128d at = _mm_add_pd(_mm_add_pd(_mm_load_pd(diffuseBase + 2 * h),
+                                                     _mm_mul_pd(_mm_load_pd(diffuseDx + 2 * h), cx)),
+                                          _mm_mul_pd(_mm_load_pd(diffuseDy + 2 * h), y));
+            const __m128d scaled = _mm_mul_pd(at, _mm_set1_pd(65536.0));
+            const __m128d rounded =
+                _mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
+            const __m128d bounded = _mm_min_pd(_mm_max_pd(rounded, _mm_sub_pd(_mm_setzero_pd(), bound)), bound);
+            half[h] = _mm_cvttpd_epi32(_mm_andnot_pd(_mm_cmpunord_pd(scaled, scaled), bounded));
         }
+        const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diffuseStep));
+        __m128i step = _mm_shuffle_epi32(steps, _MM_SHUFFLE(0, 1, 2, 3));  // b, g, r, a
+        const __m128i times = _mm_set1_epi32(skip);
+        // step * skip in 32-bit lanes (wrapping), from SSE2's 32 x 32 -> 64 products.
+        const __m128i even = _mm_mul_epu32(step, times), odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), times);
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        __m128i c = _mm_add_epi32(_mm_unpacklo_epi64(half[0], half[1]), product);
         if (!alpha) {
-            c[0] = 255 << 16;
-            dc[0] = 0;
+            const __m128i alphaLane = _mm_setr_epi32(0, 0, 0, -1);
+            c = _mm_or_si128(_mm_andnot_si128(alphaLane, c), _mm_and_si128(alphaLane, _mm_set1_epi32(255 << 16)));
+            step = _mm_andnot_si128(alphaLane, step);
         }
-        *C = _mm_setr_epi32(c[3], c[2], c[1], c[0]);
-        *dC = _mm_setr_epi32(dc[3], dc[2], dc[1], dc[0]);
+        *C = c;
+        *dC = step;
     }
 #endif
 
@@ -2796,31 +2775,80 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
     return true;
 }
 
-// The first index from x on (below end) whose id is not this one; end when none.
-inline int RunEnd(const uint32_t* ids, int x, int end, uint32_t id)
+// Where a row's runs of one id start: bit k of cuts set where ids[k] differs
+// from ids[k - 1], for k = 1 .. n - 1 (ids[n .. n + 7] may be read: the
+// buffer has room), and bit n as the last run's end. Finding every run end
+// in one pass over the row, instead of a search a run, leaves resolving no
+// branch on a run's length. cuts holds n / 64 + 1 words.
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) void MarkCutsAvx2(const uint32_t* ids, int n, uint64_t* cuts)
+{
+    for (int w = 0; w <= n >> 6; ++w) {
+        uint64_t bits = 0;
+        for (int b = 0; b < 64 && 64 * w + b < n; b += 8) {
+            const int k = 64 * w + b;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k));
+            // Lane j against ids[k + j - 1]; the first block's lane 0 (no
+            // run starts at k = 0) against itself.
+            const __m256i prev = k == 0 ? _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6))
+                                        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k - 1));
+            const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, prev))));
+            bits |= static_cast<uint64_t>(~same & 0xFFu) << b;
+        }
+        cuts[w] = bits;
+    }
+}
+#endif
+
+inline void MarkCuts(const uint32_t* ids, int n, uint64_t* cuts)
 {
 #if defined(__SSE2__)
-    if (g_kernels.runEnd)
-        return g_kernels.runEnd(ids, x, end, id);
-    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
-    for (; x + 4 <= end; x += 4) {
-        const int same = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + x)), idv)));
-        if (same != 15)
-            return x + __builtin_ctz(static_cast<unsigned>(~same));
+    if (g_level >= 1) {
+        MarkCutsAvx2(ids, n, cuts);
+    } else {
+        for (int w = 0; w <= n >> 6; ++w) {
+            uint64_t bits = 0;
+            for (int b = 0; b < 64 && 64 * w + b < n; b += 4) {
+                const int k = 64 * w + b;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k));
+                const __m128i prev =
+                    k == 0 ? _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 0))
+                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k - 1));
+                const auto same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, prev))));
+                bits |= static_cast<uint64_t>(~same & 0xFu) << b;
+            }
+            cuts[w] = bits;
+        }
     }
+#else
+    std::fill_n(cuts, n / 64 + 1, uint64_t{0});
+    for (int k = 1; k < n; ++k)
+        cuts[k >> 6] |= static_cast<uint64_t>(ids[k] != ids[k - 1]) << (k & 63);
 #endif
-    while (x < end && ids[x] == id)
-        ++x;
-    return x;
+    // Lanes read past the row are no runs of it; the row's end is the last run's.
+    cuts[n >> 6] &= (uint64_t{1} << (n & 63)) - 1;
+    cuts[n >> 6] |= uint64_t{1} << (n & 63);
 }
 
-// A shaded run's colours onto the target, as CopySpan without a mask.
-inline void CopyRun(uint16_t* dst, const uint32_t* src, int n)
+// The first cut from k on (one lies at n at the latest).
+inline int NextCut(const uint64_t* cuts, int k)
+{
+    size_t w = static_cast<size_t>(k) >> 6;
+    const uint64_t bits = cuts[w] >> (k & 63);
+    if (bits)
+        return k + __builtin_ctzll(bits);
+    for (;;)
+        if (const uint64_t next = cuts[++w])
+            return static_cast<int>(w << 6) + __builtin_ctzll(next);
+}
+
+// A shaded run's colours onto the target, as CopySpan without a mask (room:
+// the row's pixels from dst on).
+inline void CopyRun(uint16_t* dst, const uint32_t* src, int n, int room)
 {
 #if defined(__SSE2__)
     if (g_kernels.copy) {
-        g_kernels.copy(dst, src, n);
+        g_kernels.copy(dst, src, n, room);
         return;
     }
 #endif
@@ -2852,8 +2880,10 @@ void VisibilityBuffer::Begin(int top, int bottom, int width)
     m_bottom = bottom;
     m_width = width;
     const size_t size = static_cast<size_t>(std::max(0, bottom - top)) * static_cast<size_t>(std::max(0, width));
-    if (m_ids.size() < size)
-        m_ids.assign(size, 0);
+    // Eight ids past the last row for the run ends' vector reads.
+    if (m_ids.size() < size + 8)
+        m_ids.assign(size + 8, 0);
+    m_cuts.resize(static_cast<size_t>(std::max(0, width)) / 64 + 1);
     m_entries.clear();
     m_extents.clear();
     m_tables.clear();
@@ -2989,10 +3019,11 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     for (int row = rowLo; row <= rowHi; ++row) {
         uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
         const double cy = static_cast<double>(row) + 0.5;
+        MarkCuts(ids + left, right - left + 1, m_cuts.data());
         int x = left;
         while (x <= right) {
             const uint32_t id = ids[x];
-            const int end = RunEnd(ids, x + 1, right + 1, id);
+            const int end = left + NextCut(m_cuts.data(), x - left + 1);
             if (end <= right && ids[end] != 0) {
                 // The next run's triangle and its row's extent are fetched
                 // while this run shades: runs hop from triangle to triangle,
@@ -3017,9 +3048,12 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                 for (int p = x; p < end;) {
                     const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
                     const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    sh.target = dst + p;
+                    // The vector kernels store whole passes of eight pixels
+                    // straight onto the row where it has the room.
+                    const int room = sh.t.width - p;
+                    sh.target = room >= n + 7 ? dst + p : nullptr;
                     if (const uint32_t* span = sh.Shade(anchor, static_cast<int>(p - anchor), n, cy))
-                        CopyRun(dst + p, span, n);
+                        CopyRun(dst + p, span, n, room);
                     sh.target = nullptr;
                     p += n;
                 }

@@ -96,6 +96,7 @@ private:
     bool Cut(int* left, int* right, int* rowLo, int* rowHi) const;
     int m_top = 0, m_bottom = 0, m_width = 0;
     std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
+    std::vector<uint64_t> m_cuts;  // where a row's runs start (Resolve's)
     std::vector<Entry> m_entries;
     std::vector<int32_t> m_extents;
     std::vector<Table> m_tables;  // the entries' copies of their modulation tables

@@ -397,6 +397,63 @@ TEST(RasterTiles, DeferredShadingDrawsWhatDrawingInOrderDoes)
         }
 }
 
+// The depth pass of every vector level against the SSE2 code, to the bit,
+// on rows whose last pixels the row's end leaves no room for a whole pass
+// after, rows that end on a whole pass, and rows just short of the end: each
+// drawn over a triangle whose depth crosses it, so some pixels pass and some
+// do not.
+TEST(RasterTiles, EveryVectorLevelRecordsRowsAtTheEndOfTheRowAlike)
+{
+    struct Case {
+        const char* name;
+        float right, top;  // the right corners' x, the top row's y
+    };
+    const Case cases[] = {
+        {"rows cut by the right clip", kW + 9.0f, 3.5f},
+        {"rows ending where the clip ends", kW - 3.0f, 60.5f},
+        {"rows ending short of the clip", kW - 8.3f, 117.5f},
+        {"rows inside, of every length", 52.0f, 174.5f},
+    };
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    std::vector<std::vector<Vertex>> lists;
+    for (const Case& c : cases) {
+        const float l = c.right - 50, t = c.top, b = c.top + 50;
+        // Behind on the left, in front on the right, under the next one's slope.
+        lists.push_back({Vertex{l, t, 0.9f, 1, 0xFF2080F0u, 0, 0, 0}, Vertex{c.right, t, 0.1f, 1, 0xFF2080F0u, 0, 0, 0},
+                         Vertex{c.right, b, 0.1f, 1, 0xFF2080F0u, 0, 0, 0}});
+        // Right triangles: each row one pixel longer than the row above.
+        lists.push_back({Vertex{c.right, t, 0.7f, 1, 0xFFF01020u, 0, 0, 0}, Vertex{c.right, b, 0.2f, 1, 0xFFF01020u, 0, 0, 0},
+                         Vertex{l, b, 0.3f, 1, 0xFF10F080u, 0, 0, 0}});
+    }
+    auto frame = [&](bool queued) {
+        Buffers buffers;
+        for (const std::vector<Vertex>& v : lists) {
+            if (queued)
+                platform::raster::Queue(buffers.Make(), s, nullptr, v.data(), int(v.size()));
+            else
+                platform::raster::DrawList(buffers.Make(), s, nullptr, v.data(), int(v.size()));
+        }
+        platform::raster::Flush();
+        return buffers;
+    };
+    platform::raster::SetVectorLevel(0);
+    const Buffers list0 = frame(false), queue0 = frame(true);
+    for (int level = 1; level <= best; ++level) {
+        platform::raster::SetVectorLevel(level);
+        const Buffers list = frame(false), queue = frame(true);
+        EXPECT_EQ(list.color, list0.color) << "level " << level;
+        EXPECT_EQ(list.depth, list0.depth) << "level " << level;
+        EXPECT_EQ(queue.color, queue0.color) << "level " << level;
+        EXPECT_EQ(queue.depth, queue0.depth) << "level " << level;
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 // The vector code of every level the processor has draws the same picture as
 // the SSE2 code, to the bit: lists, the queue, and the steep ground.
 TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
@@ -497,6 +554,77 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
             EXPECT_EQ(list.color, list0.color) << size.name << ", level " << level;
             EXPECT_EQ(queue.color, queue0.color) << size.name << ", level " << level;
         }
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
+// The vector kernels store whole passes of eight pixels, those past a run
+// as they were, where the row has the room. Runs that end 0 to 9 pixels
+// before the row's last one, over runs of other triangles drawn before,
+// shade at every level as SSE2 does; in the last rows they end at the
+// buffer's last pixel, where a pass past the run would leave the buffer (the
+// sanitizers' build stops there).
+TEST(RasterTiles, RunsNearTheRowsEndShadeAlike)
+{
+    constexpr int kWidth = 100, kHeight = 64;
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    Lcg r{11};
+    std::vector<uint32_t> texels(32 * 32);
+    for (uint32_t& t : texels)
+        t = r.Next();
+    const Texture tex{texels.data(), 32, 32};
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    s.magLinear = s.minLinear = true;
+    auto quad = [](float x0, float x1, float y0, float y1, float z, float farRhw, uint32_t c0, uint32_t c1) {
+        const Vertex a{x0, y0, z, 1, c0, 0, 0.1f, 0.1f}, b{x1, y0, z, farRhw, c1, 0, 0.9f, 0.2f},
+            c{x0, y1, z, 1, c1, 0, 0.2f, 0.8f}, d{x1, y1, z, farRhw, c0, 0, 0.8f, 0.9f};
+        return std::vector<Vertex>{a, b, c, b, d, c};
+    };
+    struct Item {
+        bool textured;
+        std::vector<Vertex> v;
+    };
+    std::vector<Item> items;
+    // Behind: rows to past the right edge (cut there), untextured and gouraud.
+    items.push_back({false, quad(-4, kWidth + 9, -3, kHeight + 3, 0.9f, 1, 0xFF208040u, 0xFFC03010u)});
+    // In front: each band of rows ends d pixels before the last, perspective
+    // from none to steep (pieces and exact positions), white, flat and
+    // gouraud; the last band's rows run to the edge.
+    const float farRhw[] = {1.0f, 0.4f, 0.03f};
+    const uint32_t colours[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFF9060C0u, 0xFF9060C0u}, {0xFF10F080u, 0xFF2080F0u}};
+    for (int d = 0; d <= 10; ++d) {
+        const float right = d == 10 ? kWidth + 5.0f : static_cast<float>(kWidth - d) - 0.3f, y = 1.4f + 6 * d;
+        items.push_back({true, quad(right - 4 - 7.3f * d, right, y, d == 10 ? kHeight + 3.3f : y + 5, 0.5f,
+                                    farRhw[d % 3], colours[d % 3][0], colours[d % 3][1])});
+    }
+    auto frame = [&] {
+        // No room past the last row: the buffers end with it.
+        std::vector<uint16_t> color(size_t(kWidth) * kHeight, 0x1234), depth(size_t(kWidth) * kHeight, 0xFFFF);
+        Target t;
+        t.color = color.data();
+        t.colorPitch = kWidth * 2;
+        t.depth = depth.data();
+        t.depthPitch = kWidth * 2;
+        t.width = kWidth;
+        t.height = kHeight;
+        t.clipRight = kWidth;
+        t.clipBottom = kHeight;
+        for (const Item& it : items)
+            platform::raster::Queue(t, s, it.textured ? &tex : nullptr, it.v.data(), int(it.v.size()));
+        platform::raster::Flush();
+        // Every pixel drawn (a shaded one may have the fill's colour).
+        EXPECT_LT(std::count(color.begin(), color.end(), uint16_t{0x1234}), 4);
+        return color;
+    };
+    platform::raster::SetVectorLevel(0);
+    const std::vector<uint16_t> sse2 = frame();
+    for (int level = 1; level <= best; ++level) {
+        platform::raster::SetVectorLevel(level);
+        EXPECT_EQ(frame(), sse2) << "level " << level;
     }
     platform::raster::SetVectorLevel(best);
 }
