@@ -557,37 +557,6 @@ void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
     DepthRunTail(stored + i, ids + i, z + dz * i, dz, n - i, id);
 }
 
-// Sixteen pixels a pass.
-__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
-                                                  uint32_t id)
-{
-    int i = 0;
-    const int64_t z0 = z + 32768;
-    __m256i za = _mm256_setr_epi32(Lane(z0), Lane(z0 + dz), Lane(z0 + 2 * dz), Lane(z0 + 3 * dz), Lane(z0 + 4 * dz),
-                                   Lane(z0 + 5 * dz), Lane(z0 + 6 * dz), Lane(z0 + 7 * dz));
-    __m256i zb = _mm256_add_epi32(za, _mm256_set1_epi32(Lane(8 * dz)));
-    const __m256i step = _mm256_set1_epi32(Lane(16 * dz));
-    const __m256i idv = _mm256_set1_epi32(static_cast<int>(id));
-    for (; i + 16 <= n; i += 16) {
-        const __m256i zv = _mm256_permute4x64_epi64(
-            _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16)), _MM_SHUFFLE(3, 1, 2, 0));
-        __m256i* d = reinterpret_cast<__m256i*>(stored + i);
-        const __m256i old = _mm256_loadu_si256(d);
-        const __m256i least = _mm256_min_epu16(zv, old);
-        const __m256i pass = _mm256_cmpeq_epi16(least, zv);
-        _mm256_storeu_si256(d, least);
-        __m256i* p = reinterpret_cast<__m256i*>(ids + i);
-        const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(pass));
-        const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(pass, 1));
-        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, lo));
-        _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
-        za = _mm256_add_epi32(za, step);
-        zb = _mm256_add_epi32(zb, step);
-    }
-    _mm256_zeroupper();
-    DepthRunSse2(stored + i, ids + i, z + dz * i, dz, n - i, id);
-}
-
 // One pass of sixteen pixels of the AVX2 depth rows, the lanes not in `in`
 // left as they are (they lie in the row, so storing them back loses nothing).
 // za holds pixels 0-3 and 8-11, zb 4-7 and 12-15: the in-lane pack puts them
@@ -627,7 +596,7 @@ __attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t
             id};
 }
 
-// One row's passes of the AVX2 depth kernel: DepthRunAvx2's, the last one
+// One row's passes of the AVX2 depth kernel, sixteen pixels a pass, the last one
 // masked to the run where the row holds sixteen pixels from it on (room: the
 // row's pixels from stored on), else finished in scalar.
 __attribute__((target("avx2"))) inline void DepthRowAvx2(const DepthStepsAvx2& k, uint16_t* stored, uint32_t* ids,
@@ -656,6 +625,13 @@ __attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int cou
     const DepthStepsAvx2 k = MakeDepthStepsAvx2(dz, id);
     for (const DepthRow* r = rows; r != rows + count; ++r)
         DepthRowAvx2(k, r->stored, r->ids, r->z, r->n, r->room);
+}
+
+// One run alone, with no room known past it: its last pixels in scalar.
+__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
+                                                  uint32_t id)
+{
+    DepthRowAvx2(MakeDepthStepsAvx2(dz, id), stored, ids, z, n, n);
 }
 
 #define BRAMWOLD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
