@@ -1873,9 +1873,11 @@ struct Shader {
 #if defined(__SSE2__)
     // Bilinear texels (times the diffuse colour) of n pixels from x0 with the
     // texel position exact at every pixel: for a perspective too steep for
-    // pieces of two pixels, a division a pixel costs less than a piece's
-    // set-up. Pixels whose texel pairs lie inside the texture load them in
-    // pairs, the others clamp each texel; the filter is the pieces' one.
+    // pieces of four pixels, a division a pixel costs less than the pieces'
+    // set-up (with pieces of two, a pass of eight pixels crosses four of
+    // them, and the exact positions took 0.975 of the frame's time). Pixels
+    // whose texel pairs lie inside the texture load them in pairs, the others
+    // clamp each texel; the filter is the pieces' one.
     void ExactBilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
         const int64_t x0 = anchor + skip;
@@ -2009,7 +2011,7 @@ struct Shader {
     void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
 #if defined(__SSE2__)
-        if (spanStep == 1) {
+        if (spanStep <= 2) {
             ExactBilinearSpan(anchor, skip, n, cy);
             return;
         }
