@@ -20,6 +20,7 @@ constexpr int kSub = 16;
 constexpr int kHalf = kSub / 2;
 // Pixels blended per pass over the span buffers.
 constexpr int kChunk = 256;
+static_assert(kChunk % 8 == 0, "the vector kernels' passes end at a chunk's end");
 // The longest piece of a span between exact texel positions (a power of two).
 constexpr int kMaxPiece = 64;
 // 1 / k for a piece of k pixels: the steps multiply by it instead of dividing.
@@ -354,6 +355,16 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
     p.base = a0 - p.dx * x0 - p.dy * y0;
     return p;
 }
+
+// A steep row's texel positions in single precision, from its chunk's anchor
+// on: X = 256 u - 128 w, Y the same of v, and W = w at pixel anchor + i are
+// at[k] + step[k] i, and the 24.8 position is X / W (Y / W), clamped to
+// -256..size * 256 and floored. A division a pixel in eight float lanes costs
+// less than the pieces' set-up or one in doubles, and errs by a few parts in
+// ten million of the position: rarely a unit of the filter's weights.
+struct ExactLine {
+    float at[3], step[3];
+};
 
 double Channel(uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); }
 
@@ -907,42 +918,11 @@ BRAMWOLD_AVX512_EXACT inline void TexelFixedEight(const double* planes, __m512d 
     }
 }
 
-// The exact texel positions of a row's pixels from x0 on, sixteen divisions
-// a pass in the filter's registers.
-struct ExactPositions {
-    const double* planes;
-    int64_t x0;
-    double cy;
-    __m512i mostX, mostY;
-
-    BRAMWOLD_AVX512_EXACT static __m256i Clamp(__m512i fixed, __m512i most)
-    {
-        return _mm512_cvtepi64_epi32(
-            _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), _mm512_set1_epi64(-256)), most));
-    }
-    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16 in, __m512i* ix, __m512i* iy) const
-    {
-        const __m512d k8 = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
-        __m256i hx[2] = {}, hy[2] = {};
-        // The divisions of the second eight only where there are pixels.
-        for (int h = 0; h < (in >> 8 ? 2 : 1); ++h) {
-            __m512i X, Y;
-            TexelFixedEight(planes, _mm512_add_pd(_mm512_set1_pd(static_cast<double>(x0 + j + 8 * h)), k8), cy, &X, &Y);
-            hx[h] = Clamp(X, mostX);
-            hy[h] = Clamp(Y, mostY);
-        }
-        *ix = _mm512_inserti64x4(_mm512_castsi256_si512(hx[0]), hx[1], 1);
-        *iy = _mm512_inserti64x4(_mm512_castsi256_si512(hy[0]), hy[1], 1);
-    }
-};
-
-// A steep span's bilinear texels, each pixel's position exact.
-BRAMWOLD_AVX512_EXACT void ExactRunAvx512(const double* planes, int64_t x0, double cy, int n, const uint32_t* texels,
-                                          int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
-                                          __m128i flat, uint32_t* out, uint16_t* target)
+// A position in 16.16 as the filter's 24.8, clamped to -256..most.
+BRAMWOLD_AVX512_EXACT inline __m256i ClampFixed(__m512i fixed, __m512i most)
 {
-    const ExactPositions at{planes, x0, cy, _mm512_set1_epi64(int64_t{tw} * 256), _mm512_set1_epi64(int64_t{th} * 256)};
-    FilterRun(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
+    return _mm512_cvtepi64_epi32(
+        _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), _mm512_set1_epi64(-256)), most));
 }
 
 // The texel positions of a run's pixels worked out in the filter's registers
@@ -965,8 +945,8 @@ struct PiecePositions {
             const __m512i x =
                 _mm512_add_epi64(_mm512_set1_epi64(x0 + j + 8 * h), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
             const __m512i piece = _mm512_sub_epi64(_mm512_srai_epi64(x, shift), _mm512_set1_epi64(first));
-            hx[h] = ExactPositions::Clamp(Line(baseX, stepX, piece, x), mostX);
-            hy[h] = ExactPositions::Clamp(Line(baseY, stepY, piece, x), mostY);
+            hx[h] = ClampFixed(Line(baseX, stepX, piece, x), mostX);
+            hy[h] = ClampFixed(Line(baseY, stepY, piece, x), mostY);
         }
         *ix = _mm512_inserti64x4(_mm512_castsi256_si512(hx[0]), hx[1], 1);
         *iy = _mm512_inserti64x4(_mm512_castsi256_si512(hy[0]), hy[1], 1);
@@ -1278,9 +1258,7 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 }
 
 // TexelFixedEight for four pixel centres, its results as integral doubles
-// (AVX2 converts no 64-bit integers). Clamped where the caller clamps the
-// results to -256..size * 256 (no other value of theirs is used).
-template <bool clamped>
+// (AVX2 converts no 64-bit integers).
 BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx, double cy, __m256d* X, __m256d* Y)
 {
 #if defined(__clang__)
@@ -1297,10 +1275,8 @@ BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx,
     for (int k = 0; k < 2; ++k) {
         __m256d xs =
             _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(t[k], inv), _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
-        // NaN to the low edge; where the results are clamped the maximum's
-        // (which answers its second operand for a NaN) is as low.
-        if (!clamped)
-            xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
+        // NaN to the low edge.
+        xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
         xs = _mm256_min_pd(_mm256_max_pd(xs, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
         // 0.5 with xs's sign (-0 and +0 round to 0 alike).
         const __m256d half = _mm256_or_pd(_mm256_and_pd(xs, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
@@ -1316,43 +1292,46 @@ BRAMWOLD_AVX2_EXACT inline __m256i Integers(__m256d t)
     return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(t, magic)), _mm256_castpd_si256(magic));
 }
 
-// The exact texel positions of a row's pixels from x0 on, four divisions at a time.
+// ExactLine's texel positions of a run's pixels, eight divisions a pass in
+// the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
-    const double* planes;
-    int64_t x0;
-    double cy;
-    int n;
-    __m256d mostX, mostY;
+    __m256 atX, atY, atW, stepX, stepY, stepW, mostX, mostY;
+    int skip;
 
-    // ExactPositions::Clamp of the integral doubles: the shift is a floor of
-    // an exact quotient.
-    BRAMWOLD_AVX2_EXACT static __m128i Clamp(__m256d fixed, __m256d most)
+    BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const ExactLine& line, int first, int tw, int th)
+        : atX(_mm256_set1_ps(line.at[0])), atY(_mm256_set1_ps(line.at[1])), atW(_mm256_set1_ps(line.at[2])),
+          stepX(_mm256_set1_ps(line.step[0])), stepY(_mm256_set1_ps(line.step[1])),
+          stepW(_mm256_set1_ps(line.step[2])), mostX(_mm256_set1_ps(static_cast<float>(tw) * 256.0f)),
+          mostY(_mm256_set1_ps(static_cast<float>(th) * 256.0f)), skip(first)
     {
-        const __m256d shifted = _mm256_floor_pd(_mm256_mul_pd(fixed, _mm256_set1_pd(1.0 / 65536.0)));
-        return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(shifted, _mm256_set1_pd(-256.0)), most));
+    }
+    // A quotient's position: -128 where W is 0, NaN to the low edge, clamped, floored.
+    BRAMWOLD_AVX2_EXACT static __m256i Texel(__m256 q, __m256 zeroW, __m256 most)
+    {
+        q = _mm256_blendv_ps(q, _mm256_set1_ps(-128.0f), zeroW);
+        q = _mm256_min_ps(_mm256_max_ps(q, _mm256_set1_ps(-256.0f)), most);
+        return _mm256_cvttps_epi32(_mm256_floor_ps(q));
     }
     BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const
     {
-        const __m256d k4 = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5);
-        __m128i hx[2] = {}, hy[2] = {};
-        // The second four's divisions only where there are pixels.
-        for (int h = 0; h < (j + 4 < n ? 2 : 1); ++h) {
-            __m256d X, Y;
-            const __m256d cx = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + j + 4 * h)), k4);
-            TexelFixedFour<true>(planes, cx, cy, &X, &Y);
-            hx[h] = Clamp(X, mostX);
-            hy[h] = Clamp(Y, mostY);
-        }
-        *ix = _mm256_inserti128_si256(_mm256_castsi128_si256(hx[0]), hx[1], 1);
-        *iy = _mm256_inserti128_si256(_mm256_castsi128_si256(hy[0]), hy[1], 1);
+        const __m256 at = _mm256_cvtepi32_ps(
+            _mm256_add_epi32(_mm256_set1_epi32(skip + j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256 x = _mm256_add_ps(atX, _mm256_mul_ps(stepX, at));
+        const __m256 y = _mm256_add_ps(atY, _mm256_mul_ps(stepY, at));
+        const __m256 w = _mm256_add_ps(atW, _mm256_mul_ps(stepW, at));
+        const __m256 zeroW = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_EQ_OQ);
+        *ix = Texel(_mm256_div_ps(x, w), zeroW, mostX);
+        *iy = Texel(_mm256_div_ps(y, w), zeroW, mostY);
     }
 };
 
-BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const double* planes, int64_t x0, double cy, int n, const uint32_t* texels,
-                                      int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                      uint32_t* out, uint16_t* target)
+// A steep span's bilinear texels, each pixel's position from ExactLine. The
+// AVX-512 level takes it too: the positions are the same in every level.
+BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, const uint32_t* texels, int tw, int th,
+                                      bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
+                                      uint16_t* target)
 {
-    const ExactPositionsAvx2 at{planes, x0, cy, n, _mm256_set1_pd(tw * 256.0), _mm256_set1_pd(th * 256.0)};
+    const ExactPositionsAvx2 at(line, skip, tw, th);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
@@ -1453,7 +1432,7 @@ BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, doubl
         const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + k), e);
         __m256d X, Y;
-        TexelFixedFour<false>(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
+        TexelFixedFour(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
         // A piece's step: the difference of its ends (integral doubles, so
@@ -1494,8 +1473,8 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
 #pragma GCC diagnostic pop
 #endif
 
-using ExactRunFn = void (*)(const double*, int64_t, double, int, const uint32_t*, int, int, bool, bool, __m128i,
-                            __m128i, __m128i, uint32_t*, uint16_t*);
+using ExactRunFn = void (*)(const ExactLine&, int, int, const uint32_t*, int, int, bool, bool, __m128i, __m128i,
+                            __m128i, uint32_t*, uint16_t*);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
 using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
                                bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
@@ -1512,7 +1491,7 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx512, &CopyAvx512, &DepthRunAvx512};
+        return {&BilinearRunAvx512, &ExactRunAvx2, &CopyAvx512, &DepthRunAvx512};
     if (level >= 1)
         return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
     return {nullptr, nullptr, nullptr, &DepthRunSse2};
@@ -1608,6 +1587,7 @@ struct Shader {
     // pc's planes in DiffuseLanes' lane order (b, g, r, a), for a gouraud triangle.
     alignas(16) double diffuseBase[4], diffuseDx[4], diffuseDy[4];
     double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
+    Plane exactX, exactY;  // 256 pu - 128 pw and 256 pv - 128 pw, for ExactLine
     bool flatColor = true;
     uint32_t flat = 0;
     bool zTest = false, zAlwaysPasses = false, zFlat = false, masked = false;
@@ -1680,6 +1660,14 @@ struct Shader {
                     spanStep /= 2;
             } else {
                 spanStep = 1;
+            }
+            if (spanStep <= 2) {
+                const auto scaled = [this](const Plane& q) {
+                    return Plane{256.0 * q.base - 128.0 * pw.base, 256.0 * q.dx - 128.0 * pw.dx,
+                                 256.0 * q.dy - 128.0 * pw.dy};
+                };
+                exactX = scaled(pu);
+                exactY = scaled(pv);
             }
         }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
@@ -1871,16 +1859,14 @@ struct Shader {
     }
 
 #if defined(__SSE2__)
-    // Bilinear texels (times the diffuse colour) of n pixels from x0 with the
-    // texel position exact at every pixel: for a perspective too steep for
-    // pieces of four pixels, a division a pixel costs less than the pieces'
-    // set-up (with pieces of two, a pass of eight pixels crosses four of
-    // them, and the exact positions took 0.975 of the frame's time). Pixels
-    // whose texel pairs lie inside the texture load them in pairs, the others
-    // clamp each texel; the filter is the pieces' one.
+    // Bilinear texels (times the diffuse colour) of n pixels from anchor + skip with the
+    // texel position worked out at every pixel (ExactLine): for a perspective
+    // too steep for pieces of four pixels, where a pass of eight pixels would
+    // cross several pieces. Pixels whose texel pairs lie inside the texture
+    // load them in pairs, the others clamp each texel; the filter is the
+    // pieces' one.
     void ExactBilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
-        const int64_t x0 = anchor + skip;
         const uint32_t* texels = tex->argb;
         const bool modulate = mod || !flatColor;
         const __m128i flatD =
@@ -1889,28 +1875,39 @@ struct Shader {
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
+        // From the anchor, so that a pixel's position is the same whichever
+        // of the chunk's pixels are shaded with it.
+        ExactLine line;
+        const double ca = static_cast<double>(anchor) + 0.5;
+        const Plane* planes[3] = {&exactX, &exactY, &pw};
+        for (int k = 0; k < 3; ++k) {
+            line.at[k] = static_cast<float>(planes[k]->At(ca, cy));
+            line.step[k] = static_cast<float>(planes[k]->dx);
+        }
         if (g_kernels.exactRun) {
-            g_kernels.exactRun(texPlanes, x0, cy, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
+            g_kernels.exactRun(line, skip, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
             return;
         }
-        // Two pixels a division, with Plane::At's operations in its order.
-        const auto at = [cy](const Plane& p, __m128d cx) {
-            return _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.base), _mm_mul_pd(_mm_set1_pd(p.dx), cx)),
-                              _mm_set1_pd(p.dy * cy));
+        // Four pixels a pass, with the vector kernels' operations in their order.
+        const __m128 mostX = _mm_set1_ps(static_cast<float>(tw) * 256.0f),
+                     mostY = _mm_set1_ps(static_cast<float>(th) * 256.0f);
+        const auto texel = [](__m128 q, __m128 zeroW, __m128 most) {
+            q = _mm_or_ps(_mm_and_ps(zeroW, _mm_set1_ps(-128.0f)), _mm_andnot_ps(zeroW, q));
+            q = _mm_min_ps(_mm_max_ps(q, _mm_set1_ps(-256.0f)), most);
+            // Truncation, one less where it went up (below zero): the floor.
+            const __m128i t = _mm_cvttps_epi32(q);
+            return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
         };
-        const auto put = [&](int i, double u, double v) {
-            texelX[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(u) >> 16, -256, tw * 256));
-            texelY[i] = static_cast<int32_t>(std::clamp<int64_t>(TexelFixed(v) >> 16, -256, th * 256));
-        };
-        for (int i = 0; i < n; i += 2) {
-            const double cx0 = static_cast<double>(x0 + i) + 0.5;
-            const __m128d cx = _mm_setr_pd(cx0, static_cast<double>(x0 + i + 1) + 0.5);
-            const __m128d ww = at(pw, cx);
-            const __m128d inv = _mm_andnot_pd(_mm_cmpeq_pd(ww, _mm_setzero_pd()), _mm_div_pd(_mm_set1_pd(1.0), ww));
-            const __m128d u = _mm_mul_pd(at(pu, cx), inv), v = _mm_mul_pd(at(pv, cx), inv);
-            put(i, _mm_cvtsd_f64(u), _mm_cvtsd_f64(v));
-            if (i + 1 < n)
-                put(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(u, u)), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+        for (int i = 0; i < n; i += 4) {
+            const __m128 at =
+                _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(skip + i), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 x = _mm_add_ps(_mm_set1_ps(line.at[0]), _mm_mul_ps(_mm_set1_ps(line.step[0]), at));
+            const __m128 y = _mm_add_ps(_mm_set1_ps(line.at[1]), _mm_mul_ps(_mm_set1_ps(line.step[1]), at));
+            const __m128 w = _mm_add_ps(_mm_set1_ps(line.at[2]), _mm_mul_ps(_mm_set1_ps(line.step[2]), at));
+            const __m128 zeroW = _mm_cmpeq_ps(w, _mm_setzero_ps());
+            // kChunk is a multiple of four: the last pass stays in the buffers.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(texelX + i), texel(_mm_div_ps(x, w), zeroW, mostX));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(texelY + i), texel(_mm_div_ps(y, w), zeroW, mostY));
         }
         const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
         // The pixel's left and right texels of its two rows, each in 64 bits.
