@@ -21,16 +21,6 @@ constexpr int kHalf = kSub / 2;
 // Pixels blended per pass over the span buffers.
 constexpr int kChunk = 256;
 static_assert(kChunk % 8 == 0, "the vector kernels' passes end at a chunk's end");
-// The longest piece of a span between exact texel positions (a power of two).
-constexpr int kMaxPiece = 64;
-// 1 / k for a piece of k pixels: the steps multiply by it instead of dividing.
-constexpr auto kInverse = [] {
-    std::array<double, kMaxPiece + 1> inverse{};
-    for (int k = 1; k <= kMaxPiece; ++k)
-        inverse[size_t(k)] = 1.0 / k;
-    return inverse;
-}();
-
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
 {
@@ -356,12 +346,13 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
     return p;
 }
 
-// A steep row's texel positions in single precision, from its chunk's anchor
-// on: X = 256 u - 128 w, Y the same of v, and W = w at pixel anchor + i are
-// at[k] + step[k] i, and the 24.8 position is X / W (Y / W), clamped to
-// -256..size * 256 and floored. A division a pixel in eight float lanes costs
-// less than the pieces' set-up or one in doubles, and errs by a few parts in
-// ten million of the position: rarely a unit of the filter's weights.
+// A bilinear row's texel positions in single precision, from its chunk's
+// anchor on: X = 256 u - 128 w, Y the same of v, and W = w at pixel
+// anchor + i are at[k] + step[k] i, and the 24.8 position is X / W (Y / W),
+// clamped to -256..size * 256 and floored. A division a pixel in eight float
+// lanes costs less than stepping the position in fixed point between exact
+// ends a few pixels apart, or a division in doubles, and errs by a few parts
+// in ten million of the position: rarely a unit of the filter's weights.
 struct ExactLine {
     float at[3], step[3];
 };
@@ -445,69 +436,6 @@ inline __attribute__((always_inline)) __m128i Bilerp16(__m128i top, __m128i bott
     const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
     const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
-}
-
-// A piece of a span whose texel pairs all lie inside the texture (no edge
-// clamps): two pixels a pass, Bilinear's arithmetic in 16-bit lanes.
-// c holds the diffuse channels in 16.16 (stepped by dc) when gouraud; flat
-// is the one colour's 16-bit lanes, twice, otherwise.
-inline __attribute__((always_inline)) void FilterInteriorBody(const uint32_t* texels, int tw, int64_t X, int64_t Y,
-                                                              int64_t dX, int64_t dY, int len, bool modulate,
-                                                              bool gouraud, __m128i* c, __m128i dc, __m128i flat,
-                                                              uint32_t* out)
-{
-    int j = 0;
-    for (; j + 2 <= len; j += 2) {
-        const int ixP = static_cast<int>(X >> 16), iyP = static_cast<int>(Y >> 16);
-        X += dX;
-        Y += dY;
-        const int ixQ = static_cast<int>(X >> 16), iyQ = static_cast<int>(Y >> 16);
-        X += dX;
-        Y += dY;
-        const uint32_t* p = texels + (iyP >> 8) * tw + (ixP >> 8);
-        const uint32_t* q = texels + (iyQ >> 8) * tw + (ixQ >> 8);
-        const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
-        const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw)),
-                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + tw)));
-        __m128i t = Bilerp16(top, bottom, _mm_unpacklo_epi64(Weight4(ixP & 255), Weight4(ixQ & 255)),
-                             _mm_unpacklo_epi64(Weight4(iyP & 255), Weight4(iyQ & 255)));
-        if (modulate) {
-            __m128i d = flat;
-            if (gouraud) {
-                const __m128i dP = Diffuse16(*c);
-                *c = _mm_add_epi32(*c, dc);
-                const __m128i dQ = Diffuse16(*c);
-                *c = _mm_add_epi32(*c, dc);
-                d = _mm_unpacklo_epi64(dP, dQ);
-            }
-            t = Modulate16(t, d);
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(t, t));
-    }
-    if (j < len) {
-        // The odd last pixel: the pair code with its own texels twice.
-        const int ix = static_cast<int>(X >> 16), iy = static_cast<int>(Y >> 16);
-        const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
-        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
-        __m128i t = Bilerp16(top, bottom, Weight4(ix & 255), Weight4(iy & 255));
-        if (modulate) {
-            __m128i d = flat;
-            if (gouraud) {
-                d = Diffuse16(*c);
-                *c = _mm_add_epi32(*c, dc);
-            }
-            t = Modulate16(t, d);
-        }
-        out[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
-    }
-}
-
-void FilterInteriorSse2(const uint32_t* texels, int tw, int64_t X, int64_t Y, int64_t dX, int64_t dY, int len,
-                        bool modulate, bool gouraud, __m128i* c, __m128i dc, __m128i flat, uint32_t* out)
-{
-    FilterInteriorBody(texels, tw, X, Y, dX, dY, len, modulate, gouraud, c, dc, flat, out);
 }
 
 // The first pass of deferred shading in its common case: LESSEQUAL with Z
@@ -719,330 +647,6 @@ BRAMWOLD_AVX512_EXACT inline __m256i Pack16(__m512i c)
     return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b));
 }
 
-// Bilerp16 and Modulate16 on the channels in bits 0-7 and 16-23 of each lane.
-BRAMWOLD_AVX512_EXACT inline __m512i Filter2(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i wx,
-                                             __m512i iwx, __m512i wy, __m512i iwy, bool modulate, __m512i d)
-{
-    const __m512i low = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i h0 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t00, low), iwx),
-                                                          _mm512_mullo_epi16(_mm512_and_si512(t10, low), wx)),
-                                         8);
-    const __m512i h1 = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t01, low), iwx),
-                                                          _mm512_mullo_epi16(_mm512_and_si512(t11, low), wx)),
-                                         8);
-    __m512i t = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(h0, iwy), _mm512_mullo_epi16(h1, wy)), 8);
-    if (modulate) {
-        const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(t, d), _mm512_set1_epi16(128));
-        t = _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
-    }
-    return t;
-}
-
-// The texels at index's lanes in `in`; eight lanes' gather where the others
-// are all out (a gather costs its lanes whether masked or not).
-BRAMWOLD_AVX512_EXACT inline __m512i GatherTexels(const uint32_t* texels, __m512i index, __mmask16 in)
-{
-    if (in >> 8)
-        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), in, index, texels, 4);
-    return _mm512_zextsi256_si512(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), static_cast<__mmask8>(in),
-                                                               _mm512_castsi512_si256(index), texels, 4));
-}
-
-// The lesser of lane 0 and lane last of v.
-BRAMWOLD_AVX512_EXACT inline int LesserEnd(__m512i v, __m512i last)
-{
-    return std::min(_mm512_cvtsi512_si32(v), _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(last, v)));
-}
-
-// The bilinear filter at texel positions (24.8, clamped to -256..size * 256
-// as the spans clamp them) that positions(j, in, &ix, &iy) gives sixteen a
-// pass, the edge clamps included: a span's pixels in one call whatever its
-// pieces. The pixel i's diffuse colour is c + i dc. The colours go to out,
-// or packed straight onto target where it is given.
-template <typename Positions>
-BRAMWOLD_AVX512_EXACT inline void FilterRun(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
-                                            bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                            uint32_t* out, uint16_t* target)
-{
-    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
-    const __m512i j16 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i k256 = _mm512_set1_epi32(0x01000100);
-    const __m512i zero = _mm512_setzero_si512(), max8 = _mm512_set1_epi32(255), one = _mm512_set1_epi32(1);
-    const __m512i tw16 = _mm512_set1_epi32(tw);
-    const __m512i xIn = _mm512_set1_epi32((tw - 1) * 256), yIn = _mm512_set1_epi32((th - 1) * 256);
-    const __m512i maxX = _mm512_set1_epi32(tw - 1), maxY = _mm512_set1_epi32(th - 1);
-    __m512i dRB = _mm512_set1_epi32(_mm_extract_epi16(flat, 0) | (_mm_extract_epi16(flat, 2) << 16));
-    __m512i dAG = _mm512_set1_epi32(_mm_extract_epi16(flat, 1) | (_mm_extract_epi16(flat, 3) << 16));
-    __m512i C[4], dC16[4];
-    if (gouraud) {
-        const int c0[4] = {_mm_cvtsi128_si32(c), _mm_extract_epi32(c, 1), _mm_extract_epi32(c, 2), _mm_extract_epi32(c, 3)};
-        const int d0[4] = {_mm_cvtsi128_si32(dc), _mm_extract_epi32(dc, 1), _mm_extract_epi32(dc, 2),
-                           _mm_extract_epi32(dc, 3)};
-        for (int k = 0; k < 4; ++k) {
-            C[k] = _mm512_add_epi32(_mm512_set1_epi32(c0[k]), _mm512_mullo_epi32(j16, _mm512_set1_epi32(d0[k])));
-            dC16[k] = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(d0[k]) * 16u));
-        }
-    }
-    for (int j = 0; j < n; j += 16) {
-        const int left = n - j;
-        const __mmask16 in = left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
-        __m512i ix, iy;
-        positions(j, in, &ix, &iy);
-        const __m512i tx = _mm512_srai_epi32(ix, 8), ty = _mm512_srai_epi32(iy, 8);
-        const __mmask16 inside = _mm512_cmplt_epu32_mask(ix, xIn) & _mm512_cmplt_epu32_mask(iy, yIn);
-        __m512i t00, t10, t01, t11;
-        // Where the pass's texels, edge clamps included, lie in 16 columns of
-        // two rows (a span magnified, or along a texture row), the two rows
-        // are loaded once and each texel picked from them by a permutation:
-        // the gathers take far longer. The window starts at the lesser of the
-        // first and last pixels' texels (the least where the positions run
-        // one way), and every pixel is checked to lie in it.
-        const __m512i last = _mm512_set1_epi32(std::min(left, 16) - 1);
-        const int loX = std::clamp(LesserEnd(tx, last), 0, tw - 1), loY = std::clamp(LesserEnd(ty, last), 0, th - 1);
-        const __m512i x0 = _mm512_set1_epi32(loX), y0 = _mm512_set1_epi32(loY);
-        const __m512i ca = _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(tx, zero), maxX), x0);
-        const __m512i cb =
-            _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(tx, one), zero), maxX), x0);
-        const __m512i ra = _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), y0);
-        const __m512i rb =
-            _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), y0);
-        const __mmask16 inWindow =
-            _mm512_cmple_epu32_mask(_mm512_or_si512(ca, cb), _mm512_set1_epi32(15)) &
-            _mm512_cmple_epu32_mask(_mm512_or_si512(ra, rb), one);
-        if ((inWindow & in) == in) {
-            const int width = tw - loX;
-            const auto columns = width >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << width) - 1);
-            const uint32_t* rowA = texels + loY * tw + loX;
-            const uint32_t* rowB = loY + 1 < th ? rowA + tw : rowA;
-            // Masked loads cost more than plain ones: only at the texture's right edge.
-            __m512i a, b;
-            if (width >= 16) {
-                a = _mm512_loadu_si512(rowA);
-                b = _mm512_loadu_si512(rowB);
-            } else {
-                a = _mm512_maskz_loadu_epi32(columns, rowA);
-                b = _mm512_maskz_loadu_epi32(columns, rowB);
-            }
-            // Indices 0-15 pick from row a, 16-31 from row b.
-            const __m512i ra16 = _mm512_slli_epi32(ra, 4), rb16 = _mm512_slli_epi32(rb, 4);
-            t00 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, ra16), b);
-            t10 = _mm512_permutex2var_epi32(a, _mm512_or_si512(cb, ra16), b);
-            t01 = _mm512_permutex2var_epi32(a, _mm512_or_si512(ca, rb16), b);
-            t11 = _mm512_permutex2var_epi32(a, _mm512_or_si512(cb, rb16), b);
-        } else if ((inside & in) == in) {
-            // Each pixel's two texels of a row are one 64-bit load.
-            const __m512i idx = _mm512_add_epi32(_mm512_mullo_epi32(ty, tw16), tx);
-            const __m256i iLo = _mm512_castsi512_si256(idx), iHi = _mm512_extracti64x4_epi64(idx, 1);
-            const auto inLo = static_cast<__mmask8>(in), inHi = static_cast<__mmask8>(in >> 8);
-            const __m512i topA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels, 4);
-            const __m512i botA = _mm512_mask_i32gather_epi64(zero, inLo, iLo, texels + tw, 4);
-            // A pass of eight pixels or fewer (most of a short span's) gathers half.
-            __m512i topB = zero, botB = zero;
-            if (inHi) {
-                topB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels, 4);
-                botB = _mm512_mask_i32gather_epi64(zero, inHi, iHi, texels + tw, 4);
-            }
-            t00 = _mm512_permutex2var_epi32(topA, even, topB);
-            t10 = _mm512_permutex2var_epi32(topA, odd, topB);
-            t01 = _mm512_permutex2var_epi32(botA, even, botB);
-            t11 = _mm512_permutex2var_epi32(botA, odd, botB);
-        } else {
-            const __m512i xa = _mm512_min_epi32(_mm512_max_epi32(tx, zero), maxX);
-            const __m512i xb = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(tx, one), zero), maxX);
-            const __m512i ra = _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(ty, zero), maxY), tw16);
-            const __m512i rb =
-                _mm512_mullo_epi32(_mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(ty, one), zero), maxY), tw16);
-            t00 = GatherTexels(texels, _mm512_add_epi32(ra, xa), in);
-            t10 = GatherTexels(texels, _mm512_add_epi32(ra, xb), in);
-            t01 = GatherTexels(texels, _mm512_add_epi32(rb, xa), in);
-            t11 = GatherTexels(texels, _mm512_add_epi32(rb, xb), in);
-        }
-        const __m512i wx8 = _mm512_and_si512(ix, max8), wy8 = _mm512_and_si512(iy, max8);
-        const __m512i wx = _mm512_or_si512(wx8, _mm512_slli_epi32(wx8, 16));
-        const __m512i wy = _mm512_or_si512(wy8, _mm512_slli_epi32(wy8, 16));
-        const __m512i iwx = _mm512_sub_epi16(k256, wx), iwy = _mm512_sub_epi16(k256, wy);
-        if (gouraud) {
-            __m512i d[4];
-            for (int k = 0; k < 4; ++k) {
-                d[k] = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(C[k], 16), zero), max8);
-                C[k] = _mm512_add_epi32(C[k], dC16[k]);
-            }
-            dRB = _mm512_or_si512(d[0], _mm512_slli_epi32(d[2], 16));
-            dAG = _mm512_or_si512(d[1], _mm512_slli_epi32(d[3], 16));
-        }
-        const __m512i rbv = Filter2(t00, t10, t01, t11, wx, iwx, wy, iwy, modulate, dRB);
-        const __m512i agv = Filter2(_mm512_srli_epi32(t00, 8), _mm512_srli_epi32(t10, 8), _mm512_srli_epi32(t01, 8),
-                                    _mm512_srli_epi32(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
-        const __m512i colours = _mm512_or_si512(rbv, _mm512_slli_epi32(agv, 8));
-        // Masked stores cost more than plain ones: only for a run's last part.
-        if (in == 0xFFFF) {
-            if (target)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + j), Pack16(colours));
-            else
-                _mm512_storeu_si512(out + j, colours);
-        } else if (target) {
-            _mm256_mask_storeu_epi16(target + j, in, Pack16(colours));
-        } else {
-            _mm512_mask_storeu_epi32(out + j, in, colours);
-        }
-    }
-}
-
-// TexelFixed of u / w and v / w at eight pixel centres cx of the row at cy:
-// Plane::At, the division and TexelFixed with the scalar operations in their
-// order.
-BRAMWOLD_AVX512_EXACT inline void TexelFixedEight(const double* planes, __m512d cx, double cy, __m512i* X,
-                                                  __m512i* Y)
-{
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#endif
-    // planes: base, dx, dy of u, v and w.
-    __m512d t[3];
-    for (int k = 0; k < 3; ++k) {
-        const double* p = planes + 3 * k;
-        t[k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(p[0]), _mm512_mul_pd(_mm512_set1_pd(p[1]), cx)),
-                             _mm512_set1_pd(p[2] * cy));
-    }
-    const __mmask8 zeroW = _mm512_cmp_pd_mask(t[2], _mm512_setzero_pd(), _CMP_EQ_OQ);
-    const __m512d inv = _mm512_maskz_div_pd(static_cast<__mmask8>(~zeroW), _mm512_set1_pd(1.0), t[2]);
-    for (int k = 0; k < 2; ++k) {
-        __m512d xs =
-            _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(t[k], inv), _mm512_set1_pd(256.0)), _mm512_set1_pd(128.0));
-        xs = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, xs, _CMP_UNORD_Q), xs, _mm512_set1_pd(-256.0));
-        xs = _mm512_min_pd(_mm512_max_pd(xs, _mm512_set1_pd(-1.0e9)), _mm512_set1_pd(1.0e9));
-        const __m512d half = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xs, _mm512_setzero_pd(), _CMP_GE_OQ),
-                                                  _mm512_set1_pd(-0.5), _mm512_set1_pd(0.5));
-        (k == 0 ? *X : *Y) = _mm512_cvttpd_epi64(_mm512_add_pd(_mm512_mul_pd(xs, _mm512_set1_pd(65536.0)), half));
-    }
-}
-
-// A position in 16.16 as the filter's 24.8, clamped to -256..most.
-BRAMWOLD_AVX512_EXACT inline __m256i ClampFixed(__m512i fixed, __m512i most)
-{
-    return _mm512_cvtepi64_epi32(
-        _mm512_min_epi64(_mm512_max_epi64(_mm512_srai_epi64(fixed, 16), _mm512_set1_epi64(-256)), most));
-}
-
-// The texel positions of a run's pixels worked out in the filter's registers
-// from its pieces' lines X = base[k] + step[k] x (k the pixel's piece).
-struct PiecePositions {
-    __m512i baseX[2], stepX[2], baseY[2], stepY[2];  // pieces 0-7 and 8-15
-    int64_t x0, first;
-    int shift;
-    __m512i mostX, mostY;
-
-    BRAMWOLD_AVX512_EXACT static __m512i Line(const __m512i* base, const __m512i* step, __m512i piece, __m512i x)
-    {
-        return _mm512_add_epi64(_mm512_permutex2var_epi64(base[0], piece, base[1]),
-                                _mm512_mullo_epi64(_mm512_permutex2var_epi64(step[0], piece, step[1]), x));
-    }
-    BRAMWOLD_AVX512_EXACT void operator()(int j, __mmask16, __m512i* ix, __m512i* iy) const
-    {
-        __m256i hx[2], hy[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m512i x =
-                _mm512_add_epi64(_mm512_set1_epi64(x0 + j + 8 * h), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-            const __m512i piece = _mm512_sub_epi64(_mm512_srai_epi64(x, shift), _mm512_set1_epi64(first));
-            hx[h] = ClampFixed(Line(baseX, stepX, piece, x), mostX);
-            hy[h] = ClampFixed(Line(baseY, stepY, piece, x), mostY);
-        }
-        *ix = _mm512_inserti64x4(_mm512_castsi256_si512(hx[0]), hx[1], 1);
-        *iy = _mm512_inserti64x4(_mm512_castsi256_si512(hy[0]), hy[1], 1);
-    }
-};
-
-// Lanes 1-7 of v[h] and lane 0 of v[1] after them: each piece's end after its start.
-BRAMWOLD_AVX512_EXACT inline __m512i NextEnd(const __m512i* v, int h)
-{
-    return h == 0 ? _mm512_alignr_epi64(v[1], v[0], 1) : _mm512_alignr_epi64(v[1], v[1], 1);
-}
-
-// kInverse for piece sizes 1..64 (lanes of other sizes undefined), picked by
-// permutations: the divider is the bottleneck of a run's set-up.
-static_assert(kMaxPiece == 64, "PieceInverse picks from 64 sizes");
-
-BRAMWOLD_AVX512_EXACT inline __m512d PieceInverse(__m512i size)
-{
-    const __m512i index = _mm512_sub_epi64(size, _mm512_set1_epi64(1));
-    const double* t = kInverse.data() + 1;
-    __m512d r = _mm512_permutex2var_pd(_mm512_loadu_pd(t), index, _mm512_loadu_pd(t + 8));
-    for (int q = 1; q < 4; ++q) {
-        const __mmask8 from = _mm512_cmpge_epi64_mask(index, _mm512_set1_epi64(16 * q));
-        const __m512d part = _mm512_permutex2var_pd(_mm512_loadu_pd(t + 16 * q), index, _mm512_loadu_pd(t + 16 * q + 8));
-        r = _mm512_mask_blend_pd(from, r, part);
-    }
-    return r;
-}
-
-// A bilinear span of n pixels from x0 in pieces of step pixels (a power of
-// two, cut to the row's pixels spanLo..spanHi), as Shader::BilinearSpan
-// steps it: the pieces' exact ends eight divisions a pass, each piece's
-// fixed-point step as the scalar code works it out (all in registers: a
-// vector load of scalar stores waits for them), then the filter, at most
-// fifteen pieces at a time.
-BRAMWOLD_AVX512_EXACT void
-BilinearRunAvx512(const double* planes, int64_t x0, double cy, int n, int64_t spanLo, int64_t spanHi, int step,
-                  const uint32_t* texels, int tw, int th, bool modulate, bool gouraud, __m128i c, __m128i dc,
-                  __m128i flat, uint32_t* out, uint16_t* target)
-{
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#endif
-    constexpr int kPieces = 15;
-    const int shift = __builtin_ctz(static_cast<unsigned>(step));
-    const __m512i iota = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-    PiecePositions at;
-    at.shift = shift;
-    at.mostX = _mm512_set1_epi64(int64_t{tw} * 256);
-    at.mostY = _mm512_set1_epi64(int64_t{th} * 256);
-    for (int done = 0; done < n;) {
-        const int64_t x = x0 + done;
-        const int64_t first = x >> shift;
-        const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kPieces));
-        const int len = static_cast<int>(std::min<int64_t>((first + pieces) << shift, x0 + n) - x);
-        // The pieces' ends, k of them at (first + k) << shift: the first
-        // starts at the row's first pixel in the triangle at the earliest,
-        // the last ends at its last at the latest (and the ends between lie
-        // inside the run).
-        __m512i ends[2], fx[2], fy[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m512i e = _mm512_slli_epi64(_mm512_add_epi64(_mm512_set1_epi64(first + 8 * h), iota), shift);
-            ends[h] = _mm512_min_epi64(_mm512_max_epi64(e, _mm512_set1_epi64(spanLo)), _mm512_set1_epi64(spanHi));
-            if (h == 0 || pieces >= 8)
-                TexelFixedEight(planes, _mm512_add_pd(_mm512_cvtepi64_pd(ends[h]), _mm512_set1_pd(0.5)), cy, &fx[h],
-                                &fy[h]);
-            else
-                fx[h] = fy[h] = _mm512_setzero_si512();
-        }
-        // Piece k from ends k to k + 1: its step the difference over its
-        // length (none for a piece of one pixel).
-        // Pieces 8-15 only where there are that many (most runs are short).
-        at.stepX[1] = at.stepY[1] = at.baseX[1] = at.baseY[1] = _mm512_setzero_si512();
-        for (int h = 0; h < (pieces >= 8 ? 2 : 1); ++h) {
-            const __m512i size = _mm512_sub_epi64(NextEnd(ends, h), ends[h]);
-            const __mmask8 some = _mm512_cmpgt_epi64_mask(size, _mm512_setzero_si512());
-            const __m512d inverse = PieceInverse(size);
-            const __m512i dX = _mm512_maskz_cvttpd_epi64(
-                some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fx, h), fx[h])), inverse));
-            const __m512i dY = _mm512_maskz_cvttpd_epi64(
-                some, _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(NextEnd(fy, h), fy[h])), inverse));
-            at.stepX[h] = dX;
-            at.stepY[h] = dY;
-            at.baseX[h] = _mm512_sub_epi64(fx[h], _mm512_mullo_epi64(dX, ends[h]));
-            at.baseY[h] = _mm512_sub_epi64(fy[h], _mm512_mullo_epi64(dY, ends[h]));
-        }
-        at.x0 = x;
-        at.first = first;
-        // The diffuse colour of the part's first pixel, as the lanes step it.
-        const __m128i cPart = _mm_add_epi32(c, _mm_mullo_epi32(dc, _mm_set1_epi32(done)));
-        FilterRun(texels, tw, th, at, len, modulate, gouraud, cPart, dc, flat, out + done,
-                  target ? target + done : nullptr);
-        done += len;
-    }
-}
-
 // CopySpan without a mask, sixteen pixels a pass, the last part masked.
 BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int /*room*/)
 {
@@ -1055,8 +659,8 @@ BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n,
     }
 }
 
-// The AVX2 level's kernels: FilterRun's structure eight pixels a pass, for
-// the processors without AVX-512.
+// The AVX2 level's kernels, eight pixels a pass; the AVX-512 level filters
+// with them too.
 #define BRAMWOLD_AVX2_EXACT __attribute__((target("avx2"))) BRAMWOLD_NO_FP_CONTRACT
 
 // Pack of eight colours, as Pack16.
@@ -1087,7 +691,8 @@ BRAMWOLD_AVX2_EXACT inline void StoreFew(uint16_t* dst, __m128i v, int m)
         *dst = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
 }
 
-// Filter2 in 256-bit registers, on texels whose other channels are cleared.
+// Bilerp16 and Modulate16 in 256-bit registers, on the channels in bits 0-7
+// and 16-23 of each lane (the other channels cleared).
 BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i iwx,
                                            __m256i wy, __m256i iwy, bool modulate, __m256i d)
 {
@@ -1115,9 +720,9 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(a)), _mm_castpd_ps(b), 1);
 }
 
-// FilterRun eight pixels a pass: positions(j, &ix, &iy) gives the pass's
-// texel positions (24.8; the clamps to -256..size * 256 may be left to this
-// loop's). A clamped texel pair is the same pair's filter with the weight of
+// The bilinear filter of a run, eight pixels a pass: positions(j, &ix, &iy)
+// gives the pass's texel positions (24.8, clamped to -256..size * 256). The
+// pixel i's diffuse colour is c + i dc. A clamped texel pair is the same pair's filter with the weight of
 // its one texel at 0 or 256 (a * 256 >> 8 is a), so every pixel loads its two
 // texels of each row in one 64-bit load from a pair inside the texture: the
 // position clamped to the first pair's left texel and the last pair's right
@@ -1257,41 +862,6 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
         FilterPassesOnto<false, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
 }
 
-// TexelFixedEight for four pixel centres, its results as integral doubles
-// (AVX2 converts no 64-bit integers).
-BRAMWOLD_AVX2_EXACT inline void TexelFixedFour(const double* planes, __m256d cx, double cy, __m256d* X, __m256d* Y)
-{
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#endif
-    __m256d t[3];
-    for (int k = 0; k < 3; ++k) {
-        const double* p = planes + 3 * k;
-        t[k] = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(p[0]), _mm256_mul_pd(_mm256_set1_pd(p[1]), cx)),
-                             _mm256_set1_pd(p[2] * cy));
-    }
-    const __m256d zeroW = _mm256_cmp_pd(t[2], _mm256_setzero_pd(), _CMP_EQ_OQ);
-    const __m256d inv = _mm256_andnot_pd(zeroW, _mm256_div_pd(_mm256_set1_pd(1.0), t[2]));
-    for (int k = 0; k < 2; ++k) {
-        __m256d xs =
-            _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(t[k], inv), _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
-        // NaN to the low edge.
-        xs = _mm256_blendv_pd(xs, _mm256_set1_pd(-256.0), _mm256_cmp_pd(xs, xs, _CMP_UNORD_Q));
-        xs = _mm256_min_pd(_mm256_max_pd(xs, _mm256_set1_pd(-1.0e9)), _mm256_set1_pd(1.0e9));
-        // 0.5 with xs's sign (-0 and +0 round to 0 alike).
-        const __m256d half = _mm256_or_pd(_mm256_and_pd(xs, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
-        (k == 0 ? *X : *Y) = _mm256_round_pd(_mm256_add_pd(_mm256_mul_pd(xs, _mm256_set1_pd(65536.0)), half),
-                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    }
-}
-
-// An integral double below 2^51 in size as a 64-bit integer.
-BRAMWOLD_AVX2_EXACT inline __m256i Integers(__m256d t)
-{
-    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 1.5 * 2^52
-    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(t, magic)), _mm256_castpd_si256(magic));
-}
-
 // ExactLine's texel positions of a run's pixels, eight divisions a pass in
 // the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
@@ -1335,118 +905,6 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, co
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
-// The most pieces a run of a chunk has, and their ends.
-constexpr int kRunPieces = kChunk + 1;
-
-// The texel positions of a run's pixels from its pieces: a piece's pixel px
-// at start + step (px - end), as Shader::BilinearSpan steps it. Passes come
-// in order: the lanes of the pass's piece are stepped on from pass to pass,
-// and a pass that reaches into the next pieces blends theirs in.
-struct PiecePositionsAvx2 {
-    const int64_t *startX, *stepX, *startY, *stepY;
-    const int32_t* ends;
-    int64_t x0;
-    int pieces;
-    int piece = 0;  // the piece whose lanes these are
-    // Pixels 0, 2, 4, 6 of the pass (a) and 1, 3, 5, 7 (b) in 64-bit lanes, and their step to the next pass.
-    __m256i xa, xb, ya, yb, dx8, dy8;
-
-    // Set by hand: a brace initialisation cleared the whole struct with a slow string store first.
-    BRAMWOLD_AVX2_EXACT PiecePositionsAvx2(const int64_t* sx, const int64_t* dx, const int64_t* sy, const int64_t* dy,
-                                           const int32_t* e, int64_t x, int count)
-        : startX(sx), stepX(dx), startY(sy), stepY(dy), ends(e), x0(x), pieces(count)
-    {
-        Begin(x0);
-    }
-
-    BRAMWOLD_AVX2_EXACT static void Begin(int64_t start, int64_t step, int64_t from, __m256i* a, __m256i* b,
-                                          __m256i* d8)
-    {
-        *a = _mm256_add_epi64(_mm256_set1_epi64x(start + step * from),
-                              _mm256_setr_epi64x(0, 2 * step, 4 * step, 6 * step));
-        *b = _mm256_add_epi64(*a, _mm256_set1_epi64x(step));
-        *d8 = _mm256_set1_epi64x(8 * step);
-    }
-    // The lanes' low 32 bits of their position >> 16 (whose values fit:
-    // TexelFixed bounds them), in pixel order.
-    BRAMWOLD_AVX2_EXACT static __m256i Pixels(__m256i a, __m256i b)
-    {
-        return _mm256_blend_epi32(_mm256_srli_epi64(a, 16), _mm256_slli_epi64(b, 16), 0xAA);
-    }
-    BRAMWOLD_AVX2_EXACT void Begin(int64_t x)
-    {
-        const int64_t from = x - ends[piece];
-        Begin(startX[piece], stepX[piece], from, &xa, &xb, &dx8);
-        Begin(startY[piece], stepY[piece], from, &ya, &yb, &dy8);
-    }
-    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy)
-    {
-        const int64_t x = x0 + j;
-        __m256i X = Pixels(xa, xb), Y = Pixels(ya, yb);
-        while (piece + 1 < pieces && ends[piece + 1] < x + 8) {
-            ++piece;
-            Begin(x);
-            const __m256i later = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                     _mm256_set1_epi32(static_cast<int>(ends[piece] - x) - 1));
-            X = _mm256_blendv_epi8(X, Pixels(xa, xb), later);
-            Y = _mm256_blendv_epi8(Y, Pixels(ya, yb), later);
-        }
-        xa = _mm256_add_epi64(xa, dx8);
-        xb = _mm256_add_epi64(xb, dx8);
-        ya = _mm256_add_epi64(ya, dy8);
-        yb = _mm256_add_epi64(yb, dy8);
-        *ix = X;
-        *iy = Y;
-    }
-};
-
-// Three pieces' steps from their four ends v (integral doubles, so the
-// differences are exact) times 1 / their sizes, truncated. A function, not a
-// lambda: clang gives a lambda in a vector function none of its target.
-BRAMWOLD_AVX2_EXACT inline __m256i PieceSteps(__m256d v, __m256d inverse)
-{
-    const __m256d next = _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 2, 1));
-    return Integers(
-        _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(next, v), inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-}
-
-// BilinearRunAvx512's run: the pieces' exact ends four divisions at a time,
-// each piece's fixed-point step as the scalar code works it out, then the
-// filter over the whole run.
-BRAMWOLD_AVX2_EXACT void BilinearRunAvx2(const double* planes, int64_t x0, double cy, int n, int64_t spanLo,
-                                         int64_t spanHi, int step, const uint32_t* texels, int tw, int th,
-                                         bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                         uint32_t* out, uint16_t* target)
-{
-    const int shift = __builtin_ctz(static_cast<unsigned>(step));
-    const int64_t first = x0 >> shift;
-    const int pieces = static_cast<int>(std::min<int64_t>(((x0 + n - 1) >> shift) - first + 1, kRunPieces - 1));
-    // Ends k = 0..pieces at (first + k) << shift, cut to the row's pixels in
-    // the triangle, four a pass with three pieces' steps between them.
-    int32_t ends[kRunPieces + 4];
-    int64_t endX[kRunPieces + 4], endY[kRunPieces + 4], stepX[kRunPieces + 4], stepY[kRunPieces + 4];
-    const __m128i lo = _mm_set1_epi32(static_cast<int>(spanLo)), hi = _mm_set1_epi32(static_cast<int>(spanHi));
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    for (int k = 0; k < pieces; k += 3) {
-        const __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first + k)), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128i e = _mm_min_epi32(_mm_max_epi32(_mm_sll_epi32(at, count), lo), hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ends + k), e);
-        __m256d X, Y;
-        TexelFixedFour(planes, _mm256_add_pd(_mm256_cvtepi32_pd(e), _mm256_set1_pd(0.5)), cy, &X, &Y);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endX + k), Integers(X));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(endY + k), Integers(Y));
-        // A piece's step: the difference of its ends (integral doubles, so
-        // exact) times 1 / its size, none for a piece of no pixels (the
-        // table's 0), truncated, as the scalar code works it out.
-        const __m128i size = _mm_sub_epi32(_mm_shuffle_epi32(e, _MM_SHUFFLE(3, 3, 2, 1)), e);
-        const __m256d inverse = _mm256_i32gather_pd(kInverse.data(), size, 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepX + k), PieceSteps(X, inverse));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepY + k), PieceSteps(Y, inverse));
-    }
-    const PiecePositionsAvx2 at(endX, stepX, endY, stepY, ends, x0, pieces);
-    FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
-}
-
 // CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
 // from dst on), the last pass stores eight with those past the run
 // unchanged, instead of branching on the run's length.
@@ -1469,6 +927,7 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
     }
 }
 
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -1476,13 +935,10 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
 using ExactRunFn = void (*)(const ExactLine&, int, int, const uint32_t*, int, int, bool, bool, __m128i, __m128i,
                             __m128i, uint32_t*, uint16_t*);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
-using BilinearRunFn = void (*)(const double*, int64_t, double, int, int64_t, int64_t, int, const uint32_t*, int, int,
-                               bool, bool, __m128i, __m128i, __m128i, uint32_t*, uint16_t*);
 
 struct Kernels {
-    // These three null for SSE2; AVX2 and AVX-512 filter whole spans with
+    // These two null for SSE2; AVX2 and AVX-512 filter whole spans with
     // their positions worked out in registers.
-    BilinearRunFn bilinearRun;
     ExactRunFn exactRun;
     CopyFn copy;
     DepthRunFn depthRun;
@@ -1491,10 +947,10 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&BilinearRunAvx512, &ExactRunAvx2, &CopyAvx512, &DepthRunAvx512};
+        return {&ExactRunAvx2, &CopyAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&BilinearRunAvx2, &ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, &DepthRunSse2};
+        return {&ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1581,12 +1037,10 @@ struct Shader {
     int tw = 1, th = 1;
     bool perspective = false;
     bool bilinear = false;
-    int spanStep = kMaxPiece;  // pixels between exact texel positions
     Plane pu, pv, pw, pz, pc[4];  // pc set for a gouraud triangle only
     int diffuseStep[4] = {};  // LaneFixed16 of pc's steps along a row
     // pc's planes in DiffuseLanes' lane order (b, g, r, a), for a gouraud triangle.
     alignas(16) double diffuseBase[4], diffuseDx[4], diffuseDy[4];
-    double texPlanes[9];  // pu, pv and pw in a row, as the AVX-512 kernels take them
     Plane exactX, exactY;  // 256 pu - 128 pw and 256 pv - 128 pw, for ExactLine
     bool flatColor = true;
     uint32_t flat = 0;
@@ -1625,12 +1079,6 @@ struct Shader {
         pu = MakePlane(v, v[0].u * tw * w(0), v[1].u * tw * w(1), v[2].u * tw * w(2));
         pv = MakePlane(v, v[0].v * th * w(0), v[1].v * th * w(1), v[2].v * th * w(2));
         pw = MakePlane(v, w(0), w(1), w(2));
-        for (int k = 0; k < 3; ++k) {
-            const Plane& q = k == 0 ? pu : k == 1 ? pv : pw;
-            texPlanes[3 * k] = q.base;
-            texPlanes[3 * k + 1] = q.dx;
-            texPlanes[3 * k + 2] = q.dy;
-        }
         pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
         if (textured && (s.magLinear || s.minLinear)) {
             // Texels per pixel over the whole triangle choose the filter.
@@ -1639,36 +1087,13 @@ struct Shader {
             double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
             bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
         }
-        if (bilinear && perspective) {
-            // Stepping u linearly over a piece of L pixels errs by at most
-            // L^2 / 8 |u''| = L^2 / 4 |w_x / w| |u_x| texels, and
-            // u_x = (U_x W - W_x U) / W^2 whose numerator is linear in y alone
-            // (U = u w and W = w are the planes): its largest size is at a
-            // corner's row, without the cancelling terms of a tiled texture's
-            // large coordinates. Pieces are kept within 1/512 texel.
-            const double wMin = std::min({v[0].rhw, v[1].rhw, v[2].rhw});
-            if (wMin > 0) {
-                double num = 0;
-                for (const Plane* q : {&pu, &pv}) {
-                    const double c0 = q->dx * pw.base - pw.dx * q->base, c1 = q->dx * pw.dy - pw.dx * q->dy;
-                    for (int i = 0; i < 3; ++i)
-                        num = std::max(num, std::fabs(c0 + c1 * v[i].y));
-                }
-                const double e1 = std::fabs(pw.dx) / wMin * num / (wMin * wMin) / 4.0;  // error of a piece of 1
-                spanStep = kMaxPiece;
-                for (double e = kMaxPiece * kMaxPiece * e1; spanStep > 1 && !(e <= 1.0 / 512); e /= 4)
-                    spanStep /= 2;
-            } else {
-                spanStep = 1;
-            }
-            if (spanStep <= 2) {
-                const auto scaled = [this](const Plane& q) {
-                    return Plane{256.0 * q.base - 128.0 * pw.base, 256.0 * q.dx - 128.0 * pw.dx,
-                                 256.0 * q.dy - 128.0 * pw.dy};
-                };
-                exactX = scaled(pu);
-                exactY = scaled(pv);
-            }
+        if (bilinear) {
+            const auto scaled = [this](const Plane& q) {
+                return Plane{256.0 * q.base - 128.0 * pw.base, 256.0 * q.dx - 128.0 * pw.dx,
+                             256.0 * q.dy - 128.0 * pw.dy};
+            };
+            exactX = scaled(pu);
+            exactY = scaled(pv);
         }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
         if (!flatColor) {
@@ -1713,7 +1138,7 @@ struct Shader {
             if (bilinear) {
                 BilinearSpan(anchor, skip, n, cy);
 #if defined(__SSE2__)
-                if (target && g_kernels.bilinearRun)  // and exactRun: they come together
+                if (target && g_kernels.exactRun)
                     return nullptr;
 #endif
                 return src;
@@ -1821,52 +1246,22 @@ struct Shader {
         return span;
     }
 
-    // A texel position in 24.8 texel units (texel centres at i + 0.5) as
-    // 16.16 fixed point; NaN to the low edge. Only the pixels clamp to the
-    // texture: steps between clamped ends would miss the texels between, on
-    // either side (a piece may start far left of the texture and end inside).
-    // The wide bound only keeps the steps within 64 bits.
-    static int64_t TexelFixed(double t)
+    // Bilinear texels (times the diffuse colour) of n pixels from anchor +
+    // skip, each pixel's texel position worked out from ExactLine. Its values
+    // start at the anchor, the start of the pixels' chunk of the row, so that
+    // a pixel's position is the same whichever of the chunk's pixels are
+    // shaded with it. Pixels whose texel pairs lie inside the texture load
+    // them in pairs, the others clamp each texel.
+    void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
-        double xs = t * 256.0 - 128.0;
-        if (!(xs == xs))
-            xs = -256.0;
-        xs = std::clamp(xs, -1.0e9, 1.0e9);
-        return static_cast<int64_t>(xs * 65536.0 + (xs >= 0 ? 0.5 : -0.5));
-    }
-
-
-    // Narrows lo..hi to the steps j with 0 <= a + j d < limit.
-    static void InnerRun(int64_t a, int64_t d, int64_t limit, int* lo, int* hi)
-    {
-        if (d == 0) {
-            if (a < 0 || a >= limit)
-                *hi = *lo - 1;
-            return;
+        ExactLine line;
+        const double ca = static_cast<double>(anchor) + 0.5;
+        const Plane* planes[3] = {&exactX, &exactY, &pw};
+        for (int k = 0; k < 3; ++k) {
+            line.at[k] = static_cast<float>(planes[k]->At(ca, cy));
+            line.step[k] = static_cast<float>(planes[k]->dx);
         }
-        // j d >= -a and j d <= limit - 1 - a, solved for j with d's sign.
-        auto ceilDiv = [](int64_t p, int64_t q) { return -FloorDiv(-p, q); };
-        int64_t first, last;
-        if (d > 0) {
-            first = ceilDiv(-a, d);
-            last = FloorDiv(limit - 1 - a, d);
-        } else {
-            first = ceilDiv(a - (limit - 1), -d);
-            last = FloorDiv(a, -d);
-        }
-        *lo = static_cast<int>(std::clamp<int64_t>(first, *lo, int64_t{1} << 20));
-        *hi = static_cast<int>(std::clamp<int64_t>(last, -1, *hi));
-    }
-
 #if defined(__SSE2__)
-    // Bilinear texels (times the diffuse colour) of n pixels from anchor + skip with the
-    // texel position worked out at every pixel (ExactLine): for a perspective
-    // too steep for pieces of four pixels, where a pass of eight pixels would
-    // cross several pieces. Pixels whose texel pairs lie inside the texture
-    // load them in pairs, the others clamp each texel; the filter is the
-    // pieces' one.
-    void ExactBilinearSpan(int64_t anchor, int skip, int n, double cy)
-    {
         const uint32_t* texels = tex->argb;
         const bool modulate = mod || !flatColor;
         const __m128i flatD =
@@ -1875,15 +1270,6 @@ struct Shader {
         __m128i C = flatD, dC = flatD;
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
-        // From the anchor, so that a pixel's position is the same whichever
-        // of the chunk's pixels are shaded with it.
-        ExactLine line;
-        const double ca = static_cast<double>(anchor) + 0.5;
-        const Plane* planes[3] = {&exactX, &exactY, &pw};
-        for (int k = 0; k < 3; ++k) {
-            line.at[k] = static_cast<float>(planes[k]->At(ca, cy));
-            line.step[k] = static_cast<float>(planes[k]->dx);
-        }
         if (g_kernels.exactRun) {
             g_kernels.exactRun(line, skip, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
             return;
@@ -1958,8 +1344,58 @@ struct Shader {
                 t = Modulate16(t, flatColor ? flatD : Diffuse16(C));
             src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
         }
+#else
+        const uint32_t* texels = tex->argb;
+        const bool modulate = mod || !flatColor;
+        int64_t c[3] = {}, dc[3] = {};
+        if (!flatColor) {
+            for (int k = 0; k < 3; ++k) {
+                dc[k] = Fixed16(pc[k + 1].dx);
+                c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
+            }
+        }
+        const float mostX = static_cast<float>(tw) * 256.0f, mostY = static_cast<float>(th) * 256.0f;
+        // The vector code's operations one pixel at a time: -128 where w is
+        // 0, NaN to the low edge, clamped, floored.
+        const auto texel = [](float q, bool zeroW, float most) {
+            q = zeroW ? -128.0f : q;
+            q = q > -256.0f ? q : -256.0f;
+            return static_cast<int>(std::floor(q < most ? q : most));
+        };
+        constexpr uint32_t kMask = 0x00FF00FFu;
+        auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
+        for (int i = 0; i < n; ++i) {
+            const auto at = static_cast<float>(skip + i);
+            const float x = line.at[0] + line.step[0] * at, y = line.at[1] + line.step[1] * at,
+                        w = line.at[2] + line.step[2] * at;
+            const int ix = texel(x / w, w == 0.0f, mostX), iy = texel(y / w, w == 0.0f, mostY);
+            const int tx = ix >> 8, ty = iy >> 8;
+            const auto uwx = static_cast<uint32_t>(ix & 255), uwy = static_cast<uint32_t>(iy & 255);
+            const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+            const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
+            const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
+            const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
+            const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);
+            const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, uwx),
+                                     lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, uwx), uwy);
+            uint32_t texel32 = rb | (ag << 8);
+            if (modulate) {
+                uint32_t d = flat;
+                if (!flatColor) {
+                    d = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                        c[k] += dc[k];
+                    }
+                }
+                texel32 = Modulate(texel32, d);
+            }
+            src[i] = texel32;
+        }
+#endif
     }
 
+#if defined(__SSE2__)
     // The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
     // in 16.16 lanes, and their step along the row.
     void DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha = false) const
@@ -1997,171 +1433,6 @@ struct Shader {
         *dC = step;
     }
 #endif
-
-    // Bilinear texels (times the diffuse colour) of n pixels from anchor +
-    // skip. The row is cut into pieces of spanStep pixels, aligned on the row
-    // and cut to the row's pixels in the triangle (spanLo..spanHi), so that
-    // the cut depends on neither where a span starts nor which of its pixels
-    // are shaded; the texel position is exact at the ends of each piece and
-    // stepped in fixed point between: one division a piece instead of one
-    // per pixel. The filter itself is Bilinear's arithmetic in 16-bit lanes.
-    void BilinearSpan(int64_t anchor, int skip, int n, double cy)
-    {
-#if defined(__SSE2__)
-        if (spanStep <= 2) {
-            ExactBilinearSpan(anchor, skip, n, cy);
-            return;
-        }
-#endif
-        const int64_t x0 = anchor + skip;
-        const uint32_t* texels = tex->argb;
-        const int kStep = spanStep;
-        const bool modulate = mod || !flatColor;
-#if !defined(__SSE2__)
-        int64_t c[3] = {}, dc[3] = {};
-        if (!flatColor) {
-            const double cx = static_cast<double>(anchor) + 0.5;
-            for (int k = 0; k < 3; ++k) {
-                dc[k] = Fixed16(pc[k + 1].dx);
-                c[k] = Fixed16(pc[k + 1].At(cx, cy)) + dc[k] * skip;
-            }
-        }
-#else
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i flatD = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), zero);
-        __m128i C = flatD, dC = flatD;
-        if (!flatColor)
-            DiffuseLanes(anchor, skip, cy, &C, &dC);
-        if (g_kernels.bilinearRun) {
-            g_kernels.bilinearRun(texPlanes, x0, cy, n, spanLo, spanHi, kStep, texels, tw, th, modulate, !flatColor, C, dC,
-                                  flatD, src, target);
-            return;
-        }
-        const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
-        const int64_t xInner = (static_cast<int64_t>(tw - 1) * 256) << 16;
-        const int64_t yInner = (static_cast<int64_t>(th - 1) * 256) << 16;
-#endif
-        auto at = [&](int64_t px, int64_t* X, int64_t* Y) {
-            const double cx = static_cast<double>(px) + 0.5;
-            const double ww = pw.At(cx, cy);
-            const double inv = ww != 0 ? 1.0 / ww : 0.0;
-            *X = TexelFixed(pu.At(cx, cy) * inv);
-            *Y = TexelFixed(pv.At(cx, cy) * inv);
-        };
-        int64_t X = 0, Y = 0, XE = 0, YE = 0;
-        int64_t endAt = spanLo - 1;  // where XE, YE were evaluated
-        int i = 0;
-        while (i < n) {
-            const int64_t px = x0 + i;
-            const int64_t start = px & ~int64_t{kStep - 1};  // kStep a power of two
-            const int64_t next = start + kStep;
-            const int len = static_cast<int>(std::min<int64_t>(next - px, n - i));
-            // Both ends are pixels of the row in the triangle, where 1/w stays
-            // between the corners' (outside it a sliver's could reach 0). A
-            // piece that the row goes on past ends at the next one's start,
-            // which is evaluated once for both.
-            const int64_t ps = std::max(start, spanLo), pe = std::min(next, spanHi);
-            int64_t XS, YS;
-            if (ps == endAt) {
-                XS = XE;
-                YS = YE;
-            } else {
-                at(ps, &XS, &YS);
-            }
-            const int steps = static_cast<int>(pe - ps);
-            int64_t dX = 0, dY = 0;
-            XE = XS;
-            YE = YS;
-            if (steps > 0) {
-                at(pe, &XE, &YE);
-                // A multiplication by 1 / steps instead of two 64-bit divisions.
-                const double inverse = kInverse[size_t(steps)];
-                dX = static_cast<int64_t>(static_cast<double>(XE - XS) * inverse);
-                dY = static_cast<int64_t>(static_cast<double>(YE - YS) * inverse);
-            }
-            endAt = pe;
-            X = XS + dX * (px - ps);
-            Y = YS + dY * (px - ps);
-            // The pixels whose texel pairs lie inside the texture are a run of
-            // the piece (the position is linear in it): filtered without clamps.
-            int innerLo = 0, innerHi = -1;
-#if defined(__SSE2__)
-            innerLo = 0;
-            innerHi = len - 1;
-            const int64_t XL = X + dX * (len - 1), YL = Y + dY * (len - 1);
-            if (!(std::min(X, XL) >= 0 && std::max(X, XL) < xInner && std::min(Y, YL) >= 0 && std::max(Y, YL) < yInner)) {
-                InnerRun(X, dX, xInner, &innerLo, &innerHi);
-                InnerRun(Y, dY, yInner, &innerLo, &innerHi);
-            }
-#endif
-            for (int j = 0; j < len; ++j, ++i, X += dX, Y += dY) {
-#if defined(__SSE2__)
-                if (j == innerLo && innerLo <= innerHi) {
-                    const int run = innerHi - innerLo + 1;
-                    FilterInteriorSse2(texels, tw, X, Y, dX, dY, run, modulate, !flatColor, &C, dC, flatPair, src + i);
-                    j += run - 1;
-                    i += run - 1;
-                    X += dX * (run - 1);
-                    Y += dY * (run - 1);
-                    continue;
-                }
-#endif
-                const int ix = static_cast<int>(std::clamp<int64_t>(X >> 16, -256, tw * 256));
-                const int iy = static_cast<int>(std::clamp<int64_t>(Y >> 16, -256, th * 256));
-                const int tx = ix >> 8, ty = iy >> 8;
-                const int wx = ix & 255, wy = iy & 255;
-                const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
-                const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
-                const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
-                const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
-#if defined(__SSE2__)
-                const __m128i left = _mm_unpacklo_epi8(
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))),
-                    zero);
-                const __m128i right = _mm_unpacklo_epi8(
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))),
-                    zero);
-                const __m128i h = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - wx))),
-                                  _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(wx)))),
-                    8);
-                __m128i t = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(static_cast<short>(256 - wy))),
-                                  _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(static_cast<short>(wy)))),
-                    8);
-                if (modulate) {
-                    __m128i d = flatD;
-                    if (!flatColor) {
-                        d = Diffuse16(C);
-                        C = _mm_add_epi32(C, dC);
-                    }
-                    t = Modulate16(t, d);
-                }
-                src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
-#else
-                constexpr uint32_t kMask = 0x00FF00FFu;
-                auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
-                const uint32_t uwx = static_cast<uint32_t>(wx), uwy = static_cast<uint32_t>(wy);
-                const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);
-                const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, uwx),
-                                         lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, uwx), uwy);
-                uint32_t texel = rb | (ag << 8);
-                if (modulate) {
-                    uint32_t d = flat;
-                    if (!flatColor) {
-                        d = 0;
-                        for (int k = 0; k < 3; ++k) {
-                            d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
-                            c[k] += dc[k];
-                        }
-                    }
-                    texel = Modulate(texel, d);
-                }
-                src[i] = texel;
-#endif
-            }
-        }
-    }
 
     // The first pass: ids set to this triangle's where keep is.
     void Record(uint32_t* ids, const uint8_t* k, int m) const
