@@ -204,9 +204,8 @@ TEST(RasterTiles, FrameMatchesTheScalarRasterizerWithinOneStep)
 }
 
 // A ground running from the viewer's feet to far away, its texture repeated
-// past both edges (where the filter clamps) and lit by corner: steep enough
-// that the texel position is exact at every pixel near the viewer, and
-// shallow enough further off for pieces. Every vector level draws it to the
+// past both edges (where the filter clamps) and lit by corner, and a wall seen
+// edge-on: perspective from steep to mild. Every vector level draws it to the
 // bit as the SSE2 code does.
 TEST(RasterTiles, SteepGroundMatchesTheScalarRasterizerWithinOneStep)
 {
@@ -489,7 +488,7 @@ TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
 // The shading kernels of every vector level against the SSE2 code, to the
 // bit, where the frames miss their paths: rows of every length from 1 to 41,
 // texel positions past every edge of the texture (clamped), affine spans,
-// perspective pieces and exact positions, plain, flat-lit and gouraud, each
+// mild and steep perspective, plain, flat-lit and gouraud, each
 // magnified and minified, and coordinates that are not numbers, on textures
 // down to too small for texel pairs.
 TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
@@ -592,7 +591,7 @@ TEST(RasterTiles, RunsNearTheRowsEndShadeAlike)
     // Behind: rows to past the right edge (cut there), untextured and gouraud.
     items.push_back({false, quad(-4, kWidth + 9, -3, kHeight + 3, 0.9f, 1, 0xFF208040u, 0xFFC03010u)});
     // In front: each band of rows ends d pixels before the last, perspective
-    // from none to steep (pieces and exact positions), white, flat and
+    // from none to steep, white, flat and
     // gouraud; the last band's rows run to the edge.
     const float farRhw[] = {1.0f, 0.4f, 0.03f};
     const uint32_t colours[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFF9060C0u, 0xFF9060C0u}, {0xFF10F080u, 0xFF2080F0u}};
@@ -642,7 +641,7 @@ TEST(RasterTiles, DeferredRunsShadeAsTheWholeRowWould)
     s.cull = D3DCULL_NONE;
     for (int k = 0; k < 3; ++k) {
         // Colours and texel steps that fall between fixed-point values; the
-        // last bilinear, in perspective, its row cut into pieces.
+        // last bilinear, in perspective, its positions stepped from its chunk's start.
         State t = s;
         t.magLinear = t.minLinear = k == 2;
         Draw d{t, k == 0 ? -1 : 0, true, {}};
