@@ -758,9 +758,13 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             dC8[k] = _mm256_slli_epi32(step[k], 3);
         }
     }
+    // Positions two passes ahead: their divisions take longer than the
+    // processor looks ahead of a pass (a run's passes past its end are
+    // worked out for nothing, and never read).
+    __m256i ix, iy, nextX, nextY;
+    positions(0, &ix, &iy);
+    positions(8, &nextX, &nextY);
     for (int j = 0; j < n; j += 8) {
-        __m256i ix, iy;
-        positions(j, &ix, &iy);
         __m256i t00, t10, t01, t11, wx8, wy8;
         if (pairs) {
             const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(ix, zero), mostX);
@@ -835,6 +839,9 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             // Whole passes: out has room for them.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
         }
+        ix = nextX;
+        iy = nextY;
+        positions(j + 16, &nextX, &nextY);
     }
 }
 
