@@ -721,15 +721,17 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 }
 
 // The bilinear filter of a run, eight pixels a pass: positions(j, &ix, &iy)
-// gives the pass's texel positions (24.8, clamped to -256..size * 256). The
-// pixel i's diffuse colour is c + i dc. A clamped texel pair is the same pair's filter with the weight of
-// its one texel at 0 or 256 (a * 256 >> 8 is a), so every pixel loads its two
-// texels of each row in one 64-bit load from a pair inside the texture: the
-// position clamped to the first pair's left texel and the last pair's right
-// one gives both. One loop for each kind of colour and of output (with all in
-// one its registers ran short). Every pass stores eight pixels, the ones past
-// the run unchanged, so that no branch waits on the run's length: out holds
-// kChunk + 8 colours, and the row holds n + 7 pixels from target on.
+// gives the pass's texel positions (24.8), clamped to 0..(size - 1) * 256
+// where the texture has texel pairs (two texels a row and two rows), else to
+// -256..size * 256. The pixel i's diffuse colour is c + i dc. A clamped texel
+// pair is the same pair's filter with the weight of its one texel at 0 or 256
+// (a * 256 >> 8 is a), so every pixel loads its two texels of each row in one
+// 64-bit load from a pair inside the texture: the position clamped to the
+// first pair's left texel and the last pair's right one gives both. One loop
+// for each kind of colour and of output (with all in one its registers ran
+// short). Every pass stores eight pixels, the ones past the run unchanged, so
+// that no branch waits on the run's length: out holds kChunk + 8 colours, and
+// the row holds n + 7 pixels from target on.
 template <bool modulate, bool gouraud, bool packed, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
                                           __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
@@ -738,9 +740,8 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i tw8 = _mm256_set1_epi32(tw);
     const __m128i iota16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    // Pairs need two texels a row and two rows; a smaller texture gathers each texel.
+    // A texture too small for texel pairs gathers each texel.
     const bool pairs = tw >= 2 && th >= 2;
-    const __m256i mostX = _mm256_set1_epi32((tw - 1) * 256), mostY = _mm256_set1_epi32((th - 1) * 256);
     const __m256i lastX = _mm256_set1_epi32(tw - 2), lastY = _mm256_set1_epi32(th - 2);
     // The colour's channels in the filter's lanes: b and r, g and a side by side.
     const __m128i paired = _mm_shufflelo_epi16(flat, _MM_SHUFFLE(3, 1, 2, 0));
@@ -767,12 +768,10 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
     for (int j = 0; j < n; j += 8) {
         __m256i t00, t10, t01, t11, wx8, wy8;
         if (pairs) {
-            const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(ix, zero), mostX);
-            const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(iy, zero), mostY);
-            const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(cx, 8), lastX);
-            const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(cy, 8), lastY);
-            wx8 = _mm256_sub_epi32(cx, _mm256_slli_epi32(bx, 8));
-            wy8 = _mm256_sub_epi32(cy, _mm256_slli_epi32(by, 8));
+            const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(ix, 8), lastX);
+            const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(iy, 8), lastY);
+            wx8 = _mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8));
+            wy8 = _mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8));
             const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, tw8), bx);
             // Each pixel's two texels of a row in one 64-bit load (gathers
             // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
@@ -788,8 +787,6 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
         } else {
             const __m256i one = _mm256_set1_epi32(1);
             const __m256i maxX = _mm256_set1_epi32(tw - 1), maxY = _mm256_set1_epi32(th - 1);
-            ix = _mm256_min_epi32(_mm256_max_epi32(ix, _mm256_set1_epi32(-256)), _mm256_set1_epi32(tw * 256));
-            iy = _mm256_min_epi32(_mm256_max_epi32(iy, _mm256_set1_epi32(-256)), _mm256_set1_epi32(th * 256));
             const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
             const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), maxX);
             const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), maxX);
@@ -872,21 +869,24 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 // ExactLine's texel positions of a run's pixels, eight divisions a pass in
 // the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
-    __m256 atX, atY, atW, stepX, stepY, stepW, mostX, mostY;
+    __m256 atX, atY, atW, stepX, stepY, stepW, lowX, lowY, mostX, mostY;
     int skip;
 
-    BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const ExactLine& line, int first, int tw, int th)
+    // Clamped to the texture's texel pairs where it has them (the filter's
+    // own clamp), else to -256..size * 256.
+    BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const ExactLine& line, int first, int tw, int th, bool pairs)
         : atX(_mm256_set1_ps(line.at[0])), atY(_mm256_set1_ps(line.at[1])), atW(_mm256_set1_ps(line.at[2])),
           stepX(_mm256_set1_ps(line.step[0])), stepY(_mm256_set1_ps(line.step[1])),
-          stepW(_mm256_set1_ps(line.step[2])), mostX(_mm256_set1_ps(static_cast<float>(tw) * 256.0f)),
-          mostY(_mm256_set1_ps(static_cast<float>(th) * 256.0f)), skip(first)
+          stepW(_mm256_set1_ps(line.step[2])), lowX(_mm256_set1_ps(pairs ? 0.0f : -256.0f)), lowY(lowX),
+          mostX(_mm256_set1_ps(static_cast<float>(pairs ? tw - 1 : tw) * 256.0f)),
+          mostY(_mm256_set1_ps(static_cast<float>(pairs ? th - 1 : th) * 256.0f)), skip(first)
     {
     }
     // A quotient's position: -128 where W is 0, NaN to the low edge, clamped, floored.
-    BRAMWOLD_AVX2_EXACT static __m256i Texel(__m256 q, __m256 zeroW, __m256 most)
+    BRAMWOLD_AVX2_EXACT static __m256i Texel(__m256 q, __m256 zeroW, __m256 low, __m256 most)
     {
         q = _mm256_blendv_ps(q, _mm256_set1_ps(-128.0f), zeroW);
-        q = _mm256_min_ps(_mm256_max_ps(q, _mm256_set1_ps(-256.0f)), most);
+        q = _mm256_min_ps(_mm256_max_ps(q, low), most);
         return _mm256_cvttps_epi32(_mm256_floor_ps(q));
     }
     BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const
@@ -897,8 +897,8 @@ struct ExactPositionsAvx2 {
         const __m256 y = _mm256_add_ps(atY, _mm256_mul_ps(stepY, at));
         const __m256 w = _mm256_add_ps(atW, _mm256_mul_ps(stepW, at));
         const __m256 zeroW = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_EQ_OQ);
-        *ix = Texel(_mm256_div_ps(x, w), zeroW, mostX);
-        *iy = Texel(_mm256_div_ps(y, w), zeroW, mostY);
+        *ix = Texel(_mm256_div_ps(x, w), zeroW, lowX, mostX);
+        *iy = Texel(_mm256_div_ps(y, w), zeroW, lowY, mostY);
     }
 };
 
@@ -908,7 +908,7 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, co
                                       bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
                                       uint16_t* target)
 {
-    const ExactPositionsAvx2 at(line, skip, tw, th);
+    const ExactPositionsAvx2 at(line, skip, tw, th, tw >= 2 && th >= 2);
     FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
 }
 
