@@ -357,6 +357,20 @@ struct ExactLine {
     float at[3], step[3];
 };
 
+#if defined(__SSE2__)
+// One run of a triangle's bilinear pixels, for the kernels that shade a
+// triangle's runs at once: its ExactLine's values at its anchor, its first
+// pixel from the anchor, its pixels, where they go (the row has room for
+// n + 7 from there), and for a gouraud triangle its diffuse channels at the
+// first pixel (DiffuseLanes').
+struct ExactJob {
+    float at[3];
+    int skip, n;
+    uint16_t* target;
+    __m128i c;
+};
+#endif
+
 double Channel(uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); }
 
 // A texel index along one side: truncation floors what the clamp leaves, and
@@ -732,33 +746,173 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 // short). Every pass stores eight pixels, the ones past the run unchanged, so
 // that no branch waits on the run's length: out holds kChunk + 8 colours, and
 // the row holds n + 7 pixels from target on.
+// What every pass of a triangle's filter takes, set up once.
+struct FilterSetUp {
+    const uint32_t* texels;
+    int tw;
+    bool pairs;  // a texture too small for texel pairs gathers each texel
+    __m256i tw8, lastX, lastY, maxX, maxY;
+};
+
+BRAMWOLD_AVX2_EXACT inline FilterSetUp MakeFilterSetUp(const uint32_t* texels, int tw, int th)
+{
+    return {texels,
+            tw,
+            tw >= 2 && th >= 2,
+            _mm256_set1_epi32(tw),
+            _mm256_set1_epi32(tw - 2),
+            _mm256_set1_epi32(th - 2),
+            _mm256_set1_epi32(tw - 1),
+            _mm256_set1_epi32(th - 1)};
+}
+
+// The colour's channels in the filter's lanes: b and r (rb), g and a (ag) side by side.
+BRAMWOLD_AVX2_EXACT inline void FlatLanes(__m128i flat, __m256i* rb, __m256i* ag)
+{
+    const __m128i paired = _mm_shufflelo_epi16(flat, _MM_SHUFFLE(3, 1, 2, 0));
+    *rb = _mm256_broadcastd_epi32(paired);
+    *ag = _mm256_broadcastd_epi32(_mm_srli_si128(paired, 4));
+}
+
+// A gouraud run's diffuse channels (b, g, r, a in 16.16, c) at its first
+// eight pixels, one channel a register, and their step over eight pixels.
+// Split in two: the steps (i dc for the lanes i, and 8 dc) are the triangle's.
+BRAMWOLD_AVX2_EXACT inline void GouraudSteps(__m128i dc, __m256i* lane, __m256i* dC8)
+{
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i dd = _mm256_broadcastsi128_si256(dc);
+    const __m256i step[4] = {_mm256_shuffle_epi32(dd, 0x00), _mm256_shuffle_epi32(dd, 0x55),
+                             _mm256_shuffle_epi32(dd, 0xAA), _mm256_shuffle_epi32(dd, 0xFF)};
+    for (int k = 0; k < 4; ++k) {
+        lane[k] = _mm256_mullo_epi32(iota, step[k]);
+        dC8[k] = _mm256_slli_epi32(step[k], 3);
+    }
+}
+
+BRAMWOLD_AVX2_EXACT inline void GouraudStart(__m128i c, const __m256i* lane, __m256i* C)
+{
+    const __m256i cc = _mm256_broadcastsi128_si256(c);
+    C[0] = _mm256_add_epi32(_mm256_shuffle_epi32(cc, 0x00), lane[0]);
+    C[1] = _mm256_add_epi32(_mm256_shuffle_epi32(cc, 0x55), lane[1]);
+    C[2] = _mm256_add_epi32(_mm256_shuffle_epi32(cc, 0xAA), lane[2]);
+    C[3] = _mm256_add_epi32(_mm256_shuffle_epi32(cc, 0xFF), lane[3]);
+}
+
+BRAMWOLD_AVX2_EXACT inline void GouraudLanes(__m128i c, __m128i dc, __m256i* C, __m256i* dC8)
+{
+    __m256i lane[4];
+    GouraudSteps(dc, lane, dC8);
+    GouraudStart(c, lane, C);
+}
+
+// A pass's gouraud colour in the filter's lanes, and C stepped to the next pass.
+BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GouraudPass(__m256i* C, const __m256i* dC8,
+                                                                           __m256i* rb, __m256i* ag)
+{
+    const __m256i zero = _mm256_setzero_si256(), max8 = _mm256_set1_epi32(255);
+    __m256i d[4];
+    for (int k = 0; k < 4; ++k) {
+        d[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(C[k], 16), zero), max8);
+        C[k] = _mm256_add_epi32(C[k], dC8[k]);
+    }
+    *rb = _mm256_or_si256(d[0], _mm256_slli_epi32(d[2], 16));
+    *ag = _mm256_or_si256(d[1], _mm256_slli_epi32(d[3], 16));
+}
+
+// One pass of the bilinear filter at eight texel positions (24.8), clamped
+// to 0..(size - 1) * 256 where the texture has texel pairs (two texels a row
+// and two rows), else to -256..size * 256, times the diffuse colour dRB, dAG
+// where modulate: blue and red in bits 0-7 and 16-23 of each lane of rbv,
+// green and alpha there in agv. A clamped texel pair is the same pair's
+// filter with the weight of its one texel at 0 or 256 (a * 256 >> 8 is a), so
+// every pixel loads its two texels of each row in one 64-bit load from a pair
+// inside the texture: the position clamped to the first pair's left texel and
+// the last pair's right one gives both.
+template <bool modulate>
+BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const FilterSetUp& f, __m256i ix,
+                                                                          __m256i iy, __m256i dRB, __m256i dAG,
+                                                                          __m256i* rbv, __m256i* agv)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
+    const uint32_t* texels = f.texels;
+    __m256i t00, t10, t01, t11, wx8, wy8;
+    if (f.pairs) {
+        const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(ix, 8), f.lastX);
+        const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(iy, 8), f.lastY);
+        wx8 = _mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8));
+        wy8 = _mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8));
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, f.tw8), bx);
+        // Each pixel's two texels of a row in one 64-bit load (gathers
+        // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
+        // order once the shuffles below pick their left and right texels.
+        alignas(32) uint32_t at[8];  // unsigned: no sign extension to address by
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        const __m256 topA = TexelPairs4(texels, at, 0), topB = TexelPairs4(texels, at, 2);
+        const __m256 botA = TexelPairs4(texels + f.tw, at, 0), botB = TexelPairs4(texels + f.tw, at, 2);
+        t00 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(2, 0, 2, 0)));
+        t10 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(3, 1, 3, 1)));
+        t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
+        t11 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(3, 1, 3, 1)));
+    } else {
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
+        const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), f.maxX);
+        const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), f.maxX);
+        const __m256i ra = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(ty, zero), f.maxY), f.tw8);
+        const __m256i rb =
+            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ty, one), zero), f.maxY), f.tw8);
+        const auto* all = reinterpret_cast<const int*>(texels);
+        t00 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xa), 4);
+        t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
+        t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
+        t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
+        wx8 = _mm256_and_si256(ix, _mm256_set1_epi32(255));
+        wy8 = _mm256_and_si256(iy, _mm256_set1_epi32(255));
+    }
+    const __m256i wx = _mm256_or_si256(wx8, _mm256_slli_epi32(wx8, 16));
+    const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
+    const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
+    // Green and alpha shifted down to bits 0-7 and 16-23 by one 16-bit shift.
+    *rbv = Filter8(_mm256_and_si256(t00, low), _mm256_and_si256(t10, low), _mm256_and_si256(t01, low),
+                   _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB);
+    *agv = Filter8(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), _mm256_srli_epi16(t01, 8),
+                   _mm256_srli_epi16(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+}
+
+// A pass's colours packed onto target, the first m (of eight) only: the
+// others keep theirs (the row has room for the whole pass, and it is this
+// thread's).
+BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_t* target, __m256i rbv, __m256i agv,
+                                                                         int m)
+{
+    // Pack8 of the colours from their two halves.
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
+    const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+    const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* d = reinterpret_cast<__m128i*>(target);
+    _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
+}
+
+// The bilinear filter of a run, eight pixels a pass: positions(j, &ix, &iy)
+// gives the pass's texel positions, clamped as FilterPass takes them. The
+// pixel i's diffuse colour is c + i dc. One loop for each kind of colour and
+// of output (with all in one its registers ran short). Every pass stores
+// eight pixels, the ones past the run unchanged, so that no branch waits on
+// the run's length: out holds kChunk + 8 colours, and the row holds n + 7
+// pixels from target on.
 template <bool modulate, bool gouraud, bool packed, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
                                           __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i tw8 = _mm256_set1_epi32(tw);
-    const __m128i iota16 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    // A texture too small for texel pairs gathers each texel.
-    const bool pairs = tw >= 2 && th >= 2;
-    const __m256i lastX = _mm256_set1_epi32(tw - 2), lastY = _mm256_set1_epi32(th - 2);
-    // The colour's channels in the filter's lanes: b and r, g and a side by side.
-    const __m128i paired = _mm_shufflelo_epi16(flat, _MM_SHUFFLE(3, 1, 2, 0));
-    __m256i dRB = _mm256_broadcastd_epi32(paired), dAG = _mm256_broadcastd_epi32(_mm_srli_si128(paired, 4));
-    __m256i C[4], dC8[4];
-    if constexpr (gouraud) {
-        const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i cc = _mm256_broadcastsi128_si256(c), dd = _mm256_broadcastsi128_si256(dc);
-        const __m256i each[4] = {_mm256_shuffle_epi32(cc, 0x00), _mm256_shuffle_epi32(cc, 0x55),
-                                 _mm256_shuffle_epi32(cc, 0xAA), _mm256_shuffle_epi32(cc, 0xFF)};
-        const __m256i step[4] = {_mm256_shuffle_epi32(dd, 0x00), _mm256_shuffle_epi32(dd, 0x55),
-                                 _mm256_shuffle_epi32(dd, 0xAA), _mm256_shuffle_epi32(dd, 0xFF)};
-        for (int k = 0; k < 4; ++k) {
-            C[k] = _mm256_add_epi32(each[k], _mm256_mullo_epi32(iota, step[k]));
-            dC8[k] = _mm256_slli_epi32(step[k], 3);
-        }
-    }
+    const FilterSetUp f = MakeFilterSetUp(texels, tw, th);
+    __m256i dRB, dAG, C[4], dC8[4];
+    FlatLanes(flat, &dRB, &dAG);
+    if constexpr (gouraud)
+        GouraudLanes(c, dc, C, dC8);
     // Positions two passes ahead: their divisions take longer than the
     // processor looks ahead of a pass (a run's passes past its end are
     // worked out for nothing, and never read).
@@ -766,76 +920,14 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
     positions(0, &ix, &iy);
     positions(8, &nextX, &nextY);
     for (int j = 0; j < n; j += 8) {
-        __m256i t00, t10, t01, t11, wx8, wy8;
-        if (pairs) {
-            const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(ix, 8), lastX);
-            const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(iy, 8), lastY);
-            wx8 = _mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8));
-            wy8 = _mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8));
-            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, tw8), bx);
-            // Each pixel's two texels of a row in one 64-bit load (gathers
-            // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
-            // order once the shuffles below pick their left and right texels.
-            alignas(32) uint32_t at[8];  // unsigned: no sign extension to address by
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-            const __m256 topA = TexelPairs4(texels, at, 0), topB = TexelPairs4(texels, at, 2);
-            const __m256 botA = TexelPairs4(texels + tw, at, 0), botB = TexelPairs4(texels + tw, at, 2);
-            t00 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(2, 0, 2, 0)));
-            t10 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(3, 1, 3, 1)));
-            t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
-            t11 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(3, 1, 3, 1)));
-        } else {
-            const __m256i one = _mm256_set1_epi32(1);
-            const __m256i maxX = _mm256_set1_epi32(tw - 1), maxY = _mm256_set1_epi32(th - 1);
-            const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
-            const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), maxX);
-            const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), maxX);
-            const __m256i ra = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(ty, zero), maxY), tw8);
-            const __m256i rb =
-                _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ty, one), zero), maxY), tw8);
-            const auto* all = reinterpret_cast<const int*>(texels);
-            t00 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xa), 4);
-            t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
-            t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
-            t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
-            wx8 = _mm256_and_si256(ix, _mm256_set1_epi32(255));
-            wy8 = _mm256_and_si256(iy, _mm256_set1_epi32(255));
-        }
-        const __m256i wx = _mm256_or_si256(wx8, _mm256_slli_epi32(wx8, 16));
-        const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
-        const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
-        if constexpr (gouraud) {
-            const __m256i max8 = _mm256_set1_epi32(255);
-            __m256i d[4];
-            for (int k = 0; k < 4; ++k) {
-                d[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(C[k], 16), zero), max8);
-                C[k] = _mm256_add_epi32(C[k], dC8[k]);
-            }
-            dRB = _mm256_or_si256(d[0], _mm256_slli_epi32(d[2], 16));
-            dAG = _mm256_or_si256(d[1], _mm256_slli_epi32(d[3], 16));
-        }
-        // Blue and red in bits 0-7 and 16-23 of each lane; green and alpha
-        // shifted down there by one 16-bit shift.
-        const __m256i rbv = Filter8(_mm256_and_si256(t00, low), _mm256_and_si256(t10, low), _mm256_and_si256(t01, low),
-                                    _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB);
-        const __m256i agv = Filter8(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), _mm256_srli_epi16(t01, 8),
-                                    _mm256_srli_epi16(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
-        if constexpr (packed) {
-            // Pack8 of the colours from their two halves.
-            const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
-            const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
-            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
-            const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
-            const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            // The pass's pixels past the run keep their colours: the row
-            // has room for the whole pass, and it is this thread's.
-            const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - j)), iota16);
-            auto* d = reinterpret_cast<__m128i*>(target + j);
-            _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
-        } else {
-            // Whole passes: out has room for them.
+        if constexpr (gouraud)
+            GouraudPass(C, dC8, &dRB, &dAG);
+        __m256i rbv, agv;
+        FilterPass<modulate>(f, ix, iy, dRB, dAG, &rbv, &agv);
+        if constexpr (packed)
+            StorePass(target + j, rbv, agv, n - j);
+        else  // whole passes: out has room for them
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
-        }
         ix = nextX;
         iy = nextY;
         positions(j + 16, &nextX, &nextY);
@@ -869,17 +961,15 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 // ExactLine's texel positions of a run's pixels, eight divisions a pass in
 // the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
-    __m256 atX, atY, atW, stepX, stepY, stepW, lowX, lowY, mostX, mostY;
-    int skip;
+    __m256 stepX, stepY, stepW, lowX, lowY, mostX, mostY;
 
     // Clamped to the texture's texel pairs where it has them (the filter's
     // own clamp), else to -256..size * 256.
-    BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const ExactLine& line, int first, int tw, int th, bool pairs)
-        : atX(_mm256_set1_ps(line.at[0])), atY(_mm256_set1_ps(line.at[1])), atW(_mm256_set1_ps(line.at[2])),
-          stepX(_mm256_set1_ps(line.step[0])), stepY(_mm256_set1_ps(line.step[1])),
-          stepW(_mm256_set1_ps(line.step[2])), lowX(_mm256_set1_ps(pairs ? 0.0f : -256.0f)), lowY(lowX),
-          mostX(_mm256_set1_ps(static_cast<float>(pairs ? tw - 1 : tw) * 256.0f)),
-          mostY(_mm256_set1_ps(static_cast<float>(pairs ? th - 1 : th) * 256.0f)), skip(first)
+    BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const float* step, int tw, int th)
+        : stepX(_mm256_set1_ps(step[0])), stepY(_mm256_set1_ps(step[1])), stepW(_mm256_set1_ps(step[2])),
+          lowX(_mm256_set1_ps(tw >= 2 && th >= 2 ? 0.0f : -256.0f)), lowY(lowX),
+          mostX(_mm256_set1_ps(static_cast<float>(tw >= 2 && th >= 2 ? tw - 1 : tw) * 256.0f)),
+          mostY(_mm256_set1_ps(static_cast<float>(tw >= 2 && th >= 2 ? th - 1 : th) * 256.0f))
     {
     }
     // A quotient's position: -128 where W is 0, NaN to the low edge, clamped, floored.
@@ -889,17 +979,25 @@ struct ExactPositionsAvx2 {
         q = _mm256_min_ps(_mm256_max_ps(q, low), most);
         return _mm256_cvttps_epi32(_mm256_floor_ps(q));
     }
-    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const
+    // Pixels i .. i + 7 from the anchor of the line whose values there are at.
+    BRAMWOLD_AVX2_EXACT void At(const float* at, int i, __m256i* ix, __m256i* iy) const
     {
-        const __m256 at = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(skip + j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const __m256 x = _mm256_add_ps(atX, _mm256_mul_ps(stepX, at));
-        const __m256 y = _mm256_add_ps(atY, _mm256_mul_ps(stepY, at));
-        const __m256 w = _mm256_add_ps(atW, _mm256_mul_ps(stepW, at));
+        const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256 x = _mm256_add_ps(_mm256_set1_ps(at[0]), _mm256_mul_ps(stepX, k));
+        const __m256 y = _mm256_add_ps(_mm256_set1_ps(at[1]), _mm256_mul_ps(stepY, k));
+        const __m256 w = _mm256_add_ps(_mm256_set1_ps(at[2]), _mm256_mul_ps(stepW, k));
         const __m256 zeroW = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_EQ_OQ);
         *ix = Texel(_mm256_div_ps(x, w), zeroW, lowX, mostX);
         *iy = Texel(_mm256_div_ps(y, w), zeroW, lowY, mostY);
     }
+};
+
+// One run's positions for FilterPassesAvx2: pass j of a run from pixel skip.
+struct RunPositionsAvx2 {
+    const ExactPositionsAvx2& positions;
+    const float* at;
+    int skip;
+    BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const { positions.At(at, skip + j, ix, iy); }
 };
 
 // A steep span's bilinear texels, each pixel's position from ExactLine. The
@@ -908,8 +1006,75 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, co
                                       bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
                                       uint16_t* target)
 {
-    const ExactPositionsAvx2 at(line, skip, tw, th, tw >= 2 && th >= 2);
-    FilterRunAvx2(texels, tw, th, at, n, modulate, gouraud, c, dc, flat, out, target);
+    const ExactPositionsAvx2 positions(line.step, tw, th);
+    FilterRunAvx2(texels, tw, th, RunPositionsAvx2{positions, line.at, skip}, n, modulate, gouraud, c, dc, flat, out,
+                  target);
+}
+
+// ExactRunAvx2 over a triangle's runs as one stream of passes: the set-up
+// is the triangle's, once, and the positions two passes ahead run on into
+// the next run.
+template <bool modulate, bool gouraud>
+BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
+                                        int tw, int th, __m128i dc, __m128i flat)
+{
+    const FilterSetUp f = MakeFilterSetUp(texels, tw, th);
+    const ExactPositionsAvx2 positions(step, tw, th);
+    __m256i dRB, dAG, C[4], dC8[4], lane[4];
+    FlatLanes(flat, &dRB, &dAG);
+    if constexpr (gouraud) {
+        GouraudSteps(dc, lane, dC8);
+        GouraudStart(jobs[0].c, lane, C);
+    }
+    // The pass two ahead of the one shaded: run ahead, its pass from the run's start.
+    int ahead = 0, aheadJ = 0;
+    const auto step8 = [jobs, count](int* r, int* j) {
+        *j += 8;
+        if (*r < count && *j >= jobs[*r].n) {
+            ++*r;
+            *j = 0;
+        }
+    };
+    __m256i ix, iy, nextX, nextY;
+    positions.At(jobs[0].at, jobs[0].skip, &ix, &iy);
+    step8(&ahead, &aheadJ);
+    const ExactJob& second = jobs[std::min(ahead, count - 1)];
+    positions.At(second.at, second.skip + aheadJ, &nextX, &nextY);
+    step8(&ahead, &aheadJ);
+    for (int r = 0, j = 0;;) {
+        const ExactJob& job = jobs[r];
+        if constexpr (gouraud)
+            GouraudPass(C, dC8, &dRB, &dAG);
+        __m256i rbv, agv;
+        FilterPass<modulate>(f, ix, iy, dRB, dAG, &rbv, &agv);
+        StorePass(job.target + j, rbv, agv, job.n - j);
+        ix = nextX;
+        iy = nextY;
+        // Past the last run the positions are the last run's, never read.
+        const ExactJob& later = jobs[std::min(ahead, count - 1)];
+        positions.At(later.at, later.skip + aheadJ, &nextX, &nextY);
+        step8(&ahead, &aheadJ);
+        j += 8;
+        if (j >= job.n) {
+            if (++r == count)
+                break;
+            j = 0;
+            if constexpr (gouraud)
+                GouraudStart(jobs[r].c, lane, C);
+        }
+    }
+}
+
+// A triangle's runs (count at least one) in one call.
+BRAMWOLD_AVX2_EXACT void ExactJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
+                                       int tw, int th, bool modulate, bool gouraud, __m128i dc, __m128i flat)
+{
+    if (gouraud)
+        FilterJobsAvx2<true, true>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (modulate)
+        FilterJobsAvx2<true, false>(jobs, count, step, texels, tw, th, dc, flat);
+    else
+        FilterJobsAvx2<false, false>(jobs, count, step, texels, tw, th, dc, flat);
 }
 
 // CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
@@ -941,12 +1106,15 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
 
 using ExactRunFn = void (*)(const ExactLine&, int, int, const uint32_t*, int, int, bool, bool, __m128i, __m128i,
                             __m128i, uint32_t*, uint16_t*);
+using ExactJobsFn = void (*)(const ExactJob*, int, const float*, const uint32_t*, int, int, bool, bool, __m128i,
+                             __m128i);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
 
 struct Kernels {
-    // These two null for SSE2; AVX2 and AVX-512 filter whole spans with
+    // These three null for SSE2; AVX2 and AVX-512 filter whole spans with
     // their positions worked out in registers.
     ExactRunFn exactRun;
+    ExactJobsFn exactJobs;
     CopyFn copy;
     DepthRunFn depthRun;
 };
@@ -954,10 +1122,10 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&ExactRunAvx2, &CopyAvx512, &DepthRunAvx512};
+        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx512, &DepthRunAvx512};
     if (level >= 1)
-        return {&ExactRunAvx2, &CopyAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, &DepthRunSse2};
+        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx2, &DepthRunAvx2};
+    return {nullptr, nullptr, nullptr, &DepthRunSse2};
 }
 
 static int BestLevel()
@@ -1259,15 +1427,26 @@ struct Shader {
     // a pixel's position is the same whichever of the chunk's pixels are
     // shaded with it. Pixels whose texel pairs lie inside the texture load
     // them in pairs, the others clamp each texel.
+    // ExactLine's values at pixel anchor of the row at cy, and its steps.
+    void LineAt(int64_t anchor, double cy, float* at) const
+    {
+        const double ca = static_cast<double>(anchor) + 0.5;
+        at[0] = static_cast<float>(exactX.At(ca, cy));
+        at[1] = static_cast<float>(exactY.At(ca, cy));
+        at[2] = static_cast<float>(pw.At(ca, cy));
+    }
+    void LineSteps(float* step) const
+    {
+        step[0] = static_cast<float>(exactX.dx);
+        step[1] = static_cast<float>(exactY.dx);
+        step[2] = static_cast<float>(pw.dx);
+    }
+
     void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
         ExactLine line;
-        const double ca = static_cast<double>(anchor) + 0.5;
-        const Plane* planes[3] = {&exactX, &exactY, &pw};
-        for (int k = 0; k < 3; ++k) {
-            line.at[k] = static_cast<float>(planes[k]->At(ca, cy));
-            line.step[k] = static_cast<float>(planes[k]->dx);
-        }
+        LineAt(anchor, cy, line.at);
+        LineSteps(line.step);
 #if defined(__SSE2__)
         const uint32_t* texels = tex->argb;
         const bool modulate = mod || !flatColor;
@@ -1354,6 +1533,7 @@ struct Shader {
 #else
         const uint32_t* texels = tex->argb;
         const bool modulate = mod || !flatColor;
+        const double ca = static_cast<double>(anchor) + 0.5;
         int64_t c[3] = {}, dc[3] = {};
         if (!flatColor) {
             for (int k = 0; k < 3; ++k) {
@@ -2269,52 +2449,102 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
 {
     if (!Cut(&left, &right, &rowLo, &rowHi))
         return;
+    // The rectangle's runs are listed row by row, then shaded triangle by
+    // triangle (each triangle's in row order): a bilinear triangle's runs go
+    // to the vector kernel in one call, which sets the triangle up once, and
+    // a triangle's extents and texels stay in the cache from one of its runs
+    // to the next, where runs in row order hopped from triangle to triangle.
+    const size_t entries = m_entries.size();
+    m_runStarts.assign(entries + 2, 0);
+    m_runs.clear();
     for (int row = rowLo; row <= rowHi; ++row) {
         uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
-        const double cy = static_cast<double>(row) + 0.5;
         MarkCuts(ids + left, right - left + 1, m_cuts.data());
-        int x = left;
-        while (x <= right) {
+        for (int x = left; x <= right;) {
             const uint32_t id = ids[x];
             const int end = left + NextCut(m_cuts.data(), x - left + 1);
-            if (end <= right && ids[end] != 0) {
-                // The next run's triangle and its row's extent are fetched
-                // while this run shades: runs hop from triangle to triangle,
-                // and waiting on the loads took most of resolving's own time.
-                const Entry& next = m_entries[ids[end] - 1];
-                const auto* bytes = reinterpret_cast<const char*>(&next);
-                for (size_t line = 0; line < sizeof(Entry); line += 64)
-                    __builtin_prefetch(bytes + line);
-                __builtin_prefetch(m_extents.data() + next.extents + 2 * static_cast<size_t>(row - next.rowLo));
-            }
             if (id != 0) {
-                Entry& e = m_entries[id - 1];
-                Shader& sh = e.shader;
-                if (e.table >= 0)
-                    sh.mod = &m_tables[static_cast<size_t>(e.table)].table;
-                const size_t at = e.extents + 2 * static_cast<size_t>(row - e.rowLo);
-                sh.spanLo = m_extents[at];
-                sh.spanHi = m_extents[at + 1];
-                uint16_t* dst =
-                    reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(sh.t.color) + row * sh.t.colorPitch);
-                // In the chunks the drawing in order shades, from the row's first pixel.
-                for (int p = x; p < end;) {
-                    const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
-                    const int n = static_cast<int>(std::min<int64_t>(end, anchor + kChunk) - p);
-                    // The vector kernels store whole passes of eight pixels
-                    // straight onto the row where it has the room.
-                    const int room = sh.t.width - p;
-                    sh.target = room >= n + 7 ? dst + p : nullptr;
-                    if (const uint32_t* span = sh.Shade(anchor, static_cast<int>(p - anchor), n, cy))
-                        CopyRun(dst + p, span, n, room);
-                    sh.target = nullptr;
-                    p += n;
-                }
+                m_runs.push_back(Run{row, x, end, id});
+                ++m_runStarts[id + 1];
             }
             x = end;
         }
-        // Shaded: nothing waits on the row any more (one fill, not one a run).
+        // Listed: nothing waits on the row any more (one fill, not one a run).
         std::fill(ids + left, ids + right + 1, 0u);
+    }
+    // A counting sort by triangle, stable: each triangle's runs stay in row order.
+    for (size_t k = 1; k < m_runStarts.size(); ++k)
+        m_runStarts[k] += m_runStarts[k - 1];
+    m_sorted.resize(m_runs.size());
+    for (const Run& r : m_runs)
+        m_sorted[m_runStarts[r.id]++] = r;
+#if defined(__SSE2__)
+    thread_local std::vector<ExactJob> jobs;
+#endif
+    for (size_t first = 0; first < m_sorted.size();) {
+        const uint32_t id = m_sorted[first].id;
+        // The scatter left each triangle's start at the next one's.
+        const size_t last = m_runStarts[id];
+        Entry& e = m_entries[id - 1];
+        Shader& sh = e.shader;
+        if (e.table >= 0)
+            sh.mod = &m_tables[static_cast<size_t>(e.table)].table;
+        // A bilinear triangle's runs with room on their rows go to the vector
+        // kernel in one call; the others are shaded one by one.
+#if defined(__SSE2__)
+        const bool together = sh.textured && sh.bilinear && g_kernels.exactJobs;
+        __m128i dC = _mm_setzero_si128();
+        jobs.clear();
+#else
+        constexpr bool together = false;
+#endif
+        for (size_t k = first; k < last; ++k) {
+            const Run& r = m_sorted[k];
+            const size_t at = e.extents + 2 * static_cast<size_t>(r.row - e.rowLo);
+            sh.spanLo = m_extents[at];
+            sh.spanHi = m_extents[at + 1];
+            const double cy = static_cast<double>(r.row) + 0.5;
+            uint16_t* dst =
+                reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(sh.t.color) + r.row * sh.t.colorPitch);
+            // In the chunks the drawing in order shades, from the row's first pixel.
+            for (int p = r.x; p < r.end;) {
+                const int64_t anchor = sh.spanLo + (p - sh.spanLo) / kChunk * kChunk;
+                const int n = static_cast<int>(std::min<int64_t>(r.end, anchor + kChunk) - p);
+                const int skip = static_cast<int>(p - anchor);
+                // The vector kernels store whole passes of eight pixels
+                // straight onto the row where it has the room.
+                const int room = sh.t.width - p;
+                if (together && room >= n + 7) {
+#if defined(__SSE2__)
+                    ExactJob& job = jobs.emplace_back();
+                    sh.LineAt(anchor, cy, job.at);
+                    job.skip = skip;
+                    job.n = n;
+                    job.target = dst + p;
+                    job.c = _mm_setzero_si128();
+                    if (!sh.flatColor)
+                        sh.DiffuseLanes(anchor, skip, cy, &job.c, &dC);
+#endif
+                } else {
+                    sh.target = room >= n + 7 ? dst + p : nullptr;
+                    if (const uint32_t* span = sh.Shade(anchor, skip, n, cy))
+                        CopyRun(dst + p, span, n, room);
+                    sh.target = nullptr;
+                }
+                p += n;
+            }
+        }
+#if defined(__SSE2__)
+        if (!jobs.empty()) {
+            float step[3];
+            sh.LineSteps(step);
+            const __m128i flatD =
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(sh.flat | 0xFF000000u)), _mm_setzero_si128());
+            g_kernels.exactJobs(jobs.data(), static_cast<int>(jobs.size()), step, sh.tex->argb, sh.tw, sh.th,
+                                sh.mod || !sh.flatColor, !sh.flatColor, dC, flatD);
+        }
+#endif
+        first = last;
     }
 }
 

@@ -97,6 +97,13 @@ private:
     int m_top = 0, m_bottom = 0, m_width = 0;
     std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
     std::vector<uint64_t> m_cuts;  // where a row's runs start (Resolve's)
+    // Resolve's runs of a triangle's pixels in a row, as listed and by triangle.
+    struct Run {
+        int row, x, end;
+        uint32_t id;
+    };
+    std::vector<Run> m_runs, m_sorted;
+    std::vector<size_t> m_runStarts;  // where each triangle's runs start in m_sorted
     std::vector<Entry> m_entries;
     std::vector<int32_t> m_extents;
     std::vector<Table> m_tables;  // the entries' copies of their modulation tables
