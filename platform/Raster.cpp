@@ -750,7 +750,6 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 struct FilterSetUp {
     const uint32_t* texels;
     int tw;
-    bool pairs;  // a texture too small for texel pairs gathers each texel
     __m256i tw8, lastX, lastY, maxX, maxY;
 };
 
@@ -758,7 +757,6 @@ BRAMWOLD_AVX2_EXACT inline FilterSetUp MakeFilterSetUp(const uint32_t* texels, i
 {
     return {texels,
             tw,
-            tw >= 2 && th >= 2,
             _mm256_set1_epi32(tw),
             _mm256_set1_epi32(tw - 2),
             _mm256_set1_epi32(th - 2),
@@ -828,7 +826,7 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GouraudPass(__m25
 // every pixel loads its two texels of each row in one 64-bit load from a pair
 // inside the texture: the position clamped to the first pair's left texel and
 // the last pair's right one gives both.
-template <bool modulate>
+template <bool modulate, bool pairs>
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const FilterSetUp& f, __m256i ix,
                                                                           __m256i iy, __m256i dRB, __m256i dAG,
                                                                           __m256i* rbv, __m256i* agv)
@@ -837,7 +835,7 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const uint32_t* texels = f.texels;
     __m256i t00, t10, t01, t11, wx8, wy8;
-    if (f.pairs) {
+    if constexpr (pairs) {
         const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(ix, 8), f.lastX);
         const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(iy, 8), f.lastY);
         wx8 = _mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8));
@@ -904,7 +902,7 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_
 // eight pixels, the ones past the run unchanged, so that no branch waits on
 // the run's length: out holds kChunk + 8 colours, and the row holds n + 7
 // pixels from target on.
-template <bool modulate, bool gouraud, bool packed, typename Positions>
+template <bool modulate, bool gouraud, bool packed, bool pairs, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
                                           __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
 {
@@ -923,7 +921,7 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
         if constexpr (gouraud)
             GouraudPass(C, dC8, &dRB, &dAG);
         __m256i rbv, agv;
-        FilterPass<modulate>(f, ix, iy, dRB, dAG, &rbv, &agv);
+        FilterPass<modulate, pairs>(f, ix, iy, dRB, dAG, &rbv, &agv);
         if constexpr (packed)
             StorePass(target + j, rbv, agv, n - j);
         else  // whole passes: out has room for them
@@ -939,10 +937,16 @@ BRAMWOLD_AVX2_EXACT inline void FilterPassesOnto(const uint32_t* texels, int tw,
                                                  int n, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
                                                  uint16_t* target)
 {
-    if (target)
-        FilterPassesAvx2<modulate, gouraud, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    // Each kind of output and of texture a loop of its own: no branch in the passes.
+    const bool pairs = tw >= 2 && th >= 2;
+    if (target && pairs)
+        FilterPassesAvx2<modulate, gouraud, true, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    else if (target)
+        FilterPassesAvx2<modulate, gouraud, true, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    else if (pairs)
+        FilterPassesAvx2<modulate, gouraud, false, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
     else
-        FilterPassesAvx2<modulate, gouraud, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+        FilterPassesAvx2<modulate, gouraud, false, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
 }
 
 template <typename Positions>
@@ -1014,7 +1018,7 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, co
 // ExactRunAvx2 over a triangle's runs as one stream of passes: the set-up
 // is the triangle's, once, and the positions two passes ahead run on into
 // the next run.
-template <bool modulate, bool gouraud>
+template <bool modulate, bool gouraud, bool pairs>
 BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
                                         int tw, int th, __m128i dc, __m128i flat)
 {
@@ -1046,7 +1050,7 @@ BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const f
         if constexpr (gouraud)
             GouraudPass(C, dC8, &dRB, &dAG);
         __m256i rbv, agv;
-        FilterPass<modulate>(f, ix, iy, dRB, dAG, &rbv, &agv);
+        FilterPass<modulate, pairs>(f, ix, iy, dRB, dAG, &rbv, &agv);
         StorePass(job.target + j, rbv, agv, job.n - j);
         ix = nextX;
         iy = nextY;
@@ -1069,12 +1073,20 @@ BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const f
 BRAMWOLD_AVX2_EXACT void ExactJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
                                        int tw, int th, bool modulate, bool gouraud, __m128i dc, __m128i flat)
 {
-    if (gouraud)
-        FilterJobsAvx2<true, true>(jobs, count, step, texels, tw, th, dc, flat);
+    // Each kind of colour and of texture a loop of its own: no branch in the passes.
+    const bool pairs = tw >= 2 && th >= 2;
+    if (gouraud && pairs)
+        FilterJobsAvx2<true, true, true>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (gouraud)
+        FilterJobsAvx2<true, true, false>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (modulate && pairs)
+        FilterJobsAvx2<true, false, true>(jobs, count, step, texels, tw, th, dc, flat);
     else if (modulate)
-        FilterJobsAvx2<true, false>(jobs, count, step, texels, tw, th, dc, flat);
+        FilterJobsAvx2<true, false, false>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (pairs)
+        FilterJobsAvx2<false, false, true>(jobs, count, step, texels, tw, th, dc, flat);
     else
-        FilterJobsAvx2<false, false>(jobs, count, step, texels, tw, th, dc, flat);
+        FilterJobsAvx2<false, false, false>(jobs, count, step, texels, tw, th, dc, flat);
 }
 
 // CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
