@@ -2466,9 +2466,8 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     // to the vector kernel in one call, which sets the triangle up once, and
     // a triangle's extents and texels stay in the cache from one of its runs
     // to the next, where runs in row order hopped from triangle to triangle.
-    const size_t entries = m_entries.size();
-    m_runStarts.assign(entries + 2, 0);
     m_runs.clear();
+    uint32_t lowest = UINT32_MAX, highest = 0;
     for (int row = rowLo; row <= rowHi; ++row) {
         uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
         MarkCuts(ids + left, right - left + 1, m_cuts.data());
@@ -2477,26 +2476,32 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
             const int end = left + NextCut(m_cuts.data(), x - left + 1);
             if (id != 0) {
                 m_runs.push_back(Run{row, x, end, id});
-                ++m_runStarts[id + 1];
+                lowest = std::min(lowest, id);
+                highest = std::max(highest, id);
             }
             x = end;
         }
         // Listed: nothing waits on the row any more (one fill, not one a run).
         std::fill(ids + left, ids + right + 1, 0u);
     }
-    // A counting sort by triangle, stable: each triangle's runs stay in row order.
+    // A counting sort by triangle over the ids the rectangle holds (a small
+    // rectangle, resolved before a blend, holds few), stable: each
+    // triangle's runs stay in row order. starts[id - lowest] ends up where
+    // the next triangle's runs start.
+    m_runStarts.assign(m_runs.empty() ? 0 : highest - lowest + 2, 0);
+    for (const Run& r : m_runs)
+        ++m_runStarts[r.id - lowest + 1];
     for (size_t k = 1; k < m_runStarts.size(); ++k)
         m_runStarts[k] += m_runStarts[k - 1];
     m_sorted.resize(m_runs.size());
     for (const Run& r : m_runs)
-        m_sorted[m_runStarts[r.id]++] = r;
+        m_sorted[m_runStarts[r.id - lowest]++] = r;
 #if defined(__SSE2__)
     thread_local std::vector<ExactJob> jobs;
 #endif
     for (size_t first = 0; first < m_sorted.size();) {
         const uint32_t id = m_sorted[first].id;
-        // The scatter left each triangle's start at the next one's.
-        const size_t last = m_runStarts[id];
+        const size_t last = m_runStarts[id - lowest];
         Entry& e = m_entries[id - 1];
         Shader& sh = e.shader;
         if (e.table >= 0)
