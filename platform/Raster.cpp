@@ -20,6 +20,8 @@ constexpr int kSub = 16;
 constexpr int kHalf = kSub / 2;
 // Pixels blended per pass over the span buffers.
 constexpr int kChunk = 256;
+// The triangles a band's deferred shading holds at once: ids are 16 bits.
+constexpr size_t kMaxWaiting = 65535;
 static_assert(kChunk % 8 == 0, "the vector kernels' passes end at a chunk's end");
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
@@ -456,7 +458,7 @@ inline __attribute__((always_inline)) __m128i Bilerp16(__m128i top, __m128i bott
 // written and every depth of the run inside the range, z the first pixel's
 // in 16.16 fixed point. Where a pixel passes its depth is written and the
 // triangle's id recorded.
-inline void DepthRunTail(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+inline void DepthRunTail(uint16_t* stored, uint16_t* ids, int64_t z, int64_t dz, int n, uint16_t id)
 {
     for (int i = 0; i < n; ++i, z += dz) {
         const auto zv = static_cast<uint16_t>(std::clamp<int64_t>((z + 32768) >> 16, 0, 65535));
@@ -467,14 +469,14 @@ inline void DepthRunTail(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz,
     }
 }
 
-using DepthRunFn = void (*)(uint16_t*, uint32_t*, int64_t, int64_t, int, uint32_t);
+using DepthRunFn = void (*)(uint16_t*, uint16_t*, int64_t, int64_t, int, uint16_t);
 
 // One row's run of the depth pass of a triangle: n pixels from stored and
 // ids, the first one's depth z in 16.16 fixed point; room pixels from stored
 // on lie in the row's depths and ids (the AVX2 kernel's last pass).
 struct DepthRow {
     uint16_t* stored;
-    uint32_t* ids;
+    uint16_t* ids;
     int64_t z;
     int n;
     int room;
@@ -483,7 +485,7 @@ struct DepthRow {
 
 inline int Lane(int64_t x) { return static_cast<int>(static_cast<uint32_t>(x)); }
 
-void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
+void DepthRunSse2(uint16_t* stored, uint16_t* ids, int64_t z, int64_t dz, int n, uint16_t id)
 {
     int i = 0;
     // Depths in unsigned 32-bit lanes, compared as biased 16-bit ones.
@@ -492,7 +494,7 @@ void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
     __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(Lane(4 * dz)));
     const __m128i step = _mm_set1_epi32(Lane(8 * dz));
     const __m128i bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
-    const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+    const __m128i idv = _mm_set1_epi16(static_cast<short>(id));
     for (; i + 8 <= n; i += 8) {
         const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 16), bias32),
                                                _mm_sub_epi32(_mm_srli_epi32(zb, 16), bias32));
@@ -501,9 +503,7 @@ void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
         const __m128i pass = _mm_xor_si128(_mm_cmpgt_epi16(biased, old), _mm_set1_epi16(-1));
         _mm_storeu_si128(d, _mm_xor_si128(_mm_min_epi16(biased, old), bias16));
         __m128i* p = reinterpret_cast<__m128i*>(ids + i);
-        const __m128i lo = _mm_unpacklo_epi16(pass, pass), hi = _mm_unpackhi_epi16(pass, pass);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(lo, idv), _mm_andnot_si128(lo, _mm_loadu_si128(p))));
-        _mm_storeu_si128(p + 1, _mm_or_si128(_mm_and_si128(hi, idv), _mm_andnot_si128(hi, _mm_loadu_si128(p + 1))));
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(pass, idv), _mm_andnot_si128(pass, _mm_loadu_si128(p))));
         za = _mm_add_epi32(za, step);
         zb = _mm_add_epi32(zb, step);
     }
@@ -514,7 +514,7 @@ void DepthRunSse2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
 // left as they are (they lie in the row, so storing them back loses nothing).
 // za holds pixels 0-3 and 8-11, zb 4-7 and 12-15: the in-lane pack puts them
 // in order with no cross-lane permute.
-__attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint32_t* ids, __m256i za, __m256i zb,
+__attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint16_t* ids, __m256i za, __m256i zb,
                                                           __m256i idv, __m256i in)
 {
     const __m256i zv = _mm256_packus_epi32(_mm256_srli_epi32(za, 16), _mm256_srli_epi32(zb, 16));
@@ -524,25 +524,22 @@ __attribute__((target("avx2"))) inline void DepthStepAvx2(uint16_t* stored, uint
     const __m256i pass = _mm256_and_si256(_mm256_cmpeq_epi16(least, zv), in);
     _mm256_storeu_si256(d, _mm256_blendv_epi8(old, least, in));
     __m256i* p = reinterpret_cast<__m256i*>(ids);
-    const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(pass));
-    const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(pass, 1));
-    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, lo));
-    _mm256_storeu_si256(p + 1, _mm256_blendv_epi8(_mm256_loadu_si256(p + 1), idv, hi));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), idv, pass));
 }
 
 // A triangle's depth steps in the AVX2 kernel's lanes (DepthStepAvx2's order), set up once for its rows.
 struct DepthStepsAvx2 {
     __m256i steps, half, step, idv, all, lane;
     int64_t dz;
-    uint32_t id;
+    uint16_t id;
 };
 
-__attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t dz, uint32_t id)
+__attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t dz, uint16_t id)
 {
     return {_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11), _mm256_set1_epi32(Lane(dz))),
             _mm256_set1_epi32(Lane(4 * dz)),
             _mm256_set1_epi32(Lane(16 * dz)),
-            _mm256_set1_epi32(static_cast<int>(id)),
+            _mm256_set1_epi16(static_cast<short>(id)),
             _mm256_set1_epi16(-1),
             _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
             dz,
@@ -552,7 +549,7 @@ __attribute__((target("avx2"))) inline DepthStepsAvx2 MakeDepthStepsAvx2(int64_t
 // One row's passes of the AVX2 depth kernel, sixteen pixels a pass, the last one
 // masked to the run where the row holds sixteen pixels from it on (room: the
 // row's pixels from stored on), else finished in scalar.
-__attribute__((target("avx2"))) inline void DepthRowAvx2(const DepthStepsAvx2& k, uint16_t* stored, uint32_t* ids,
+__attribute__((target("avx2"))) inline void DepthRowAvx2(const DepthStepsAvx2& k, uint16_t* stored, uint16_t* ids,
                                                          int64_t z, int n, int room)
 {
     __m256i za = _mm256_add_epi32(_mm256_set1_epi32(Lane(z + 32768)), k.steps);
@@ -573,7 +570,7 @@ __attribute__((target("avx2"))) inline void DepthRowAvx2(const DepthStepsAvx2& k
 }
 
 // DepthRowAvx2 over a triangle's rows, its depth steps set up once.
-__attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int count, int64_t dz, uint32_t id)
+__attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int count, int64_t dz, uint16_t id)
 {
     const DepthStepsAvx2 k = MakeDepthStepsAvx2(dz, id);
     for (const DepthRow* r = rows; r != rows + count; ++r)
@@ -581,8 +578,8 @@ __attribute__((target("avx2"))) void DepthRowsAvx2(const DepthRow* rows, int cou
 }
 
 // One run alone, with no room known past it: its last pixels in scalar.
-__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n,
-                                                  uint32_t id)
+__attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint16_t* ids, int64_t z, int64_t dz, int n,
+                                                  uint16_t id)
 {
     DepthRowAvx2(MakeDepthStepsAvx2(dz, id), stored, ids, z, n, n);
 }
@@ -604,52 +601,6 @@ __attribute__((target("avx2"))) void DepthRunAvx2(uint16_t* stored, uint32_t* id
 #define BRAMWOLD_NO_FP_CONTRACT __attribute__((optimize("fp-contract=off")))
 #endif
 #define BRAMWOLD_AVX512_EXACT BRAMWOLD_AVX512 BRAMWOLD_NO_FP_CONTRACT
-
-// A triangle's depth steps in the kernel's lanes, set up once for its rows.
-struct DepthSteps {
-    __m512i steps, half, step, idv;
-};
-
-BRAMWOLD_AVX512_EXACT inline DepthSteps MakeDepthSteps(int64_t dz, uint32_t id)
-{
-    return {_mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                               _mm512_set1_epi32(Lane(dz))),
-            _mm512_set1_epi32(Lane(16 * dz)), _mm512_set1_epi32(Lane(32 * dz)), _mm512_set1_epi32(static_cast<int>(id))};
-}
-
-// One row's passes of the depth kernel.
-BRAMWOLD_AVX512_EXACT inline void DepthRowAvx512(const DepthSteps& k, uint16_t* stored, uint32_t* ids, int64_t z, int n)
-{
-    __m512i za = _mm512_add_epi32(_mm512_set1_epi32(Lane(z + 32768)), k.steps);
-    __m512i zb = _mm512_add_epi32(za, k.half);
-    for (int i = 0; i < n; i += 32) {
-        const int left = n - i;
-        const __mmask32 in = left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1;
-        const __m512i zv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_srli_epi32(za, 16))),
-                                              _mm512_cvtepi32_epi16(_mm512_srli_epi32(zb, 16)), 1);
-        const __m512i old = _mm512_maskz_loadu_epi16(in, stored + i);
-        const __mmask32 pass = _mm512_mask_cmple_epu16_mask(in, zv, old);
-        _mm512_mask_storeu_epi16(stored + i, pass, zv);
-        _mm512_mask_storeu_epi32(ids + i, static_cast<__mmask16>(pass), k.idv);
-        _mm512_mask_storeu_epi32(ids + i + 16, static_cast<__mmask16>(pass >> 16), k.idv);
-        za = _mm512_add_epi32(za, k.step);
-        zb = _mm512_add_epi32(zb, k.step);
-    }
-}
-
-// Thirty-two pixels a pass, the last pass masked to the run.
-BRAMWOLD_AVX512_EXACT void DepthRunAvx512(uint16_t* stored, uint32_t* ids, int64_t z, int64_t dz, int n, uint32_t id)
-{
-    DepthRowAvx512(MakeDepthSteps(dz, id), stored, ids, z, n);
-}
-
-// DepthRunAvx512 over a triangle's rows, its depth steps set up once.
-BRAMWOLD_AVX512_EXACT void DepthRowsAvx512(const DepthRow* rows, int count, int64_t dz, uint32_t id)
-{
-    const DepthSteps k = MakeDepthSteps(dz, id);
-    for (const DepthRow* r = rows; r != rows + count; ++r)
-        DepthRowAvx512(k, r->stored, r->ids, r->z, r->n);
-}
 
 // Pack of sixteen colours: the top five, six and five bits of red, green and
 // blue in place.
@@ -1134,7 +1085,7 @@ struct Kernels {
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx512, &DepthRunAvx512};
+        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx512, &DepthRunAvx2};
     if (level >= 1)
         return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx2, &DepthRunAvx2};
     return {nullptr, nullptr, nullptr, &DepthRunSse2};
@@ -1242,7 +1193,7 @@ struct Shader {
     uint16_t* depth;
     int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
     int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
-    uint32_t recordId = 0;  // the first pass of deferred shading records this id, not colours
+    uint16_t recordId = 0;  // the first pass of deferred shading records this id, not colours
     // Where resolving gives the span's pixels of the target, the vector
     // bilinear kernels pack their colours straight onto it (Shade returns null).
     uint16_t* target = nullptr;
@@ -1634,20 +1585,18 @@ struct Shader {
 #endif
 
     // The first pass: ids set to this triangle's where keep is.
-    void Record(uint32_t* ids, const uint8_t* k, int m) const
+    void Record(uint16_t* ids, const uint8_t* k, int m) const
     {
-        const uint32_t id = recordId;
+        const uint16_t id = recordId;
         int i = 0;
 #if defined(__SSE2__)
-        const __m128i idv = _mm_set1_epi32(static_cast<int>(id));
+        const __m128i idv = _mm_set1_epi16(static_cast<short>(id));
         for (; i + 16 <= m; i += 16) {
             const __m128i bytes =
                 _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i)), _mm_setzero_si128());
-            const __m128i w0 = _mm_unpacklo_epi8(bytes, bytes), w1 = _mm_unpackhi_epi8(bytes, bytes);
-            const __m128i mk[4] = {_mm_unpacklo_epi16(w0, w0), _mm_unpackhi_epi16(w0, w0), _mm_unpacklo_epi16(w1, w1),
-                                   _mm_unpackhi_epi16(w1, w1)};
-            for (int q = 0; q < 4; ++q) {
-                __m128i* p = reinterpret_cast<__m128i*>(ids + i + 4 * q);
+            const __m128i mk[2] = {_mm_unpacklo_epi8(bytes, bytes), _mm_unpackhi_epi8(bytes, bytes)};
+            for (int q = 0; q < 2; ++q) {
+                __m128i* p = reinterpret_cast<__m128i*>(ids + i + 8 * q);
                 _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(mk[q], idv), _mm_andnot_si128(mk[q], _mm_loadu_si128(p))));
             }
         }
@@ -1660,7 +1609,7 @@ struct Shader {
     // comes first: a run no pixel of which passes is not shaded at all, and
     // only the pixels from the first to the last that pass are.
     // With idRow (the row's ids), the first pass of deferred shading.
-    long Row(int64_t row, int64_t lo, int64_t hi, uint32_t* idRow = nullptr)
+    long Row(int64_t row, int64_t lo, int64_t hi, uint16_t* idRow = nullptr)
     {
         long written = 0;
         spanLo = lo;
@@ -1960,120 +1909,18 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
 #endif
 
 // The depth pass of a triangle's rows from row on (at most 64, the edges at
-// row), in its common case, in AVX-512: the edges stepped eight rows a pass
-// in 64-bit lanes, as Next steps them one, each row's extent (lo, hi) written,
-// its first depth worked out as Add's scalar code does, and each row whose
-// depths lie inside the range run as DepthRowsAvx512 runs it. Returns the rows
-// not empty that Row must take (bit i: row + i). The edges are left at the
-// row after, when rows is a whole number of eights.
-BRAMWOLD_AVX512_EXACT uint64_t DepthPassAvx512(TriangleEdges& edges, int64_t row, int rows, const Plane& pz,
-                                               int64_t dz, uint8_t* depthRow, int depthPitch, uint32_t* idRow,
-                                               int idPitch, int32_t* extent, uint32_t id)
-{
-    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), one = _mm512_set1_epi64(1);
-    // Lane j holds row + j. Where Next's remainder r steps by dr, eight steps
-    // carry floor((r + 8 dr) / d) at most seven: three halvings find it.
-    __m512i q[3], r[3], k[3], d[3], stepQ[3], stepR[3], stepK[3];
-    __mmask8 left[3], right[3], flat[3];
-    for (int i = 0; i < 3; ++i) {
-        const TriangleEdges::Edge& ed = edges.e[i];
-        d[i] = _mm512_set1_epi64(ed.d);
-        __m512i rem = _mm512_add_epi64(_mm512_set1_epi64(ed.r), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dr)));
-        __m512i carry = _mm512_setzero_si512();
-        int64_t rem8 = 8 * ed.dr, carry8 = 8 * ed.dq;
-        for (int m = 4; m >= 1; m /= 2) {
-            const __m512i md = _mm512_set1_epi64(m * ed.d);
-            const __mmask8 over = _mm512_cmpge_epi64_mask(rem, md);
-            rem = _mm512_mask_sub_epi64(rem, over, rem, md);
-            carry = _mm512_mask_add_epi64(carry, over, carry, _mm512_set1_epi64(m));
-            if (rem8 >= m * ed.d) {
-                rem8 -= m * ed.d;
-                carry8 += m;
-            }
-        }
-        q[i] = _mm512_add_epi64(_mm512_add_epi64(_mm512_set1_epi64(ed.q), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dq))),
-                                carry);
-        r[i] = rem;
-        k[i] = _mm512_add_epi64(_mm512_set1_epi64(ed.k), _mm512_mullo_epi64(lane, _mm512_set1_epi64(ed.dk)));
-        stepQ[i] = _mm512_set1_epi64(carry8);
-        stepR[i] = _mm512_set1_epi64(rem8);
-        stepK[i] = _mm512_set1_epi64(8 * ed.dk);
-        left[i] = ed.kind > 0 ? 0xFF : 0;
-        right[i] = ed.kind < 0 ? 0xFF : 0;
-        flat[i] = ed.kind == 0 ? 0xFF : 0;
-    }
-    const __m512i clipL = _mm512_set1_epi64(edges.clipL), clipR = _mm512_set1_epi64(edges.clipR - 1);
-    const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFF);
-    const __m512d half = _mm512_set1_pd(0.5), base = _mm512_set1_pd(pz.base), px = _mm512_set1_pd(pz.dx),
-                  py = _mm512_set1_pd(pz.dy), scale = _mm512_set1_pd(65536.0), top = _mm512_set1_pd(65535.0 * 65536.0);
-    const __m512i dzv = _mm512_set1_epi64(dz), chunk = _mm512_set1_epi64(kChunk),
-                  zTop = _mm512_set1_epi64(int64_t{65535} << 16);
-    const DepthSteps steps = MakeDepthSteps(dz, id);
-    alignas(64) int64_t los[8], zs[8], ns[8];
-    uint64_t rest = 0;
-    for (int g = 0; g < rows; g += 8) {
-        const __mmask8 valid = rows - g >= 8 ? 0xFF : static_cast<__mmask8>((1u << (rows - g)) - 1);
-        __m512i lo = clipL, hi = clipR;
-        __mmask8 outside = 0;
-        for (int i = 0; i < 3; ++i) {
-            lo = _mm512_mask_max_epi64(lo, left[i], lo, _mm512_add_epi64(q[i], one));
-            hi = _mm512_mask_min_epi64(hi, right[i], hi, _mm512_sub_epi64(_mm512_set1_epi64(-1), q[i]));
-            outside |= flat[i] & _mm512_cmple_epi64_mask(k[i], _mm512_setzero_si512());
-            k[i] = _mm512_add_epi64(k[i], stepK[i]);
-            r[i] = _mm512_add_epi64(r[i], stepR[i]);
-            const __mmask8 carry = _mm512_cmpge_epi64_mask(r[i], d[i]);
-            q[i] = _mm512_mask_add_epi64(_mm512_add_epi64(q[i], stepQ[i]), carry, _mm512_add_epi64(q[i], stepQ[i]), one);
-            r[i] = _mm512_mask_sub_epi64(r[i], carry, r[i], d[i]);
-        }
-        hi = _mm512_mask_sub_epi64(hi, outside, lo, one);
-        // Each row's lo and hi as a pair of 32-bit values.
-        _mm512_mask_storeu_epi64(extent + 2 * g, valid,
-                                 _mm512_or_si512(_mm512_slli_epi64(hi, 32), _mm512_and_si512(lo, low32)));
-        const __m512i n = _mm512_add_epi64(_mm512_sub_epi64(hi, lo), one);
-        const __mmask8 filled = valid & _mm512_cmpgt_epi64_mask(n, _mm512_setzero_si512());
-        if (!filled)
-            continue;
-        const __m512d cx = _mm512_add_pd(_mm512_cvtepi64_pd(lo), half);
-        const __m512d cy = _mm512_add_pd(_mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(row + g), lane)), half);
-        const __m512d scaled =
-            _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(base, _mm512_mul_pd(px, cx)), _mm512_mul_pd(py, cy)), scale);
-        const __mmask8 inside =
-            _mm512_cmp_pd_mask(scaled, _mm512_setzero_pd(), _CMP_GE_OQ) & _mm512_cmp_pd_mask(scaled, top, _CMP_LT_OQ);
-        const __m512i z = _mm512_cvttpd_epi64(_mm512_maskz_add_pd(inside, scaled, half));
-        const __m512i zLast = _mm512_add_epi64(z, _mm512_mullo_epi64(dzv, _mm512_sub_epi64(n, one)));
-        const __mmask8 ok = filled & inside & _mm512_cmple_epi64_mask(n, chunk) &
-                            _mm512_cmpge_epi64_mask(_mm512_min_epi64(z, zLast), _mm512_setzero_si512()) &
-                            _mm512_cmplt_epi64_mask(_mm512_max_epi64(z, zLast), zTop);
-        rest |= static_cast<uint64_t>(filled & ~ok) << g;
-        _mm512_store_si512(los, lo);
-        _mm512_store_si512(zs, z);
-        _mm512_store_si512(ns, n);
-        for (unsigned m = ok; m; m &= m - 1) {
-            const int j = __builtin_ctz(m);
-            uint16_t* stored = reinterpret_cast<uint16_t*>(depthRow + static_cast<ptrdiff_t>(g + j) * depthPitch) + los[j];
-            uint32_t* ids = idRow + static_cast<ptrdiff_t>(g + j) * idPitch + los[j];
-            DepthRowAvx512(steps, stored, ids, zs[j], static_cast<int>(ns[j]));
-        }
-    }
-    // Lane 0 is now the row after the last eight.
-    for (int i = 0; i < 3; ++i) {
-        TriangleEdges::Edge& ed = edges.e[i];
-        ed.q = _mm_cvtsi128_si64(_mm512_castsi512_si128(q[i]));
-        ed.r = _mm_cvtsi128_si64(_mm512_castsi512_si128(r[i]));
-        ed.k = _mm_cvtsi128_si64(_mm512_castsi512_si128(k[i]));
-    }
-    return rest;
-}
-
-// DepthPassAvx512 in AVX2: the edges stepped four rows a pass in 64-bit
-// lanes, each row's extent and first depth worked out in vectors as Next and
-// Add's scalar code do, and each row whose depths lie inside the range run as
-// DepthRowsAvx2 runs it (room: the pixels a row of depths and of ids holds).
-// No multiply-add can fuse the first depths' roundings: AVX2 alone has none.
+// row), in its common case: the edges stepped four rows a pass in 64-bit
+// lanes, as Next steps them one, each row's extent (lo, hi) written, its
+// first depth worked out in vectors as Add's scalar code does, and each row
+// whose depths lie inside the range run as DepthRowsAvx2 runs it (room: the
+// pixels a row of depths and of ids holds). Returns the rows not empty that
+// Row must take (bit i: row + i). The edges are left at the row after, when
+// rows is a whole number of fours. No multiply-add can fuse the first
+// depths' roundings: AVX2 alone has none. The AVX-512 level takes it too.
 __attribute__((target("avx2"))) uint64_t DepthPassAvx2(TriangleEdges& edges, int64_t row, int rows, const Plane& pz,
                                                        int64_t dz, uint8_t* depthRow, int depthPitch,
-                                                       uint32_t* idRow, int idPitch, int room, int32_t* extent,
-                                                       uint32_t id)
+                                                       uint16_t* idRow, int idPitch, int room, int32_t* extent,
+                                                       uint16_t id)
 {
     // Lane j holds row + j. Where Next's remainder r steps by dr, four steps
     // carry floor((r + 4 dr) / d) at most three: two halvings find it.
@@ -2170,7 +2017,7 @@ __attribute__((target("avx2"))) uint64_t DepthPassAvx2(TriangleEdges& edges, int
                 continue;
             }
             uint16_t* stored = reinterpret_cast<uint16_t*>(depthRow + static_cast<ptrdiff_t>(g + j) * depthPitch) + los[j];
-            uint32_t* ids = idRow + static_cast<ptrdiff_t>(g + j) * idPitch + los[j];
+            uint16_t* ids = idRow + static_cast<ptrdiff_t>(g + j) * idPitch + los[j];
             DepthRowAvx2(steps, stored, ids, z, static_cast<int>(n), static_cast<int>(room - los[j]));
         }
     }
@@ -2221,31 +2068,37 @@ bool DrawQuad(const Target& t, const State& s, const Texture* tex, const Vertex*
 }
 
 // Where a row's runs of one id start: bit k of cuts set where ids[k] differs
-// from ids[k - 1], for k = 1 .. n - 1 (ids[n .. n + 7] may be read: the
+// from ids[k - 1], for k = 1 .. n - 1 (ids[n .. n + 31] may be read: the
 // buffer has room), and bit n as the last run's end. Finding every run end
 // in one pass over the row, instead of a search a run, leaves resolving no
 // branch on a run's length. cuts holds n / 64 + 1 words.
 #if defined(__SSE2__)
-__attribute__((target("avx2"))) void MarkCutsAvx2(const uint32_t* ids, int n, uint64_t* cuts)
+__attribute__((target("avx2"))) void MarkCutsAvx2(const uint16_t* ids, int n, uint64_t* cuts)
 {
     for (int w = 0; w <= n >> 6; ++w) {
         uint64_t bits = 0;
-        for (int b = 0; b < 64 && 64 * w + b < n; b += 8) {
+        for (int b = 0; b < 64 && 64 * w + b < n; b += 32) {
             const int k = 64 * w + b;
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k));
-            // Lane j against ids[k + j - 1]; the first block's lane 0 (no
-            // run starts at k = 0) against itself.
-            const __m256i prev = k == 0 ? _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6))
-                                        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k - 1));
-            const auto same = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, prev))));
-            bits |= static_cast<uint64_t>(~same & 0xFFu) << b;
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k + 16));
+            // Lane j against ids[k + j - 1]; the row's first lane against
+            // nothing read (no run starts at k = 0: its bit is cleared).
+            const __m256i p0 =
+                k == 0 ? _mm256_alignr_epi8(v0, _mm256_permute2x128_si256(v0, v0, 0x08), 14)
+                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k - 1));
+            const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + k + 15));
+            // The two compares' bytes in pixel order: packing interleaves their halves.
+            const __m256i same = _mm256_permute4x64_epi64(
+                _mm256_packs_epi16(_mm256_cmpeq_epi16(v0, p0), _mm256_cmpeq_epi16(v1, p1)), _MM_SHUFFLE(3, 1, 2, 0));
+            bits |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm256_movemask_epi8(same))) << b;
         }
         cuts[w] = bits;
     }
+    cuts[0] &= ~uint64_t{1};
 }
 #endif
 
-inline void MarkCuts(const uint32_t* ids, int n, uint64_t* cuts)
+inline void MarkCuts(const uint16_t* ids, int n, uint64_t* cuts)
 {
 #if defined(__SSE2__)
     if (g_level >= 1) {
@@ -2253,17 +2106,17 @@ inline void MarkCuts(const uint32_t* ids, int n, uint64_t* cuts)
     } else {
         for (int w = 0; w <= n >> 6; ++w) {
             uint64_t bits = 0;
-            for (int b = 0; b < 64 && 64 * w + b < n; b += 4) {
+            for (int b = 0; b < 64 && 64 * w + b < n; b += 8) {
                 const int k = 64 * w + b;
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k));
                 const __m128i prev =
-                    k == 0 ? _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 0))
-                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k - 1));
-                const auto same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, prev))));
-                bits |= static_cast<uint64_t>(~same & 0xFu) << b;
+                    k == 0 ? _mm_slli_si128(v, 2) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k - 1));
+                const __m128i same = _mm_cmpeq_epi16(v, prev);
+                bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(same, same)) & 0xFF) << b;
             }
             cuts[w] = bits;
         }
+        cuts[0] &= ~uint64_t{1};
     }
 #else
     std::fill_n(cuts, n / 64 + 1, uint64_t{0});
@@ -2325,9 +2178,9 @@ void VisibilityBuffer::Begin(int top, int bottom, int width)
     m_bottom = bottom;
     m_width = width;
     const size_t size = static_cast<size_t>(std::max(0, bottom - top)) * static_cast<size_t>(std::max(0, width));
-    // Eight ids past the last row for the run ends' vector reads.
-    if (m_ids.size() < size + 8)
-        m_ids.assign(size + 8, 0);
+    // Thirty-two ids past the last row for the run ends' vector reads.
+    if (m_ids.size() < size + 32)
+        m_ids.assign(size + 32, 0);
     m_cuts.resize(static_cast<size_t>(std::max(0, width)) / 64 + 1);
     m_entries.clear();
     m_extents.clear();
@@ -2336,12 +2189,16 @@ void VisibilityBuffer::Begin(int top, int bottom, int width)
 
 void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, const Vertex* v, bool quad)
 {
+    // Ids are 16 bits: a band with as many triangles waiting is shaded
+    // before it takes more (what waits comes out the same whenever it is).
+    if (m_entries.size() >= kMaxWaiting)
+        Finish();
     // Rows outside the band are not the band's to record.
     Target band = t;
     band.clipTop = std::max(t.clipTop, m_top);
     band.clipBottom = std::min(t.clipBottom, m_bottom);
     band.clipRight = std::min(t.clipRight, m_width);
-    const auto id = static_cast<uint32_t>(m_entries.size() + 1);
+    const auto id = static_cast<uint16_t>(m_entries.size() + 1);
     TriangleEdges edges;
     const Vertex* corners = v;
     int64_t rowLo, rowHi, lo = 0, hi = -1;
@@ -2377,9 +2234,7 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     // The pixels a row of the band's depths and of its ids both hold.
     const int64_t rowRoom = std::min<int64_t>(m_width, band.depthPitch / 2);
     const auto flush = [&] {
-        if (g_level >= 2)
-            DepthRowsAvx512(runs, count, dz, id);
-        else if (g_level == 1)
+        if (g_level >= 1)
             DepthRowsAvx2(runs, count, dz, id);
         else
             for (int i = 0; i < count; ++i)
@@ -2391,20 +2246,15 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
     if (gather && !quad && g_level >= 1) {
         // Sixty-four rows at most a pass (a band's), the rest taken by Row.
         uint8_t* depthRow = reinterpret_cast<uint8_t*>(band.depth) + rowLo * band.depthPitch;
-        uint32_t* idRow = m_ids.data() + (rowLo - m_top) * m_width;
+        uint16_t* idRow = m_ids.data() + (rowLo - m_top) * m_width;
         for (int64_t first = rowLo; first <= rowHi; first += 64) {
             const int rows = static_cast<int>(std::min<int64_t>(64, rowHi - first + 1));
             const size_t at = static_cast<size_t>(first - rowLo);
-            uint64_t rest;
-            if (g_level >= 2)
-                rest = DepthPassAvx512(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
-                                       band.depthPitch, idRow + at * m_width, m_width, extent + 2 * at, id);
-            else
-                rest = DepthPassAvx2(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch,
-                                     band.depthPitch, idRow + at * m_width, m_width, static_cast<int>(rowRoom),
-                                     extent + 2 * at, id);
-            for (; rest; rest &= rest - 1) {
-                const int j = __builtin_ctzll(rest);
+            const uint64_t rest =
+                DepthPassAvx2(edges, first, rows, shader.pz, dz, depthRow + at * band.depthPitch, band.depthPitch,
+                              idRow + at * m_width, m_width, static_cast<int>(rowRoom), extent + 2 * at, id);
+            for (uint64_t left = rest; left; left &= left - 1) {
+                const int j = __builtin_ctzll(left);
                 const int32_t* e = extent + 2 * (at + j);
                 shader.Row(first + j, e[0], e[1], idRow + (at + j) * m_width);
             }
@@ -2419,7 +2269,7 @@ void VisibilityBuffer::Add(const Target& t, const State& s, const Texture* tex, 
         extent[1] = static_cast<int32_t>(hi);
         if (lo > hi)
             continue;
-        uint32_t* ids = m_ids.data() + (row - m_top) * m_width;
+        uint16_t* ids = m_ids.data() + (row - m_top) * m_width;
 #if defined(__SSE2__)
         if (gather) {
             const int n = static_cast<int>(hi - lo + 1);
@@ -2469,7 +2319,7 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     m_runs.clear();
     uint32_t lowest = UINT32_MAX, highest = 0;
     for (int row = rowLo; row <= rowHi; ++row) {
-        uint32_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
+        uint16_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
         MarkCuts(ids + left, right - left + 1, m_cuts.data());
         for (int x = left; x <= right;) {
             const uint32_t id = ids[x];
@@ -2482,7 +2332,7 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
             x = end;
         }
         // Listed: nothing waits on the row any more (one fill, not one a run).
-        std::fill(ids + left, ids + right + 1, 0u);
+        std::fill(ids + left, ids + right + 1, uint16_t{0});
     }
     // A counting sort by triangle over the ids the rectangle holds (a small
     // rectangle, resolved before a blend, holds few), stable: each
@@ -2570,7 +2420,7 @@ void VisibilityBuffer::Discard(int left, int right, int rowLo, int rowHi)
     if (!Cut(&left, &right, &rowLo, &rowHi))
         return;
     for (int row = rowLo; row <= rowHi; ++row)
-        std::fill_n(m_ids.data() + static_cast<size_t>(row - m_top) * m_width + left, right - left + 1, 0u);
+        std::fill_n(m_ids.data() + static_cast<size_t>(row - m_top) * m_width + left, right - left + 1, uint16_t{0});
 }
 
 bool VisibilityBuffer::Empty() const { return m_entries.empty(); }

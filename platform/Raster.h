@@ -95,7 +95,7 @@ private:
     // The rectangle cut to the band; false when nothing waits in it.
     bool Cut(int* left, int* right, int* rowLo, int* rowHi) const;
     int m_top = 0, m_bottom = 0, m_width = 0;
-    std::vector<uint32_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
+    std::vector<uint16_t> m_ids;  // 0 where nothing waits, else an entry's index + 1
     std::vector<uint64_t> m_cuts;  // where a row's runs start (Resolve's)
     // Resolve's runs of a triangle's pixels in a row, as listed and by triangle.
     struct Run {

@@ -723,6 +723,37 @@ TEST(RasterTiles, TallBandRecordsWhatDrawingInOrderDoes)
     platform::raster::SetVectorLevel(best);
 }
 
+// More triangles than a band's 16-bit ids can tell apart: the band shades
+// what waits and goes on, and the picture is the one drawing in order gives.
+TEST(RasterTiles, MoreTrianglesThanIdsShadeAsDrawingInOrderDoes)
+{
+    const Scene scene;
+    State s;
+    s.zEnable = true;
+    s.cull = D3DCULL_NONE;
+    s.magLinear = s.minLinear = true;
+    Lcg r{23};
+    std::vector<Vertex> v;
+    for (int k = 0; k < 70000; ++k) {
+        const float x = r.Unit() * kW, y = r.Unit() * kH, z = r.Unit();
+        const uint32_t c = 0xFF000000u | (r.Next() & 0x00FFFFFFu);
+        v.insert(v.end(), {Vertex{x, y, z, 1, c, 0, 0, 0}, Vertex{x + 4.5f, y + 0.7f, z, 0.8f, c, 0, 1, 0.3f},
+                           Vertex{x + 1.2f, y + 3.9f, z, 0.6f, c, 0, 0.2f, 1}});
+    }
+    const Texture* tex = scene.Tex(Draw{s, 0, true, {}});
+    Buffers inOrder, recorded;
+    const Target a = inOrder.Make(), b = recorded.Make();
+    platform::raster::VisibilityBuffer buffer;
+    buffer.Begin(0, kH, kW);
+    for (size_t i = 0; i < v.size(); i += 3) {
+        platform::raster::DrawTriangle(a, s, tex, v[i], v[i + 1], v[i + 2]);
+        buffer.Add(b, s, tex, &v[i], false);
+    }
+    buffer.Finish();
+    EXPECT_EQ(recorded.color, inOrder.color);
+    EXPECT_EQ(recorded.depth, inOrder.depth);
+}
+
 TEST(RasterTiles, ThreadsComeFromTheEnvironment)
 {
     setenv("BRAMWOLD_RASTER_THREADS", "3", 1);
