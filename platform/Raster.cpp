@@ -2128,18 +2128,6 @@ inline void MarkCuts(const uint16_t* ids, int n, uint64_t* cuts)
     cuts[n >> 6] |= uint64_t{1} << (n & 63);
 }
 
-// The first cut from k on (one lies at n at the latest).
-inline int NextCut(const uint64_t* cuts, int k)
-{
-    size_t w = static_cast<size_t>(k) >> 6;
-    const uint64_t bits = cuts[w] >> (k & 63);
-    if (bits)
-        return k + __builtin_ctzll(bits);
-    for (;;)
-        if (const uint64_t next = cuts[++w])
-            return static_cast<int>(w << 6) + __builtin_ctzll(next);
-}
-
 // A shaded run's colours onto the target, as CopySpan without a mask (room:
 // the row's pixels from dst on).
 inline void CopyRun(uint16_t* dst, const uint32_t* src, int n, int room)
@@ -2320,17 +2308,22 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
     uint32_t lowest = UINT32_MAX, highest = 0;
     for (int row = rowLo; row <= rowHi; ++row) {
         uint16_t* ids = m_ids.data() + static_cast<size_t>(row - m_top) * m_width;
-        MarkCuts(ids + left, right - left + 1, m_cuts.data());
-        for (int x = left; x <= right;) {
-            const uint32_t id = ids[x];
-            const int end = left + NextCut(m_cuts.data(), x - left + 1);
-            if (id != 0) {
-                m_runs.push_back(Run{row, x, end, id});
-                lowest = std::min(lowest, id);
-                highest = std::max(highest, id);
+        const int n = right - left + 1;
+        MarkCuts(ids + left, n, m_cuts.data());
+        // Each cut ends the run before it: the loop steps from cut to cut
+        // without waiting on the loads.
+        const uint64_t* cuts = m_cuts.data();
+        int start = 0;
+        for (int w = 0; w <= n >> 6; ++w)
+            for (uint64_t bits = cuts[w]; bits; bits &= bits - 1) {
+                const int cut = (w << 6) + __builtin_ctzll(bits);
+                if (const uint32_t id = ids[left + start]) {
+                    m_runs.push_back(Run{row, left + start, left + cut, id});
+                    lowest = std::min(lowest, id);
+                    highest = std::max(highest, id);
+                }
+                start = cut;
             }
-            x = end;
-        }
         // Listed: nothing waits on the row any more (one fill, not one a run).
         std::fill(ids + left, ids + right + 1, uint16_t{0});
     }
