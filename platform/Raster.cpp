@@ -937,6 +937,9 @@ struct ExactPositionsAvx2 {
     // Pixels i .. i + 7 from the anchor of the line whose values there are at.
     BRAMWOLD_AVX2_EXACT void At(const float* at, int i, __m256i* ix, __m256i* iy) const
     {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
         const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         const __m256 x = _mm256_add_ps(_mm256_set1_ps(at[0]), _mm256_mul_ps(stepX, k));
         const __m256 y = _mm256_add_ps(_mm256_set1_ps(at[1]), _mm256_mul_ps(stepY, k));
