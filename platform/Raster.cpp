@@ -1705,9 +1705,12 @@ struct Shader {
                     std::fill_n(idRow + x, m, recordId);
             } else {
                 span = Shade(x0, first, m, cy);
-                if (s.alphaTest)
+                if (s.alphaTest) {
+                    // In locals: the byte stores could alias the members, which were read again each pixel.
+                    const uint8_t* pass = alphaPass;
                     for (int i = 0; i < m; ++i)
-                        k[i] &= alphaPass[span[i] >> 24];
+                        k[i] &= pass[span[i] >> 24];
+                }
             }
             if (earlyZ) {
                 if (s.zWrite)
@@ -1716,8 +1719,9 @@ struct Shader {
                 // A test no stored value fails: the depth is written where alpha lets it.
                 if (zFlat) {
                     if (s.alphaTest) {
+                        const uint16_t z = zFlatValue;
                         for (int i = 0; i < m; ++i)
-                            stored[i] = k[i] ? zFlatValue : stored[i];
+                            stored[i] = k[i] ? z : stored[i];
                     } else {
                         std::fill_n(stored, m, zFlatValue);
                     }
