@@ -685,18 +685,6 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(a)), _mm_castpd_ps(b), 1);
 }
 
-// The bilinear filter of a run, eight pixels a pass: positions(j, &ix, &iy)
-// gives the pass's texel positions (24.8), clamped to 0..(size - 1) * 256
-// where the texture has texel pairs (two texels a row and two rows), else to
-// -256..size * 256. The pixel i's diffuse colour is c + i dc. A clamped texel
-// pair is the same pair's filter with the weight of its one texel at 0 or 256
-// (a * 256 >> 8 is a), so every pixel loads its two texels of each row in one
-// 64-bit load from a pair inside the texture: the position clamped to the
-// first pair's left texel and the last pair's right one gives both. One loop
-// for each kind of colour and of output (with all in one its registers ran
-// short). Every pass stores eight pixels, the ones past the run unchanged, so
-// that no branch waits on the run's length: out holds kChunk + 8 colours, and
-// the row holds n + 7 pixels from target on.
 // What every pass of a triangle's filter takes, set up once.
 struct FilterSetUp {
     const uint32_t* texels;
@@ -846,16 +834,15 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_
     _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
 }
 
-// The bilinear filter of a run, eight pixels a pass: positions(j, &ix, &iy)
-// gives the pass's texel positions, clamped as FilterPass takes them. The
-// pixel i's diffuse colour is c + i dc. One loop for each kind of colour and
-// of output (with all in one its registers ran short). Every pass stores
-// eight pixels, the ones past the run unchanged, so that no branch waits on
-// the run's length: out holds kChunk + 8 colours, and the row holds n + 7
-// pixels from target on.
-template <bool modulate, bool gouraud, bool packed, bool pairs, typename Positions>
+// The bilinear filter of a run, eight pixels a pass, its colours to out:
+// positions(j, &ix, &iy) gives the pass's texel positions, clamped as
+// FilterPass takes them. The pixel i's diffuse colour is c + i dc. One loop
+// for each kind of colour (with all in one its registers ran short). Every
+// pass stores eight colours, so that no branch waits on the run's length:
+// out holds kChunk + 8.
+template <bool modulate, bool gouraud, bool pairs, typename Positions>
 BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th, Positions positions, int n,
-                                          __m128i c, __m128i dc, __m128i flat, uint32_t* out, uint16_t* target)
+                                          __m128i c, __m128i dc, __m128i flat, uint32_t* out)
 {
     const FilterSetUp f = MakeFilterSetUp(texels, tw, th);
     __m256i dRB, dAG, C[4], dC8[4];
@@ -873,10 +860,7 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
             GouraudPass(C, dC8, &dRB, &dAG);
         __m256i rbv, agv;
         FilterPass<modulate, pairs>(f, ix, iy, dRB, dAG, &rbv, &agv);
-        if constexpr (packed)
-            StorePass(target + j, rbv, agv, n - j);
-        else  // whole passes: out has room for them
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8)));
         ix = nextX;
         iy = nextY;
         positions(j + 16, &nextX, &nextY);
@@ -884,33 +868,27 @@ BRAMWOLD_AVX2_EXACT void FilterPassesAvx2(const uint32_t* texels, int tw, int th
 }
 
 template <bool modulate, bool gouraud, typename Positions>
-BRAMWOLD_AVX2_EXACT inline void FilterPassesOnto(const uint32_t* texels, int tw, int th, const Positions& positions,
-                                                 int n, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
-                                                 uint16_t* target)
+BRAMWOLD_AVX2_EXACT inline void FilterPassesOf(const uint32_t* texels, int tw, int th, const Positions& positions,
+                                               int n, __m128i c, __m128i dc, __m128i flat, uint32_t* out)
 {
-    // Each kind of output and of texture a loop of its own: no branch in the passes.
-    const bool pairs = tw >= 2 && th >= 2;
-    if (target && pairs)
-        FilterPassesAvx2<modulate, gouraud, true, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
-    else if (target)
-        FilterPassesAvx2<modulate, gouraud, true, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
-    else if (pairs)
-        FilterPassesAvx2<modulate, gouraud, false, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+    // Each kind of texture a loop of its own: no branch in the passes.
+    if (tw >= 2 && th >= 2)
+        FilterPassesAvx2<modulate, gouraud, true>(texels, tw, th, positions, n, c, dc, flat, out);
     else
-        FilterPassesAvx2<modulate, gouraud, false, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+        FilterPassesAvx2<modulate, gouraud, false>(texels, tw, th, positions, n, c, dc, flat, out);
 }
 
 template <typename Positions>
 BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, int th, const Positions& positions, int n,
                                               bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat,
-                                              uint32_t* out, uint16_t* target)
+                                              uint32_t* out)
 {
     if (gouraud)
-        FilterPassesOnto<true, true>(texels, tw, th, positions, n, c, dc, flat, out, target);
+        FilterPassesOf<true, true>(texels, tw, th, positions, n, c, dc, flat, out);
     else if (modulate)
-        FilterPassesOnto<true, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+        FilterPassesOf<true, false>(texels, tw, th, positions, n, c, dc, flat, out);
     else
-        FilterPassesOnto<false, false>(texels, tw, th, positions, n, c, dc, flat, out, target);
+        FilterPassesOf<false, false>(texels, tw, th, positions, n, c, dc, flat, out);
 }
 
 // ExactLine's texel positions of a run's pixels, eight divisions a pass in
@@ -958,15 +936,14 @@ struct RunPositionsAvx2 {
     BRAMWOLD_AVX2_EXACT void operator()(int j, __m256i* ix, __m256i* iy) const { positions.At(at, skip + j, ix, iy); }
 };
 
-// A steep span's bilinear texels, each pixel's position from ExactLine. The
-// AVX-512 level takes it too: the positions are the same in every level.
+// A bilinear span's texels alone (drawn in order, or with no room on its row
+// for whole passes), each pixel's position from ExactLine. The AVX-512 level
+// takes it too: the positions are the same in every level.
 BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, const uint32_t* texels, int tw, int th,
-                                      bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out,
-                                      uint16_t* target)
+                                      bool modulate, bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out)
 {
     const ExactPositionsAvx2 positions(line.step, tw, th);
-    FilterRunAvx2(texels, tw, th, RunPositionsAvx2{positions, line.at, skip}, n, modulate, gouraud, c, dc, flat, out,
-                  target);
+    FilterRunAvx2(texels, tw, th, RunPositionsAvx2{positions, line.at, skip}, n, modulate, gouraud, c, dc, flat, out);
 }
 
 // ExactRunAvx2 over a triangle's runs as one stream of passes: the set-up
@@ -1071,7 +1048,7 @@ BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int
 #endif
 
 using ExactRunFn = void (*)(const ExactLine&, int, int, const uint32_t*, int, int, bool, bool, __m128i, __m128i,
-                            __m128i, uint32_t*, uint16_t*);
+                            __m128i, uint32_t*);
 using ExactJobsFn = void (*)(const ExactJob*, int, const float*, const uint32_t*, int, int, bool, bool, __m128i,
                              __m128i);
 using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
@@ -1183,6 +1160,7 @@ struct Shader {
     // pc's planes in DiffuseLanes' lane order (b, g, r, a), for a gouraud triangle.
     alignas(16) double diffuseBase[4], diffuseDx[4], diffuseDy[4];
     Plane exactX, exactY;  // 256 pu - 128 pw and 256 pv - 128 pw, for ExactLine
+    float lineStep[3];  // ExactLine's steps, the triangle's
     bool flatColor = true;
     uint32_t flat = 0;
     bool zTest = false, zAlwaysPasses = false, zFlat = false, masked = false;
@@ -1197,9 +1175,6 @@ struct Shader {
     int32_t *texelX, *texelY;  // 24.8 texel positions of a span's pixels
     int64_t spanLo = 0, spanHi = -1;  // the row's pixels in the triangle
     uint16_t recordId = 0;  // the first pass of deferred shading records this id, not colours
-    // Where resolving gives the span's pixels of the target, the vector
-    // bilinear kernels pack their colours straight onto it (Shade returns null).
-    uint16_t* target = nullptr;
 
     Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
         : t(target), s(state), tex(texture)
@@ -1235,6 +1210,9 @@ struct Shader {
             };
             exactX = scaled(pu);
             exactY = scaled(pv);
+            lineStep[0] = static_cast<float>(exactX.dx);
+            lineStep[1] = static_cast<float>(exactY.dx);
+            lineStep[2] = static_cast<float>(pw.dx);
         }
         flatColor = v[0].diffuse == v[1].diffuse && v[1].diffuse == v[2].diffuse;
         if (!flatColor) {
@@ -1278,10 +1256,6 @@ struct Shader {
             const uint32_t* texels = tex->argb;
             if (bilinear) {
                 BilinearSpan(anchor, skip, n, cy);
-#if defined(__SSE2__)
-                if (target && g_kernels.exactRun)
-                    return nullptr;
-#endif
                 return src;
             }
             if (!perspective) {
@@ -1393,7 +1367,7 @@ struct Shader {
     // a pixel's position is the same whichever of the chunk's pixels are
     // shaded with it. Pixels whose texel pairs lie inside the texture load
     // them in pairs, the others clamp each texel.
-    // ExactLine's values at pixel anchor of the row at cy, and its steps.
+    // ExactLine's values at pixel anchor of the row at cy.
     void LineAt(int64_t anchor, double cy, float* at) const
     {
         const double ca = static_cast<double>(anchor) + 0.5;
@@ -1401,18 +1375,11 @@ struct Shader {
         at[1] = static_cast<float>(exactY.At(ca, cy));
         at[2] = static_cast<float>(pw.At(ca, cy));
     }
-    void LineSteps(float* step) const
-    {
-        step[0] = static_cast<float>(exactX.dx);
-        step[1] = static_cast<float>(exactY.dx);
-        step[2] = static_cast<float>(pw.dx);
-    }
-
     void BilinearSpan(int64_t anchor, int skip, int n, double cy)
     {
         ExactLine line;
         LineAt(anchor, cy, line.at);
-        LineSteps(line.step);
+        std::copy(lineStep, lineStep + 3, line.step);
 #if defined(__SSE2__)
         const uint32_t* texels = tex->argb;
         const bool modulate = mod || !flatColor;
@@ -1423,7 +1390,7 @@ struct Shader {
         if (!flatColor)
             DiffuseLanes(anchor, skip, cy, &C, &dC);
         if (g_kernels.exactRun) {
-            g_kernels.exactRun(line, skip, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src, target);
+            g_kernels.exactRun(line, skip, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src);
             return;
         }
         // Four pixels a pass, with the vector kernels' operations in their order.
@@ -2393,21 +2360,17 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                         sh.DiffuseLanes(anchor, skip, cy, &job.c, &dC);
 #endif
                 } else {
-                    sh.target = room >= n + 7 ? dst + p : nullptr;
                     if (const uint32_t* span = sh.Shade(anchor, skip, n, cy))
                         CopyRun(dst + p, span, n, room);
-                    sh.target = nullptr;
                 }
                 p += n;
             }
         }
 #if defined(__SSE2__)
         if (!jobs.empty()) {
-            float step[3];
-            sh.LineSteps(step);
             const __m128i flatD =
                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(sh.flat | 0xFF000000u)), _mm_setzero_si128());
-            g_kernels.exactJobs(jobs.data(), static_cast<int>(jobs.size()), step, sh.tex->argb, sh.tw, sh.th,
+            g_kernels.exactJobs(jobs.data(), static_cast<int>(jobs.size()), sh.lineStep, sh.tex->argb, sh.tw, sh.th,
                                 sh.mod || !sh.flatColor, !sh.flatColor, dC, flatD);
         }
 #endif
