@@ -422,6 +422,7 @@ HRESULT Surface::Flip(IDirectDrawSurface4*, DWORD)
 void Surface::Present()
 {
     ++S().presents;
+    raster::Rest();
     int w = std::min(m_nWidth, 800), h = std::min(m_nHeight, 600);
     static std::vector<uint16_t> composed;
     if (platform::ComposeWindowPictures(m_pixels.data(), m_nPitch, w, h, &composed))

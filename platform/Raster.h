@@ -123,6 +123,9 @@ long DrawList(const Target& target, const State& state, const Texture* texture, 
 long Queue(const Target& target, const State& state, const Texture* texture, const Vertex* v, int count);
 void Flush();
 bool HasQueued();
+// A frame was shown: the next flush is a frame away, so the pool's threads
+// sleep now instead of watching for it.
+void Rest();
 // A rectangle (right and bottom exclusive) of the target's colours filled
 // with pixel and of its depth with z, queued in turn with the triangles.
 void QueueClear(const Target& target, int left, int top, int right, int bottom, bool color, uint16_t pixel,

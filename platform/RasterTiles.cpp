@@ -195,6 +195,7 @@ public:
             m_last = lastBand;
             m_busy.store(threads - 1, std::memory_order_relaxed);
             m_wanted = threads - 1;
+            m_resting.store(false, std::memory_order_relaxed);
             m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         m_start.notify_all();
@@ -205,11 +206,13 @@ public:
         m_frame = nullptr;
     }
 
+    void Rest() { m_resting.store(true, std::memory_order_relaxed); }
+
 private:
     // An interface's flushes follow each other within microseconds, and a
     // sleeping thread takes far longer than that to wake: the threads watch
     // for the next one (and the caller for the last band) a while before
-    // they sleep.
+    // they sleep, unless a shown frame tells them that it is a frame away.
     template <class Ready>
     static void SpinUntil(Ready ready)
     {
@@ -246,7 +249,10 @@ private:
         for (;;) {
             const Frame* frame;
             int last;
-            SpinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; });
+            SpinUntil([&] {
+                return m_generation.load(std::memory_order_acquire) != seen ||
+                       m_resting.load(std::memory_order_relaxed);
+            });
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_start.wait(lock, [&] { return m_generation.load(std::memory_order_relaxed) != seen && index < m_wanted; });
@@ -270,6 +276,7 @@ private:
     std::atomic<int> m_busy{0};
     int m_wanted = 0;
     std::atomic<unsigned> m_generation{0};
+    std::atomic<bool> m_resting{false};
 };
 
 // Never destroyed: the workers wait on it until the process ends.
@@ -303,6 +310,8 @@ void SetThreads(int threads)
 }
 
 bool HasQueued() { return !TheFrame().items.empty(); }
+
+void Rest() { ThePool().Rest(); }
 
 void SetDeferredShading(bool on)
 {
