@@ -57,33 +57,46 @@ inline int Div255(int x)
 inline int Expand5(int v) { return (v << 3) | (v >> 2); }
 inline int Expand6(int v) { return (v << 2) | (v >> 4); }
 
+// A blend factor as what it reads (0 and 255 read nothing) and whether it is
+// 255 less that, the same for every width of the blend.
+enum class Operand { kZero, kFull, kSource, kSourceAlpha, kDest };
+struct FactorForm {
+    Operand operand;
+    bool inverse;
+};
+
+constexpr FactorForm FormOfFactor(int f)
+{
+    switch (f) {
+    case D3DBLEND_ONE:
+    case D3DBLEND_DESTALPHA:  // the 5-6-5 target has no alpha: it reads as opaque
+        return {Operand::kFull, false};
+    case D3DBLEND_SRCCOLOR:
+        return {Operand::kSource, false};
+    case D3DBLEND_INVSRCCOLOR:
+        return {Operand::kSource, true};
+    case D3DBLEND_SRCALPHA:
+        return {Operand::kSourceAlpha, false};
+    case D3DBLEND_INVSRCALPHA:
+        return {Operand::kSourceAlpha, true};
+    case D3DBLEND_DESTCOLOR:
+        return {Operand::kDest, false};
+    case D3DBLEND_INVDESTCOLOR:
+        return {Operand::kDest, true};
+    default:  // ZERO, INVDESTALPHA
+        return {Operand::kZero, false};
+    }
+}
+
+// The factor F of one channel: what it reads, taken from 255 or not (the
+// operands in Operand's order).
 template <int F>
 inline int Factor(int cs, int as, int cd)
 {
-    switch (F) {
-    case D3DBLEND_ZERO:
-        return 0;
-    case D3DBLEND_ONE:
-        return 255;
-    case D3DBLEND_SRCCOLOR:
-        return cs;
-    case D3DBLEND_INVSRCCOLOR:
-        return 255 - cs;
-    case D3DBLEND_SRCALPHA:
-        return as;
-    case D3DBLEND_INVSRCALPHA:
-        return 255 - as;
-    case D3DBLEND_DESTALPHA:  // the 5-6-5 target has no alpha: it reads as opaque
-        return 255;
-    case D3DBLEND_INVDESTALPHA:
-        return 0;
-    case D3DBLEND_DESTCOLOR:
-        return cd;
-    case D3DBLEND_INVDESTCOLOR:
-        return 255 - cd;
-    default:
-        return 0;
-    }
+    constexpr FactorForm form = FormOfFactor(F);
+    const int operands[] = {0, 255, cs, as, cd};
+    const int v = operands[static_cast<int>(form.operand)];
+    return form.inverse ? 255 - v : v;
 }
 
 template <int SRC, int DST>
@@ -110,26 +123,10 @@ inline uint16_t BlendPixel(uint32_t s, uint16_t d)
 template <int F>
 inline __m128i FactorV(__m128i cs, __m128i as, __m128i cd)
 {
-    const __m128i k255 = _mm_set1_epi16(255);
-    switch (F) {
-    case D3DBLEND_ONE:
-    case D3DBLEND_DESTALPHA:
-        return k255;
-    case D3DBLEND_SRCCOLOR:
-        return cs;
-    case D3DBLEND_INVSRCCOLOR:
-        return _mm_sub_epi16(k255, cs);
-    case D3DBLEND_SRCALPHA:
-        return as;
-    case D3DBLEND_INVSRCALPHA:
-        return _mm_sub_epi16(k255, as);
-    case D3DBLEND_DESTCOLOR:
-        return cd;
-    case D3DBLEND_INVDESTCOLOR:
-        return _mm_sub_epi16(k255, cd);
-    default:
-        return _mm_setzero_si128();
-    }
+    constexpr FactorForm form = FormOfFactor(F);
+    const __m128i full = _mm_set1_epi16(255), operands[] = {_mm_setzero_si128(), full, cs, as, cd};
+    const __m128i v = operands[static_cast<int>(form.operand)];
+    return form.inverse ? _mm_sub_epi16(full, v) : v;
 }
 
 template <int SRC, int DST>
@@ -227,23 +224,103 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
             dst[i] = Pack(src[i]);
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define BRAMWOLD_AVX2_BLEND 1
+// BlendSpan sixteen pixels at a time, lane for lane the same arithmetic.
+template <int F>
+__attribute__((target("avx2"))) inline __m256i FactorV16(__m256i cs, __m256i as, __m256i cd)
+{
+    constexpr FactorForm form = FormOfFactor(F);
+    const __m256i full = _mm256_set1_epi16(255), operands[] = {_mm256_setzero_si256(), full, cs, as, cd};
+    const __m256i v = operands[static_cast<int>(form.operand)];
+    return form.inverse ? _mm256_sub_epi16(full, v) : v;
+}
+
+template <int SRC, int DST>
+__attribute__((target("avx2"))) inline __m256i Blend1V16(__m256i cs, __m256i as, __m256i cd)
+{
+    __m256i sum = _mm256_adds_epu16(_mm256_mullo_epi16(cs, FactorV16<SRC>(cs, as, cd)),
+                                    _mm256_mullo_epi16(cd, FactorV16<DST>(cs, as, cd)));
+    sum = _mm256_sub_epi16(sum, _mm256_subs_epu16(sum, _mm256_set1_epi16(static_cast<short>(65025))));
+    __m256i x = _mm256_add_epi16(sum, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// One channel of sixteen 0xAARRGGBB pixels in 16-bit lanes, in pixel order
+// (the pack works within each half, the permute puts the quarters back).
+__attribute__((target("avx2"))) inline __m256i Channel16x16(__m256i lo, __m256i hi, int shift)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    const __m256i packed = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, shift), mask),
+                                              _mm256_and_si256(_mm256_srli_epi32(hi, shift), mask));
+    return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+template <int SRC, int DST>
+__attribute__((target("avx2"))) void BlendSpanAvx2(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i r5 = _mm256_srli_epi16(d, 11);
+        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(d, 5), _mm256_set1_epi16(0x3F));
+        const __m256i b5 = _mm256_and_si256(d, _mm256_set1_epi16(0x1F));
+        const __m256i rd = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+        const __m256i gd = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+        const __m256i bd = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+        const __m256i as = Channel16x16(lo, hi, 24);
+        const __m256i r = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 16), as, rd);
+        const __m256i g = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 8), as, gd);
+        const __m256i b = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 0), as, bd);
+        __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
+                                                      _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                                      _mm256_srli_epi16(b, 3));
+        if (keep) {
+            const __m256i k = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i)));
+            out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi16(k, _mm256_setzero_si256()));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    BlendSpan<SRC, DST>(dst + i, src + i, keep ? keep + i : nullptr, n - i);
+}
+#endif
+
 using BlendFn = void (*)(uint16_t*, const uint32_t*, const uint8_t*, int);
 
-template <int SRC, int... DSTS>
+// The span loops of each source and destination factor, in a table.
+struct Sse2Blends {
+    template <int SRC, int DST>
+    static constexpr BlendFn kSpan = &BlendSpan<SRC, DST>;
+};
+#if defined(BRAMWOLD_AVX2_BLEND)
+struct Avx2Blends {
+    template <int SRC, int DST>
+    static constexpr BlendFn kSpan = &BlendSpanAvx2<SRC, DST>;
+};
+#endif
+
+template <class Form, int SRC, int... DSTS>
 constexpr auto Row(std::integer_sequence<int, DSTS...>)
 {
-    return std::array<BlendFn, sizeof...(DSTS)>{&BlendSpan<SRC, DSTS + 1>...};
+    return std::array<BlendFn, sizeof...(DSTS)>{Form::template kSpan<SRC, DSTS + 1>...};
 }
 
-template <int... SRCS>
+template <class Form, int... SRCS>
 constexpr auto Table(std::integer_sequence<int, SRCS...>)
 {
-    return std::array<std::array<BlendFn, 10>, sizeof...(SRCS)>{Row<SRCS + 1>(std::make_integer_sequence<int, 10>{})...};
+    return std::array<std::array<BlendFn, 10>, sizeof...(SRCS)>{
+        Row<Form, SRCS + 1>(std::make_integer_sequence<int, 10>{})...};
 }
 
-const auto kBlendTable = Table(std::make_integer_sequence<int, 10>{});
+using BlendTable = std::array<std::array<BlendFn, 10>, 10>;
+const BlendTable kBlendTable = Table<Sse2Blends>(std::make_integer_sequence<int, 10>{});
+#if defined(BRAMWOLD_AVX2_BLEND)
+const BlendTable kBlendTableAvx2 = Table<Avx2Blends>(std::make_integer_sequence<int, 10>{});
+#endif
 
-BlendFn PickBlend(const State& s)
+BlendFn PickBlend(const State& s, const BlendTable& table = kBlendTable)
 {
     if (!s.blend)
         return &CopySpan;
@@ -252,7 +329,7 @@ BlendFn PickBlend(const State& s)
         src = D3DBLEND_ONE;
     if (dst < 1 || dst > 10)
         dst = D3DBLEND_ZERO;
-    return kBlendTable[src - 1][dst - 1];
+    return table[src - 1][dst - 1];
 }
 
 inline bool Compare(int func, int value, int ref)
@@ -1228,7 +1305,11 @@ struct Shader {
         }
         flat = v[0].diffuse;
         zTest = s.zEnable && t.depth;
+#if defined(BRAMWOLD_AVX2_BLEND)
+        blend = PickBlend(s, g_level >= 1 ? kBlendTableAvx2 : kBlendTable);
+#else
         blend = PickBlend(s);
+#endif
         // A Z test that no stored value can fail (a triangle at depth 0 under
         // LESSEQUAL, the quads' case) only writes its depth.
         double zMin = std::min({v[0].z, v[1].z, v[2].z}), zMax = std::max({v[0].z, v[1].z, v[2].z});

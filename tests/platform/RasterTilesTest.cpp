@@ -557,6 +557,62 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
     platform::raster::SetVectorLevel(best);
 }
 
+// Blending at every vector level gives the SSE2 code's pixels, to the bit,
+// for every pair of source and destination factors: over a background of
+// every colour, on rows of every length from 1 to 41, with and without the
+// Z test's mask (a background nearer than half of each triangle's rows).
+TEST(RasterTiles, EveryVectorLevelBlendsEveryFactorPairAlike)
+{
+    const int best = platform::raster::SetVectorLevel(2);
+    if (best < 1)
+        GTEST_SKIP() << "no vector level above SSE2";
+    Lcg r{17};
+    std::vector<uint32_t> texels(16 * 16);
+    for (uint32_t& t : texels)
+        t = r.Next();
+    const Texture tex{texels.data(), 16, 16};
+    State back;
+    back.zEnable = true;
+    back.cull = D3DCULL_NONE;
+    // Point-sampled texels two pixels wide: a background of every colour.
+    const std::vector<Vertex> ground{Vertex{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                     Vertex{float(kW), 0, 0.5f, 1, 0xFFFFFFFFu, 0, float(kW) / 32, 0},
+                                     Vertex{0, float(kH), 0.5f, 1, 0xFFFFFFFFu, 0, 0, float(kH) / 32},
+                                     Vertex{float(kW), 0, 0.5f, 1, 0xFFFFFFFFu, 0, float(kW) / 32, 0},
+                                     Vertex{float(kW), float(kH), 0.5f, 1, 0xFFFFFFFFu, 0, float(kW) / 32, float(kH) / 32},
+                                     Vertex{0, float(kH), 0.5f, 1, 0xFFFFFFFFu, 0, 0, float(kH) / 32}};
+    for (int src = D3DBLEND_ZERO; src <= D3DBLEND_INVDESTCOLOR; ++src) {
+        auto frame = [&] {
+            Buffers b;
+            platform::raster::DrawList(b.Make(), back, &tex, ground.data(), int(ground.size()));
+            for (int dst = D3DBLEND_ZERO; dst <= D3DBLEND_INVDESTCOLOR; ++dst) {
+                State s;
+                s.blend = true;
+                s.srcBlend = src;
+                s.destBlend = dst;
+                s.cull = D3DCULL_NONE;
+                s.zEnable = dst % 2 == 0;
+                s.zWrite = false;
+                const float x = 3.4f + 44 * ((dst - 1) % 7), y = 2.6f + 46 * ((dst - 1) / 7);
+                // Right triangles, a row one pixel longer than the row above,
+                // behind the background at the top and in front of it below.
+                const std::vector<Vertex> v{Vertex{x, y, 0.7f, 1, 0x20F08010u, 0, 0, 0},
+                                            Vertex{x, y + 41, 0.3f, 1, 0xE010F0A0u, 0, 0, 0},
+                                            Vertex{x + 41, y + 41, 0.3f, 1, 0x9F8040F0u, 0, 0, 0}};
+                platform::raster::DrawList(b.Make(), s, nullptr, v.data(), int(v.size()));
+            }
+            return b.color;
+        };
+        platform::raster::SetVectorLevel(0);
+        const std::vector<uint16_t> sse2 = frame();
+        for (int level = 1; level <= best; ++level) {
+            platform::raster::SetVectorLevel(level);
+            EXPECT_EQ(frame(), sse2) << "source factor " << src << ", level " << level;
+        }
+    }
+    platform::raster::SetVectorLevel(best);
+}
+
 // The vector kernels store whole passes of eight pixels, those past a run
 // as they were, where the row has the room. Runs that end 0 to 9 pixels
 // before the row's last one, over runs of other triangles drawn before,
