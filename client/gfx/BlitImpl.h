@@ -56,9 +56,12 @@ inline void CopyEnds(BYTE* d, const BYTE* s, size_t bytes)
 inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
 {
     if (bytes > 32) {
-        // 16-byte moves, the last one ending at the run's end.
-        size_t i = 0;
-        for (; i + 16 < bytes; i += 16) std::memcpy(d + i, s + i, 16);
+        // 16-byte moves, the last one ending at the run's end; the first two
+        // before the loop, which then runs only for runs over 48 bytes (the
+        // common sprite run takes no branch on its length but this one).
+        std::memcpy(d, s, 16);
+        std::memcpy(d + 16, s + 16, 16);
+        for (size_t i = 32; i + 16 < bytes; i += 16) std::memcpy(d + i, s + i, 16);
         std::memcpy(d + bytes - 16, s + bytes - 16, 16);
     } else if (bytes >= 16) {
         CopyEnds<16>(d, s, bytes);
@@ -73,7 +76,8 @@ inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
 
 // Each operation combines n source pixels into n destination pixels.
 struct OpCopy {
-    static void Run(BYTE* d, const BYTE* s, int n) { CopyRun(d, s, size_t(n) * 2); }
+    // A count as the image holds it: no sign extension on the segment loop's path.
+    static void Run(BYTE* d, const BYTE* s, size_t n) { CopyRun(d, s, n * 2); }
 };
 struct OpShadow {
     static void Run(BYTE* d, const BYTE* s, int n) { Spans().shadow(d, s, n); }
@@ -155,9 +159,11 @@ inline void StepRow(uint32_t more, BYTE*& d, uintptr_t& next, ptrdiff_t pitch)
 {
     const uintptr_t after = next + uintptr_t(pitch);
 #if defined(__x86_64__)
-    asm("test %k2, %k2\n\tcmovz %3, %0\n\tcmovz %4, %1"
-        : "+&r"(d), "+r"(next)
-        : "r"(more), "r"(next), "r"(after)
+    // next read by the first move before the second one changes it; no
+    // input copy of it, which would cost the loop two moves.
+    asm("test %k[more], %k[more]\n\tcmovz %[next], %[d]\n\tcmovz %[after], %[next]"
+        : [d] "+r"(d), [next] "+r"(next)
+        : [more] "r"(more), [after] "r"(after)
         : "cc");
 #else
     const uintptr_t end = uintptr_t(0) - uintptr_t(more == 0);
