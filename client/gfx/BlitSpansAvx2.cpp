@@ -2,6 +2,7 @@
 // runs only where the processor reports it.
 #define BLIT_LANES 16
 #define BLIT_NS avx2
+#define BLIT_SHORT_SPANS kSse2Spans
 #include "client/gfx/BlitSpansKernels.inc"
 
 namespace blit {
