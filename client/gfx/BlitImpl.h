@@ -57,8 +57,8 @@ inline void CopyRun(BYTE* d, const BYTE* s, size_t bytes)
 {
     if (bytes > 32) {
         // 16-byte moves, the last one ending at the run's end; the first two
-        // before the loop, which then runs only for runs over 48 bytes (the
-        // common sprite run takes no branch on its length but this one).
+        // before the loop, so that a run of 33 to 48 bytes (the common sprite
+        // run) makes its three moves without entering it.
         std::memcpy(d, s, 16);
         std::memcpy(d + 16, s + 16, 16);
         for (size_t i = 32; i + 16 < bytes; i += 16) std::memcpy(d + i, s + i, 16);
