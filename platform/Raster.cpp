@@ -224,8 +224,7 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
             dst[i] = Pack(src[i]);
 }
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define BRAMWOLD_AVX2_BLEND 1
+#if defined(__SSE2__)
 // BlendSpan sixteen pixels at a time, lane for lane the same arithmetic.
 template <int F>
 __attribute__((target("avx2"))) inline __m256i FactorV16(__m256i cs, __m256i as, __m256i cd)
@@ -294,7 +293,7 @@ struct Sse2Blends {
     template <int SRC, int DST>
     static constexpr BlendFn kSpan = &BlendSpan<SRC, DST>;
 };
-#if defined(BRAMWOLD_AVX2_BLEND)
+#if defined(__SSE2__)
 struct Avx2Blends {
     template <int SRC, int DST>
     static constexpr BlendFn kSpan = &BlendSpanAvx2<SRC, DST>;
@@ -316,7 +315,7 @@ constexpr auto Table(std::integer_sequence<int, SRCS...>)
 
 using BlendTable = std::array<std::array<BlendFn, 10>, 10>;
 const BlendTable kBlendTable = Table<Sse2Blends>(std::make_integer_sequence<int, 10>{});
-#if defined(BRAMWOLD_AVX2_BLEND)
+#if defined(__SSE2__)
 const BlendTable kBlendTableAvx2 = Table<Avx2Blends>(std::make_integer_sequence<int, 10>{});
 #endif
 
@@ -1137,15 +1136,16 @@ struct Kernels {
     ExactJobsFn exactJobs;
     CopyFn copy;
     DepthRunFn depthRun;
+    const BlendTable* blends;
 };
 
 static Kernels KernelsFor(int level)
 {
     if (level >= 2)
-        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx512, &DepthRunAvx2};
+        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx512, &DepthRunAvx2, &kBlendTableAvx2};
     if (level >= 1)
-        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx2, &DepthRunAvx2};
-    return {nullptr, nullptr, nullptr, &DepthRunSse2};
+        return {&ExactRunAvx2, &ExactJobsAvx2, &CopyAvx2, &DepthRunAvx2, &kBlendTableAvx2};
+    return {nullptr, nullptr, nullptr, &DepthRunSse2, &kBlendTable};
 }
 
 static int BestLevel()
@@ -1305,8 +1305,8 @@ struct Shader {
         }
         flat = v[0].diffuse;
         zTest = s.zEnable && t.depth;
-#if defined(BRAMWOLD_AVX2_BLEND)
-        blend = PickBlend(s, g_level >= 1 ? kBlendTableAvx2 : kBlendTable);
+#if defined(__SSE2__)
+        blend = PickBlend(s, *g_kernels.blends);
 #else
         blend = PickBlend(s);
 #endif

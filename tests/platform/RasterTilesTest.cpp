@@ -24,6 +24,13 @@ struct Lcg {
     uint32_t s;
     uint32_t Next() { return s = s * 1664525u + 1013904223u; }
     float Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }
+    std::vector<uint32_t> Texels(size_t n)
+    {
+        std::vector<uint32_t> texels(n);
+        for (uint32_t& t : texels)
+            t = Next();
+        return texels;
+    }
 };
 
 struct Buffers {
@@ -505,9 +512,7 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
         GTEST_SKIP() << "no vector level above SSE2";
     Lcg r{3};
     for (const Size& size : sizes) {
-        std::vector<uint32_t> texels(size_t(size.w) * size.h);
-        for (uint32_t& t : texels)
-            t = r.Next();
+        const std::vector<uint32_t> texels = r.Texels(size_t(size.w) * size.h);
         const Texture tex{texels.data(), size.w, size.h};
         State s;
         s.zEnable = true;
@@ -567,9 +572,7 @@ TEST(RasterTiles, EveryVectorLevelBlendsEveryFactorPairAlike)
     if (best < 1)
         GTEST_SKIP() << "no vector level above SSE2";
     Lcg r{17};
-    std::vector<uint32_t> texels(16 * 16);
-    for (uint32_t& t : texels)
-        t = r.Next();
+    const std::vector<uint32_t> texels = r.Texels(16 * 16);
     const Texture tex{texels.data(), 16, 16};
     State back;
     back.zEnable = true;
@@ -626,9 +629,7 @@ TEST(RasterTiles, RunsNearTheRowsEndShadeAlike)
     if (best < 1)
         GTEST_SKIP() << "no vector level above SSE2";
     Lcg r{11};
-    std::vector<uint32_t> texels(32 * 32);
-    for (uint32_t& t : texels)
-        t = r.Next();
+    const std::vector<uint32_t> texels = r.Texels(32 * 32);
     const Texture tex{texels.data(), 32, 32};
     State s;
     s.zEnable = true;
