@@ -67,6 +67,11 @@ bool IsHeadless();
 // Shows an 800x600 RGB565 picture in the game window (full screen, scaled) and
 // keeps it as the last presented picture for the "shot" event.
 void Present565(const uint16_t* pixels, int pitchBytes, int width = 800, int height = 600);
+// The same for pixels that stay as they are until SettlePresented is called for
+// their memory: headless, they are copied only when the picture is read.
+void PresentKept565(const uint16_t* pixels, int pitchBytes, int width, int height);
+// Called before memory given to PresentKept565 is written or freed.
+void SettlePresented(const uint16_t* memory);
 // The window that shows presented pictures, created on first use (the view's frame).
 void SetPresentWindow(HWND hWnd);
 // The SDL window of the game (null while headless or before the frame is shown),

@@ -245,6 +245,7 @@ Surface::Surface(int width, int height, DWORD caps, const DDPIXELFORMAT& format)
 Surface::~Surface()
 {
     raster::Flush();
+    Settle();
     auto& list = S().surfaces;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (m_hOwnDC)
@@ -330,6 +331,7 @@ HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface4* source, RECT* sourceRect, 
         return DDERR_SURFACELOST;
     if (Busy())
         return DDERR_SURFACEBUSY;
+    Settle();
     RECT d = dest ? *dest : RECT{0, 0, m_nWidth, m_nHeight};
     RECT whole{0, 0, m_nWidth, m_nHeight};
     if (flags & DDBLT_COLORFILL) {
@@ -392,6 +394,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, RECT* so
     int h = std::min<int>(s.bottom - s.top, m_nHeight - dy);
     if (dx < 0 || dy < 0 || w <= 0 || h <= 0)
         return DD_OK;
+    Settle();
     for (int row = 0; row < h; ++row) {
         std::memcpy(m_pixels.data() + static_cast<size_t>(dy + row) * (m_nPitch / 2) + dx,
                     src->m_pixels.data() + static_cast<size_t>(s.top + row) * (src->m_nPitch / 2) + s.left,
@@ -428,8 +431,10 @@ void Surface::Present()
     if (platform::ComposeWindowPictures(m_pixels.data(), m_nPitch, w, h, &composed))
         platform::Present565(composed.data(), w * 2, w, h);
     else
-        platform::Present565(m_pixels.data(), m_nPitch, w, h);
+        platform::PresentKept565(m_pixels.data(), m_nPitch, w, h);
 }
+
+void Surface::Settle() { platform::SettlePresented(m_pixels.data()); }
 
 HRESULT Surface::GetDC(HDC* dc)
 {
@@ -448,6 +453,7 @@ HRESULT Surface::GetDC(HDC* dc)
         m_hOwnDC = platform::CreateSurfaceDC();
     if (!m_hOwnDC)
         return DDERR_CANTCREATEDC;
+    Settle();
     platform::BeginSurfaceDC(m_hOwnDC, m_pixels.data(), m_nWidth, m_nHeight, m_nPitch);
     m_hDC = m_hOwnDC;
     *dc = m_hDC;
@@ -516,6 +522,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, void*)
         return DDERR_SURFACELOST;
     if (Busy())
         return DDERR_SURFACEBUSY;
+    Settle();
     GetSurfaceDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     int x0 = 0, y0 = 0;

@@ -36,7 +36,12 @@ public:
     HRESULT Unlock(RECT* rect) override;
     HRESULT SetClipper(IDirectDrawClipper* clipper) override;
 
-    uint16_t* Pixels() { return m_pixels.data(); }
+    // For writing: a present that kept this memory has its picture copied first.
+    uint16_t* Pixels()
+    {
+        Settle();
+        return m_pixels.data();
+    }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     int Pitch() const { return m_nPitch; }  // bytes
@@ -57,6 +62,8 @@ public:
 
 private:
     void Present();
+    // Before the pixels are written or freed (see PresentKept565).
+    void Settle();
     bool Busy() const { return m_bLocked || m_hDC; }
 
     unsigned m_nRefs = 1;

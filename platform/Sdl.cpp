@@ -17,6 +17,15 @@ namespace {
 
 int g_headless = -1;  // -1: not yet read from the environment
 std::vector<uint16_t> g_last(kScreenWidth * kScreenHeight, 0);
+// A headless present keeps where its picture lies, not a copy of it: the
+// surface settles it (has it copied into g_last) before it writes or frees that
+// memory, and whoever reads the picture settles it first. Most frames are then
+// never copied: the next flip presents the other buffer.
+struct KeptPicture {
+    const uint16_t* pixels = nullptr;
+    int pitchBytes = 0, width = 0, height = 0;
+};
+KeptPicture g_kept;
 HWND g_presentWindow = nullptr;
 Uint32 g_wakeEvent = 0;
 int g_panelsDirty = 0;
@@ -53,6 +62,30 @@ POINT g_panelOrigin{};
 HWND g_panelOwner = nullptr;
 
 bool Desktop() { return !platform::IsHeadless(); }
+
+void CopyToLast(const uint16_t* pixels, int pitchBytes, int w, int h) {
+    // A whole screen of rows one after another is one copy, not 600 short ones.
+    if (w == kScreenWidth && pitchBytes == w * 2 && h > 0)
+        memcpy(g_last.data(), pixels, static_cast<size_t>(h) * pitchBytes);
+    else
+        for (int y = 0; y < h; ++y)
+            memcpy(&g_last[static_cast<size_t>(y) * kScreenWidth],
+                   reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                   static_cast<size_t>(std::max(w, 0)) * 2);
+}
+
+void SettleKept() {
+    if (!g_kept.pixels) return;
+    const KeptPicture kept = g_kept;
+    g_kept = KeptPicture{};
+    CopyToLast(kept.pixels, kept.pitchBytes, kept.width, kept.height);
+}
+
+// The last presented picture, every kept one copied in.
+std::vector<uint16_t>& Last() {
+    SettleKept();
+    return g_last;
+}
 
 // Whether an OpenGL renderer draws on the processor (Mesa's software
 // rasterisers: no graphics card, as under Xvfb or in a plain virtual machine).
@@ -197,7 +230,7 @@ void EnsureGameWindow() {
     }
     if (g_panel.window) g_panel.Destroy();
     ApplyCursor();
-    Show(g_game, g_last.data(), kScreenWidth);
+    Show(g_game, Last().data(), kScreenWidth);
 }
 
 HWND PresentTopLevel() { return TopLevel(g_presentWindow); }
@@ -217,7 +250,7 @@ void NoteTopLevelShown(HWND hWnd) {
 void MarkPanelsDirty() { ++g_panelsDirty; }
 
 std::vector<uint16_t> ComposeScreen() {
-    std::vector<uint16_t> screen = g_last;
+    std::vector<uint16_t> screen = Last();
     for (HWND h : Modals())
         if (Find(h)) DrawPanel(h, screen.data(), kScreenWidth, kScreenWidth, kScreenHeight);
     return screen;
@@ -235,7 +268,7 @@ void ShowPanels() {
     HWND top = TopModal();
     if (!top) {
         HidePanelWindow();
-        if (g_game.window) Show(g_game, g_last.data(), kScreenWidth);
+        if (g_game.window) Show(g_game, Last().data(), kScreenWidth);
         return;
     }
     std::vector<uint16_t> screen = ComposeScreen();
@@ -312,7 +345,7 @@ void HandleWindowEvent(const SDL_Event& e) {
         g_game.shown.clear();
         g_panel.shown.clear();
         if (TopModal()) ShowPanels();
-        else if (g_game.window) Show(g_game, g_last.data(), kScreenWidth);
+        else if (g_game.window) Show(g_game, Last().data(), kScreenWidth);
         break;
     default: break;
     }
@@ -420,20 +453,15 @@ bool EnsureSdlAudio() {
 
 void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
     if (!pixels || pitchBytes <= 0) return;
+    // A kept picture under a smaller one shows around it.
+    core::SettleKept();
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
     if (w == core::kScreenWidth && h == core::kScreenHeight && core::Desktop() &&
         core::PresentToGameWindow(pixels, pitchBytes)) {
         core::NoteFramePresented();
         return;
     }
-    // A whole screen of rows one after another is one copy, not 600 short ones.
-    if (w == core::kScreenWidth && pitchBytes == w * 2 && h > 0)
-        memcpy(core::g_last.data(), pixels, static_cast<size_t>(h) * pitchBytes);
-    else
-        for (int y = 0; y < h; ++y)
-            memcpy(&core::g_last[static_cast<size_t>(y) * core::kScreenWidth],
-                   reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
-                   static_cast<size_t>(std::max(w, 0)) * 2);
+    core::CopyToLast(pixels, pitchBytes, w, h);
     core::NoteFramePresented();
     if (!core::Desktop()) return;
     core::EnsureGameWindow();
@@ -456,7 +484,24 @@ void WakePump() {
     }
 }
 
-const std::vector<uint16_t>& LastPresentedPicture() { return core::g_last; }
+void PresentKept565(const uint16_t* pixels, int pitchBytes, int width, int height) {
+    if (!pixels || pitchBytes <= 0) return;
+    if (core::Desktop()) {
+        Present565(pixels, pitchBytes, width, height);
+        return;
+    }
+    int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
+    if (w == core::kScreenWidth && h == core::kScreenHeight) core::g_kept = core::KeptPicture{};  // all of it replaced
+    else core::SettleKept();
+    core::g_kept = core::KeptPicture{pixels, pitchBytes, w, h};
+    core::NoteFramePresented();
+}
+
+void SettlePresented(const uint16_t* memory) {
+    if (memory && memory == core::g_kept.pixels) core::SettleKept();
+}
+
+const std::vector<uint16_t>& LastPresentedPicture() { return core::Last(); }
 
 SDL_Window* GameSdlWindow() { return core::g_game.window; }
 
@@ -467,6 +512,7 @@ uint64_t GameWindowPicturesSent() { return core::g_game.sent; }
 namespace platform::core {
 
 void ResetSdlForTest() {
+    g_kept = KeptPicture{};
     std::fill(g_last.begin(), g_last.end(), 0);
     g_presentWindow = nullptr;
     g_panelsShown = -1;
