@@ -81,6 +81,14 @@ void SettleKept() {
     CopyToLast(kept.pixels, kept.pitchBytes, kept.width, kept.height);
 }
 
+// Before a picture of w x h replaces the last one: a kept picture it covers
+// wholly is dropped uncopied, one it covers in part is copied in to show
+// around it.
+void BeforeNewPicture(int w, int h) {
+    if (w == kScreenWidth && h == kScreenHeight) g_kept = KeptPicture{};
+    else SettleKept();
+}
+
 // The last presented picture, every kept one copied in.
 std::vector<uint16_t>& Last() {
     SettleKept();
@@ -453,9 +461,8 @@ bool EnsureSdlAudio() {
 
 void Present565(const uint16_t* pixels, int pitchBytes, int width, int height) {
     if (!pixels || pitchBytes <= 0) return;
-    // A kept picture under a smaller one shows around it.
-    core::SettleKept();
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
+    core::BeforeNewPicture(w, h);
     if (w == core::kScreenWidth && h == core::kScreenHeight && core::Desktop() &&
         core::PresentToGameWindow(pixels, pitchBytes)) {
         core::NoteFramePresented();
@@ -491,8 +498,7 @@ void PresentKept565(const uint16_t* pixels, int pitchBytes, int width, int heigh
         return;
     }
     int w = std::min(width, core::kScreenWidth), h = std::min(height, core::kScreenHeight);
-    if (w == core::kScreenWidth && h == core::kScreenHeight) core::g_kept = core::KeptPicture{};  // all of it replaced
-    else core::SettleKept();
+    core::BeforeNewPicture(w, h);
     core::g_kept = core::KeptPicture{pixels, pitchBytes, w, h};
     core::NoteFramePresented();
 }
