@@ -732,6 +732,38 @@ void BM_ColonyRatiosInTurn(benchmark::State& state)
 }
 BENCHMARK(BM_ColonyRatiosInTurn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// One colony frame's pixels hashed (FNV-1a) at each vector level the processor
+// has, for comparing the picture before and after a change to the rasterizer;
+// the argument is the rasterizer's threads (0: the default).
+void BM_ColonyFrameHash(benchmark::State& state)
+{
+    ColonyScene& s = Scene();
+    platform::raster::SetThreads(int(state.range(0)));
+    const int best = platform::raster::SetVectorLevel(99);
+    for (auto _ : state) {
+        for (int level = 0; level <= best; ++level) {
+            platform::raster::SetVectorLevel(level);
+            s.Frame();
+            IDirectDrawSurface4* target = s.display->GetRenderTarget();
+            WORD* pixels = nullptr;
+            int pitch = 0;
+            uint32_t hash = 2166136261u;
+            if (s.display->LockSurface(target, &pixels, &pitch)) {
+                for (int y = 0; y < 600; ++y)
+                    for (int x = 0; x < 800; ++x) {
+                        const WORD p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(pixels) + y * pitch)[x];
+                        hash = ((hash ^ (p & 0xFF)) * 16777619u ^ (p >> 8)) * 16777619u;
+                    }
+                s.display->UnlockSurface(target);
+            }
+            state.counters["hash_level" + std::to_string(level)] = double(hash);
+        }
+    }
+    platform::raster::SetVectorLevel(best);
+    platform::raster::SetThreads(0);
+}
+BENCHMARK(BM_ColonyFrameHash)->Arg(1)->Arg(0)->Iterations(1);
+
 void BM_EconomyTickAlone(benchmark::State& state)
 {
     WholeScene& w = Whole();

@@ -1,0 +1,373 @@
+// The rasterizer's texture sampling: a run's source colours from the
+// texture, point or bilinear, times the diffuse colour, or the diffuse colour
+// alone; the AVX2 and AVX-512 levels hand whole bilinear runs to their files.
+#include "platform/RasterImpl.h"
+
+namespace platform::raster {
+namespace {
+
+// A texel index along one side: truncation floors what the clamp leaves, and
+// NaN goes to 0.
+inline int TexelIndex(double x, int size)
+{
+    if (!(x >= 0))
+        return 0;
+    if (x >= size - 1)
+        return size - 1;
+    return static_cast<int>(x);
+}
+
+#if defined(__SSE2__)
+// The diffuse colour of a pixel from its 16.16 channels (b, g, r, 255 << 16)
+// in 32-bit lanes, as 16-bit lanes clamped to 0..255.
+inline __attribute__((always_inline)) __m128i Diffuse16(__m128i c)
+{
+    __m128i d = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_setzero_si128());
+    return _mm_min_epi16(_mm_max_epi16(d, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+// Div255 of each 16-bit product of texel and colour (alpha times 255 stays itself).
+inline __attribute__((always_inline)) __m128i Modulate16(__m128i t, __m128i d)
+{
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(t, d), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// One weight in the low four 16-bit lanes.
+inline __attribute__((always_inline)) __m128i Weight4(int w)
+{
+    return _mm_shufflelo_epi16(_mm_cvtsi32_si128(w), 0);
+}
+
+// Bilinear's arithmetic for one or two pixels in 16-bit lanes: top and bottom
+// hold each pixel's left and right texels (the first pixel in the low half),
+// wx and wy its weights.
+inline __attribute__((always_inline)) __m128i Bilerp16(__m128i top, __m128i bottom, __m128i wx, __m128i wy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i tl = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i tr = _mm_unpacklo_epi8(_mm_shuffle_epi32(top, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i bl = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 0, 2, 0)), zero);
+    const __m128i br = _mm_unpacklo_epi8(_mm_shuffle_epi32(bottom, _MM_SHUFFLE(3, 1, 3, 1)), zero);
+    const __m128i iwx = _mm_sub_epi16(k256, wx), iwy = _mm_sub_epi16(k256, wy);
+    const __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iwx), _mm_mullo_epi16(tr, wx)), 8);
+    const __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iwx), _mm_mullo_epi16(br, wx)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h0, iwy), _mm_mullo_epi16(h1, wy)), 8);
+}
+#endif
+
+}  // namespace
+
+// Source colours of n pixels from anchor + skip on a row: in src, or
+// straight in the texture. Values stepped along the row start at the
+// anchor, the start of the pixels' chunk of the row, whichever of them are
+// shaded: a pixel's colour depends on its triangle and position alone.
+const uint32_t* Shader::Shade(int64_t anchor, int skip, int n, double cy)
+{
+    const double ca = static_cast<double>(anchor) + 0.5;
+    const uint32_t* span = src;
+    if (textured) {
+        const uint32_t* texels = tex->argb;
+        if (bilinear) {
+            BilinearSpan(anchor, skip, n, cy);
+            return src;
+        }
+        if (!perspective) {
+            // 16.16 fixed-point steps along the span.
+            const int64_t du = Fixed16(pu.dx), dv = Fixed16(pv.dx);
+            int64_t u = Fixed16(pu.At(ca, cy)) + du * skip, vv = Fixed16(pv.At(ca, cy)) + dv * skip;
+            const int maxX = tw - 1, maxY = th - 1;
+            const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
+            if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
+                // A quad drawn at its texture's size reads a run of one
+                // texture row: each step moves exactly one texel on.
+                const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                span = texRow + first;
+            } else if (dv == 0) {
+                const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                for (int i = 0; i < n; ++i, u += du)
+                    src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
+            } else {
+                for (int i = 0; i < n; ++i, u += du, vv += dv) {
+                    int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
+                    int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
+                    src[i] = texels[ty * tw + tx];
+                }
+            }
+        } else {
+            double u = pu.At(ca, cy), vv = pv.At(ca, cy), ww = pw.At(ca, cy);
+            for (int i = 0; i < skip; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+            }
+            for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {
+                double inv = ww != 0 ? 1.0 / ww : 0.0;
+                src[i] = texels[TexelIndex(vv * inv, th) * tw + TexelIndex(u * inv, tw)];
+            }
+        }
+        if ((mod || !flatColor) && span != src) {
+            std::copy_n(span, n, src);
+            span = src;
+        }
+        if (mod) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t c = src[i];
+                src[i] = (c & 0xFF000000u) | (static_cast<uint32_t>(mod->r[(c >> 16) & 0xFF]) << 16) |
+                         (static_cast<uint32_t>(mod->g[(c >> 8) & 0xFF]) << 8) | mod->b[c & 0xFF];
+            }
+        } else if (!flatColor) {
+            // The colour in 16.16 fixed point, stepped along the span.
+            int64_t c[3], dc[3];
+            for (int k = 0; k < 3; ++k) {
+                dc[k] = Fixed16(pc[k + 1].dx);
+                c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
+            }
+            for (int i = 0; i < n; ++i) {
+                uint32_t d = 0;
+                for (int k = 0; k < 3; ++k) {
+                    d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                    c[k] += dc[k];
+                }
+                src[i] = Modulate(src[i], d);
+            }
+        }
+    } else if (flatColor) {
+        std::fill_n(src, n, flat);
+    } else {
+#if defined(__SSE2__)
+        // The four channels in 16.16 lanes, clamped to bytes by two packs.
+        __m128i C, dC;
+        DiffuseLanes(anchor, skip, cy, &C, &dC, true);
+        int i = 0;
+        if (n >= 4) {
+            // Four pixels a pass: lanes from C + k dC, stepped by 4 dC.
+            __m128i C1 = _mm_add_epi32(C, dC), C2 = _mm_add_epi32(C1, dC), C3 = _mm_add_epi32(C2, dC);
+            const __m128i dC4 = _mm_slli_epi32(dC, 2);
+            for (; i + 4 <= n; i += 4) {
+                const __m128i p01 = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_srai_epi32(C1, 16));
+                const __m128i p23 = _mm_packs_epi32(_mm_srai_epi32(C2, 16), _mm_srai_epi32(C3, 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(p01, p23));
+                C = _mm_add_epi32(C, dC4);
+                C1 = _mm_add_epi32(C1, dC4);
+                C2 = _mm_add_epi32(C2, dC4);
+                C3 = _mm_add_epi32(C3, dC4);
+            }
+        }
+        for (; i < n; ++i) {
+            const __m128i d = _mm_packs_epi32(_mm_srai_epi32(C, 16), _mm_setzero_si128());
+            src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(d, d)));
+            C = _mm_add_epi32(C, dC);
+        }
+#else
+        int64_t c[4], dc[4];
+        for (int k = 0; k < 4; ++k) {
+            dc[k] = Fixed16(pc[k].dx);
+            c[k] = Fixed16(pc[k].At(ca, cy)) + dc[k] * skip;
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t d = 0;
+            for (int k = 0; k < 4; ++k) {
+                d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (24 - 8 * k);
+                c[k] += dc[k];
+            }
+            src[i] = d;
+        }
+#endif
+    }
+    return span;
+}
+
+// ExactLine's values at pixel anchor of the row at cy.
+void Shader::LineAt(int64_t anchor, double cy, float* at) const
+{
+    const double ca = static_cast<double>(anchor) + 0.5;
+    at[0] = static_cast<float>(exactX.At(ca, cy));
+    at[1] = static_cast<float>(exactY.At(ca, cy));
+    at[2] = static_cast<float>(pw.At(ca, cy));
+}
+
+// Bilinear texels (times the diffuse colour) of n pixels from anchor +
+// skip, each pixel's texel position worked out from ExactLine. Its values
+// start at the anchor, the start of the pixels' chunk of the row, so that
+// a pixel's position is the same whichever of the chunk's pixels are
+// shaded with it. Pixels whose texel pairs lie inside the texture load
+// them in pairs, the others clamp each texel.
+void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
+{
+    ExactLine line;
+    LineAt(anchor, cy, line.at);
+    std::copy(lineStep, lineStep + 3, line.step);
+#if defined(__SSE2__)
+    const uint32_t* texels = tex->argb;
+    const bool modulate = mod || !flatColor;
+    const __m128i flatD =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(flat | 0xFF000000u)), _mm_setzero_si128());
+    const __m128i flatPair = _mm_unpacklo_epi64(flatD, flatD);
+    __m128i C = flatD, dC = flatD;
+    if (!flatColor)
+        DiffuseLanes(anchor, skip, cy, &C, &dC);
+    if (g_kernels.exactRun) {
+        g_kernels.exactRun(line, skip, n, texels, tw, th, modulate, !flatColor, C, dC, flatD, src);
+        return;
+    }
+    // Four pixels a pass, with the vector kernels' operations in their order.
+    const __m128 mostX = _mm_set1_ps(static_cast<float>(tw) * 256.0f),
+                 mostY = _mm_set1_ps(static_cast<float>(th) * 256.0f);
+    const auto texel = [](__m128 q, __m128 zeroW, __m128 most) {
+        q = _mm_or_ps(_mm_and_ps(zeroW, _mm_set1_ps(-128.0f)), _mm_andnot_ps(zeroW, q));
+        q = _mm_min_ps(_mm_max_ps(q, _mm_set1_ps(-256.0f)), most);
+        // Truncation, one less where it went up (below zero): the floor.
+        const __m128i t = _mm_cvttps_epi32(q);
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
+    };
+    for (int i = 0; i < n; i += 4) {
+        const __m128 at =
+            _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(skip + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 x = _mm_add_ps(_mm_set1_ps(line.at[0]), _mm_mul_ps(_mm_set1_ps(line.step[0]), at));
+        const __m128 y = _mm_add_ps(_mm_set1_ps(line.at[1]), _mm_mul_ps(_mm_set1_ps(line.step[1]), at));
+        const __m128 w = _mm_add_ps(_mm_set1_ps(line.at[2]), _mm_mul_ps(_mm_set1_ps(line.step[2]), at));
+        const __m128 zeroW = _mm_cmpeq_ps(w, _mm_setzero_ps());
+        // kChunk is a multiple of four: the last pass stays in the buffers.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelX + i), texel(_mm_div_ps(x, w), zeroW, mostX));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelY + i), texel(_mm_div_ps(y, w), zeroW, mostY));
+    }
+    const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
+    // The pixel's left and right texels of its two rows, each in 64 bits.
+    auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
+        const int ix = texelX[i], iy = texelY[i];
+        if (static_cast<uint32_t>(ix) < xIn && static_cast<uint32_t>(iy) < yIn) {
+            const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
+            *top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            *bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
+            return;
+        }
+        const int tx = ix >> 8, ty = iy >> 8;
+        const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+        const uint32_t* ra = texels + std::clamp(ty, 0, th - 1) * tw;
+        const uint32_t* rb = texels + std::clamp(ty + 1, 0, th - 1) * tw;
+        const auto load = [](const uint32_t* r, int a, int b) {
+            return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[a])),
+                                      _mm_cvtsi32_si128(static_cast<int>(r[b])));
+        };
+        *top = load(ra, xa, xb);
+        *bottom = load(rb, xa, xb);
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m128i tp, bp, tq, bq;
+        texelPairs(i, &tp, &bp);
+        texelPairs(i + 1, &tq, &bq);
+        __m128i t = Bilerp16(_mm_unpacklo_epi64(tp, tq), _mm_unpacklo_epi64(bp, bq),
+                             _mm_unpacklo_epi64(Weight4(texelX[i] & 255), Weight4(texelX[i + 1] & 255)),
+                             _mm_unpacklo_epi64(Weight4(texelY[i] & 255), Weight4(texelY[i + 1] & 255)));
+        if (modulate) {
+            __m128i d = flatPair;
+            if (!flatColor) {
+                const __m128i dP = Diffuse16(C);
+                C = _mm_add_epi32(C, dC);
+                d = _mm_unpacklo_epi64(dP, Diffuse16(C));
+                C = _mm_add_epi32(C, dC);
+            }
+            t = Modulate16(t, d);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(t, t));
+    }
+    if (i < n) {
+        __m128i tp, bp;
+        texelPairs(i, &tp, &bp);
+        __m128i t = Bilerp16(tp, bp, Weight4(texelX[i] & 255), Weight4(texelY[i] & 255));
+        if (modulate)
+            t = Modulate16(t, flatColor ? flatD : Diffuse16(C));
+        src[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+    }
+#else
+    const uint32_t* texels = tex->argb;
+    const bool modulate = mod || !flatColor;
+    const double ca = static_cast<double>(anchor) + 0.5;
+    int64_t c[3] = {}, dc[3] = {};
+    if (!flatColor) {
+        for (int k = 0; k < 3; ++k) {
+            dc[k] = Fixed16(pc[k + 1].dx);
+            c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
+        }
+    }
+    const float mostX = static_cast<float>(tw) * 256.0f, mostY = static_cast<float>(th) * 256.0f;
+    // The vector code's operations one pixel at a time: -128 where w is
+    // 0, NaN to the low edge, clamped, floored.
+    const auto texel = [](float q, bool zeroW, float most) {
+        q = zeroW ? -128.0f : q;
+        q = q > -256.0f ? q : -256.0f;
+        return static_cast<int>(std::floor(q < most ? q : most));
+    };
+    constexpr uint32_t kMask = 0x00FF00FFu;
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<float>(skip + i);
+        const float x = line.at[0] + line.step[0] * at, y = line.at[1] + line.step[1] * at,
+                    w = line.at[2] + line.step[2] * at;
+        const int ix = texel(x / w, w == 0.0f, mostX), iy = texel(y / w, w == 0.0f, mostY);
+        const int tx = ix >> 8, ty = iy >> 8;
+        const auto uwx = static_cast<uint32_t>(ix & 255), uwy = static_cast<uint32_t>(iy & 255);
+        const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
+        const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
+        const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
+        const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
+        const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);
+        const uint32_t ag = lerp(lerp((t00 >> 8) & kMask, (t10 >> 8) & kMask, uwx),
+                                 lerp((t01 >> 8) & kMask, (t11 >> 8) & kMask, uwx), uwy);
+        uint32_t texel32 = rb | (ag << 8);
+        if (modulate) {
+            uint32_t d = flat;
+            if (!flatColor) {
+                d = 0;
+                for (int k = 0; k < 3; ++k) {
+                    d |= static_cast<uint32_t>(std::clamp<int64_t>(c[k] >> 16, 0, 255)) << (16 - 8 * k);
+                    c[k] += dc[k];
+                }
+            }
+            texel32 = Modulate(texel32, d);
+        }
+        src[i] = texel32;
+    }
+#endif
+}
+
+#if defined(__SSE2__)
+// The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
+// in 16.16 lanes, and their step along the row.
+void Shader::DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha) const
+{
+    // The four planes two at a time: LaneFixed16 of each At, bounded
+    // before it is truncated (the bounds are whole, so that gives
+    // the same), NaN as 0.
+    const __m128d cx = _mm_set1_pd(static_cast<double>(anchor) + 0.5), y = _mm_set1_pd(cy);
+    const __m128d bound = _mm_set1_pd(static_cast<double>(int64_t{1} << 30));
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128d at = _mm_add_pd(_mm_add_pd(_mm_load_pd(diffuseBase + 2 * h),
+                                                 _mm_mul_pd(_mm_load_pd(diffuseDx + 2 * h), cx)),
+                                      _mm_mul_pd(_mm_load_pd(diffuseDy + 2 * h), y));
+        const __m128d scaled = _mm_mul_pd(at, _mm_set1_pd(65536.0));
+        const __m128d rounded =
+            _mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
+        const __m128d bounded = _mm_min_pd(_mm_max_pd(rounded, _mm_sub_pd(_mm_setzero_pd(), bound)), bound);
+        half[h] = _mm_cvttpd_epi32(_mm_andnot_pd(_mm_cmpunord_pd(scaled, scaled), bounded));
+    }
+    const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diffuseStep));
+    __m128i step = _mm_shuffle_epi32(steps, _MM_SHUFFLE(0, 1, 2, 3));  // b, g, r, a
+    const __m128i times = _mm_set1_epi32(skip);
+    // step * skip in 32-bit lanes (wrapping), from SSE2's 32 x 32 -> 64 products.
+    const __m128i even = _mm_mul_epu32(step, times), odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), times);
+    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    __m128i c = _mm_add_epi32(_mm_unpacklo_epi64(half[0], half[1]), product);
+    if (!alpha) {
+        const __m128i alphaLane = _mm_setr_epi32(0, 0, 0, -1);
+        c = _mm_or_si128(_mm_andnot_si128(alphaLane, c), _mm_and_si128(alphaLane, _mm_set1_epi32(255 << 16)));
+        step = _mm_andnot_si128(alphaLane, step);
+    }
+    *C = c;
+    *dC = step;
+}
+#endif
+
+}  // namespace platform::raster
