@@ -202,13 +202,6 @@ void CObjLayer::ResetSession()
     m_bWorldDrawn = 0;
 }
 
-void CObjLayer::StopBattleMode()
-{
-    m_bBattleMode = 0;
-    if (m_pBgLayer)
-        m_pBgLayer->SetBattleDraw(0);
-}
-
 void CObjLayer::ForgetPlacedObjects()
 {
     for (int i = 0; i < kCharPoolSize; ++i)
@@ -223,8 +216,9 @@ void CObjLayer::ForgetPlacedObjects()
 
 void CObjLayer::ClearWorld()
 {
-    // A clear sends nothing: the battle's leaving messages belong to LeaveBattle.
-    StopBattleMode();
+    // A clear in the middle of a battle (a log-out) leaves it as Space would, so
+    // that the next log-in finds nothing of it.
+    LeaveBattle();
     std::memset(m_pGrids.get(), 0, sizeof(Grids));
     m_pSeeThrough = nullptr;
     m_pPointedObj = nullptr;

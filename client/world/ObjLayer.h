@@ -630,8 +630,6 @@ public:
     int GetZoneNumber() const;
 
 private:
-    // Battle mode off without the leaving steps (the world clear's part).
-    void StopBattleMode();
     // The second character pool, the marks and the map objects all inactive, without
     // their removal steps, and none counted in use.
     void ForgetPlacedObjects();
