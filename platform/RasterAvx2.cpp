@@ -229,7 +229,7 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 struct FilterSetUp {
     const uint32_t* texels;
     int tw;
-    __m256i tw8, lastX, lastY, maxX, maxY;
+    __m256i tw8, th8, lastX, lastY;
 };
 
 BRAMWOLD_AVX2_EXACT inline FilterSetUp MakeFilterSetUp(const uint32_t* texels, int tw, int th)
@@ -237,10 +237,28 @@ BRAMWOLD_AVX2_EXACT inline FilterSetUp MakeFilterSetUp(const uint32_t* texels, i
     return {texels,
             tw,
             _mm256_set1_epi32(tw),
+            _mm256_set1_epi32(th),
             _mm256_set1_epi32(tw - 2),
-            _mm256_set1_epi32(th - 2),
-            _mm256_set1_epi32(tw - 1),
-            _mm256_set1_epi32(th - 1)};
+            _mm256_set1_epi32(th - 2)};
+}
+
+// The four texels of each of a pass's pixels, each one gathered: the texel
+// after the last of a side is the first (positions wrapped, 0..size * 256).
+BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GatherTexels(const FilterSetUp& f, __m256i ix,
+                                                                            __m256i iy, __m256i* t00, __m256i* t10,
+                                                                            __m256i* t01, __m256i* t11)
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i xa = _mm256_srai_epi32(ix, 8), ya = _mm256_srai_epi32(iy, 8);
+    __m256i xb = _mm256_add_epi32(xa, one), yb = _mm256_add_epi32(ya, one);
+    xb = _mm256_andnot_si256(_mm256_cmpeq_epi32(xb, f.tw8), xb);
+    yb = _mm256_andnot_si256(_mm256_cmpeq_epi32(yb, f.th8), yb);
+    const __m256i ra = _mm256_mullo_epi32(ya, f.tw8), rb = _mm256_mullo_epi32(yb, f.tw8);
+    const auto* all = reinterpret_cast<const int*>(f.texels);
+    *t00 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xa), 4);
+    *t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
+    *t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
+    *t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
 }
 
 // The colour's channels in the filter's lanes: b and r (rb), g and a (ag) side by side.
@@ -296,29 +314,24 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GouraudPass(__m25
     *ag = _mm256_or_si256(d[1], _mm256_slli_epi32(d[3], 16));
 }
 
-// One pass of the bilinear filter at eight texel positions (24.8), clamped
-// to 0..(size - 1) * 256 where the texture has texel pairs (two texels a row
-// and two rows), else to -256..size * 256, times the diffuse colour dRB, dAG
-// where modulate: blue and red in bits 0-7 and 16-23 of each lane of rbv,
-// green and alpha there in agv. A clamped texel pair is the same pair's
-// filter with the weight of its one texel at 0 or 256 (a * 256 >> 8 is a), so
-// every pixel loads its two texels of each row in one 64-bit load from a pair
-// inside the texture: the position clamped to the first pair's left texel and
-// the last pair's right one gives both.
+// One pass of the bilinear filter at eight texel positions (24.8), wrapped
+// into the texture, times the diffuse colour dRB, dAG where modulate: blue
+// and red in bits 0-7 and 16-23 of each lane of rbv, green and alpha there in
+// agv. Where the texture has texel pairs (two texels a row and two rows) and
+// no pixel's texels cross its last column or row, each pixel loads its two
+// texels of a row in one 64-bit load; else each texel is gathered.
 template <bool modulate, bool pairs>
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const FilterSetUp& f, __m256i ix,
                                                                           __m256i iy, __m256i dRB, __m256i dAG,
                                                                           __m256i* rbv, __m256i* agv)
 {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const uint32_t* texels = f.texels;
-    __m256i t00, t10, t01, t11, wx8, wy8;
-    if constexpr (pairs) {
-        const __m256i bx = _mm256_min_epi32(_mm256_srai_epi32(ix, 8), f.lastX);
-        const __m256i by = _mm256_min_epi32(_mm256_srai_epi32(iy, 8), f.lastY);
-        wx8 = _mm256_sub_epi32(ix, _mm256_slli_epi32(bx, 8));
-        wy8 = _mm256_sub_epi32(iy, _mm256_slli_epi32(by, 8));
+    __m256i t00, t10, t01, t11;
+    const __m256i bx = _mm256_srai_epi32(ix, 8), by = _mm256_srai_epi32(iy, 8);
+    const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(bx, f.lastX), _mm256_cmpgt_epi32(by, f.lastY));
+    if (pairs && _mm256_testz_si256(edge, edge)) {
+        // No pixel's texels cross the last column or row: pairs side by side.
         const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, f.tw8), bx);
         // Each pixel's two texels of a row in one 64-bit load (gathers
         // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
@@ -332,21 +345,10 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
         t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
         t11 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(3, 1, 3, 1)));
     } else {
-        const __m256i one = _mm256_set1_epi32(1);
-        const __m256i tx = _mm256_srai_epi32(ix, 8), ty = _mm256_srai_epi32(iy, 8);
-        const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(tx, zero), f.maxX);
-        const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(tx, one), zero), f.maxX);
-        const __m256i ra = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(ty, zero), f.maxY), f.tw8);
-        const __m256i rb =
-            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ty, one), zero), f.maxY), f.tw8);
-        const auto* all = reinterpret_cast<const int*>(texels);
-        t00 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xa), 4);
-        t10 = _mm256_i32gather_epi32(all, _mm256_add_epi32(ra, xb), 4);
-        t01 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xa), 4);
-        t11 = _mm256_i32gather_epi32(all, _mm256_add_epi32(rb, xb), 4);
-        wx8 = _mm256_and_si256(ix, _mm256_set1_epi32(255));
-        wy8 = _mm256_and_si256(iy, _mm256_set1_epi32(255));
+        GatherTexels(f, ix, iy, &t00, &t10, &t01, &t11);
     }
+    const __m256i wx8 = _mm256_and_si256(ix, _mm256_set1_epi32(255));
+    const __m256i wy8 = _mm256_and_si256(iy, _mm256_set1_epi32(255));
     const __m256i wx = _mm256_or_si256(wx8, _mm256_slli_epi32(wx8, 16));
     const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
     const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
@@ -375,7 +377,7 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_
 }
 
 // The bilinear filter of a run, eight pixels a pass, its colours to out:
-// positions(j, &ix, &iy) gives the pass's texel positions, clamped as
+// positions(j, &ix, &iy) gives the pass's texel positions, wrapped as
 // FilterPass takes them. The pixel i's diffuse colour is c + i dc. One loop
 // for each kind of colour (with all in one its registers ran short). Every
 // pass stores eight colours, so that no branch waits on the run's length:
@@ -434,23 +436,35 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 // ExactLine's texel positions of a run's pixels, eight divisions a pass in
 // the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
-    __m256 stepX, stepY, stepW, lowX, lowY, mostX, mostY;
+    __m256 stepX, stepY, stepW, invX, invY;
+    __m256i sizeX, sizeY;
+    bool powers;  // both sides powers of two: a wrap is a mask
 
-    // Clamped to the texture's texel pairs where it has them (the filter's
-    // own clamp), else to -256..size * 256.
     BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const float* step, int tw, int th)
         : stepX(_mm256_set1_ps(step[0])), stepY(_mm256_set1_ps(step[1])), stepW(_mm256_set1_ps(step[2])),
-          lowX(_mm256_set1_ps(tw >= 2 && th >= 2 ? 0.0f : -256.0f)), lowY(lowX),
-          mostX(_mm256_set1_ps(static_cast<float>(tw >= 2 && th >= 2 ? tw - 1 : tw) * 256.0f)),
-          mostY(_mm256_set1_ps(static_cast<float>(tw >= 2 && th >= 2 ? th - 1 : th) * 256.0f))
+          invX(_mm256_set1_ps(1.0f / (static_cast<float>(tw) * 256.0f))),
+          invY(_mm256_set1_ps(1.0f / (static_cast<float>(th) * 256.0f))), sizeX(_mm256_set1_epi32(tw * 256)),
+          sizeY(_mm256_set1_epi32(th * 256)), powers((tw & (tw - 1)) == 0 && (th & (th - 1)) == 0)
     {
     }
-    // A quotient's position: -128 where W is 0, NaN to the low edge, clamped, floored.
-    BRAMWOLD_AVX2_EXACT static __m256i Texel(__m256 q, __m256 zeroW, __m256 low, __m256 most)
+    // A quotient's position: -128 where W is 0, NaN to the low bound, bounded, floored.
+    BRAMWOLD_AVX2_EXACT static __m256i Texel(__m256 q, __m256 zeroW)
     {
         q = _mm256_blendv_ps(q, _mm256_set1_ps(-128.0f), zeroW);
-        q = _mm256_min_ps(_mm256_max_ps(q, low), most);
+        q = _mm256_min_ps(_mm256_max_ps(q, _mm256_set1_ps(-kPositionBound)), _mm256_set1_ps(kPositionBound));
         return _mm256_cvttps_epi32(_mm256_floor_ps(q));
+    }
+    // A position wrapped into 0..size - 1 (size in 256ths of texels), exactly
+    // Wrap's: the float quotient errs by less than one, which the two
+    // corrections take back.
+    BRAMWOLD_AVX2_EXACT __m256i Wrapped(__m256i t, __m256 inv, __m256i size) const
+    {
+        if (powers)
+            return _mm256_and_si256(t, _mm256_sub_epi32(size, _mm256_set1_epi32(1)));
+        const __m256i k = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(t), inv)));
+        __m256i r = _mm256_sub_epi32(t, _mm256_mullo_epi32(k, size));
+        r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
+        return _mm256_sub_epi32(r, _mm256_andnot_si256(_mm256_cmpgt_epi32(size, r), size));
     }
     // Pixels i .. i + 7 from the anchor of the line whose values there are at.
     BRAMWOLD_AVX2_EXACT void At(const float* at, int i, __m256i* ix, __m256i* iy) const
@@ -463,8 +477,8 @@ struct ExactPositionsAvx2 {
         const __m256 y = _mm256_add_ps(_mm256_set1_ps(at[1]), _mm256_mul_ps(stepY, k));
         const __m256 w = _mm256_add_ps(_mm256_set1_ps(at[2]), _mm256_mul_ps(stepW, k));
         const __m256 zeroW = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_EQ_OQ);
-        *ix = Texel(_mm256_div_ps(x, w), zeroW, lowX, mostX);
-        *iy = Texel(_mm256_div_ps(y, w), zeroW, lowY, mostY);
+        *ix = Wrapped(Texel(_mm256_div_ps(x, w), zeroW), invX, sizeX);
+        *iy = Wrapped(Texel(_mm256_div_ps(y, w), zeroW), invY, sizeY);
     }
 };
 

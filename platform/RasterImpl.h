@@ -68,6 +68,18 @@ inline int Div255(int x)
 inline int Expand5(int v) { return (v << 3) | (v >> 2); }
 inline int Expand6(int v) { return (v << 2) | (v >> 4); }
 
+// A texel index (or a 24.8 position, size in 256ths) wrapped into 0..size - 1:
+// the device's default addressing repeats the texture.
+inline int64_t Wrap(int64_t t, int64_t size)
+{
+    const int64_t r = t % size;
+    return r < 0 ? r + size : r;
+}
+
+// Bilinear positions (24.8) are floored within this bound before they wrap:
+// whole floats, and a wrap in 32-bit lanes.
+constexpr float kPositionBound = 8388608.0f;  // 2^23
+
 // A blend factor as what it reads (0 and 255 read nothing) and whether it is
 // 255 less that, the same for every width of the blend.
 enum class Operand { kZero, kFull, kSource, kSourceAlpha, kDest };
@@ -305,7 +317,7 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2);
 // A bilinear row's texel positions in single precision, from its chunk's
 // anchor on: X = 256 u - 128 w, Y the same of v, and W = w at pixel
 // anchor + i are at[k] + step[k] i, and the 24.8 position is X / W (Y / W),
-// clamped to -256..size * 256 and floored. A division a pixel in eight float
+// bounded, floored and wrapped into the texture. A division a pixel in eight float
 // lanes costs less than stepping the position in fixed point between exact
 // ends a few pixels apart, or a division in doubles, and errs by a few parts
 // in ten million of the position: rarely a unit of the filter's weights.

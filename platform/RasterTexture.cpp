@@ -6,15 +6,14 @@
 namespace platform::raster {
 namespace {
 
-// A texel index along one side: truncation floors what the clamp leaves, and
-// NaN goes to 0.
+// A texel index along one side of a perspective span, wrapped; NaN goes to 0.
 inline int TexelIndex(double x, int size)
 {
-    if (!(x >= 0))
+    if (x >= 0 && x < size)
+        return static_cast<int>(x);
+    if (!(x == x))
         return 0;
-    if (x >= size - 1)
-        return size - 1;
-    return static_cast<int>(x);
+    return static_cast<int>(Wrap(static_cast<int64_t>(std::floor(std::clamp(x, -1.0e15, 1.0e15))), size));
 }
 
 #if defined(__SSE2__)
@@ -79,21 +78,24 @@ const uint32_t* Shader::Shade(int64_t anchor, int skip, int n, double cy)
             int64_t u = Fixed16(pu.At(ca, cy)) + du * skip, vv = Fixed16(pv.At(ca, cy)) + dv * skip;
             const int maxX = tw - 1, maxY = th - 1;
             const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
-            if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
+            const int64_t top = vv >> 16, bottom = (vv + dv * (n - 1)) >> 16;
+            // A run inside the texture reads it as it is; one that leaves it wraps each texel.
+            const bool inside = std::min(first, last) >= 0 && std::max(first, last) <= maxX &&
+                                std::min(top, bottom) >= 0 && std::max(top, bottom) <= maxY;
+            if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && inside) {
                 // A quad drawn at its texture's size reads a run of one
                 // texture row: each step moves exactly one texel on.
-                const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                span = texRow + first;
+                span = texels + top * tw + first;
+            } else if (inside) {
+                for (int i = 0; i < n; ++i, u += du, vv += dv)
+                    src[i] = texels[(vv >> 16) * tw + (u >> 16)];
             } else if (dv == 0) {
-                const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
+                const uint32_t* texRow = texels + Wrap(top, th) * tw;
                 for (int i = 0; i < n; ++i, u += du)
-                    src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
+                    src[i] = texRow[Wrap(u >> 16, tw)];
             } else {
-                for (int i = 0; i < n; ++i, u += du, vv += dv) {
-                    int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
-                    int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
-                    src[i] = texels[ty * tw + tx];
-                }
+                for (int i = 0; i < n; ++i, u += du, vv += dv)
+                    src[i] = texels[Wrap(vv >> 16, th) * tw + Wrap(u >> 16, tw)];
             }
         } else {
             double u = pu.At(ca, cy), vv = pv.At(ca, cy), ww = pw.At(ca, cy);
@@ -190,7 +192,7 @@ void Shader::LineAt(int64_t anchor, double cy, float* at) const
 // start at the anchor, the start of the pixels' chunk of the row, so that
 // a pixel's position is the same whichever of the chunk's pixels are
 // shaded with it. Pixels whose texel pairs lie inside the texture load
-// them in pairs, the others clamp each texel.
+// them in pairs, the others wrap each texel.
 void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
 {
     ExactLine line;
@@ -210,11 +212,9 @@ void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
         return;
     }
     // Four pixels a pass, with the vector kernels' operations in their order.
-    const __m128 mostX = _mm_set1_ps(static_cast<float>(tw) * 256.0f),
-                 mostY = _mm_set1_ps(static_cast<float>(th) * 256.0f);
-    const auto texel = [](__m128 q, __m128 zeroW, __m128 most) {
+    const auto texel = [](__m128 q, __m128 zeroW) {
         q = _mm_or_ps(_mm_and_ps(zeroW, _mm_set1_ps(-128.0f)), _mm_andnot_ps(zeroW, q));
-        q = _mm_min_ps(_mm_max_ps(q, _mm_set1_ps(-256.0f)), most);
+        q = _mm_min_ps(_mm_max_ps(q, _mm_set1_ps(-kPositionBound)), _mm_set1_ps(kPositionBound));
         // Truncation, one less where it went up (below zero): the floor.
         const __m128i t = _mm_cvttps_epi32(q);
         return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
@@ -227,23 +227,25 @@ void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
         const __m128 w = _mm_add_ps(_mm_set1_ps(line.at[2]), _mm_mul_ps(_mm_set1_ps(line.step[2]), at));
         const __m128 zeroW = _mm_cmpeq_ps(w, _mm_setzero_ps());
         // kChunk is a multiple of four: the last pass stays in the buffers.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelX + i), texel(_mm_div_ps(x, w), zeroW, mostX));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelY + i), texel(_mm_div_ps(y, w), zeroW, mostY));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelX + i), texel(_mm_div_ps(x, w), zeroW));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texelY + i), texel(_mm_div_ps(y, w), zeroW));
     }
     const auto xIn = static_cast<uint32_t>(tw - 1) * 256, yIn = static_cast<uint32_t>(th - 1) * 256;
-    // The pixel's left and right texels of its two rows, each in 64 bits.
+    // The pixel's left and right texels of its two rows, each in 64 bits; the
+    // texel after the last of a side is the first.
     auto texelPairs = [&](int i, __m128i* top, __m128i* bottom) {
-        const int ix = texelX[i], iy = texelY[i];
+        const int ix = static_cast<int>(Wrap(texelX[i], int64_t{tw} * 256));
+        const int iy = static_cast<int>(Wrap(texelY[i], int64_t{th} * 256));
         if (static_cast<uint32_t>(ix) < xIn && static_cast<uint32_t>(iy) < yIn) {
             const uint32_t* p = texels + (iy >> 8) * tw + (ix >> 8);
             *top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             *bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tw));
             return;
         }
-        const int tx = ix >> 8, ty = iy >> 8;
-        const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
-        const uint32_t* ra = texels + std::clamp(ty, 0, th - 1) * tw;
-        const uint32_t* rb = texels + std::clamp(ty + 1, 0, th - 1) * tw;
+        const int xa = ix >> 8, xb = xa + 1 == tw ? 0 : xa + 1;
+        const int ty = iy >> 8;
+        const uint32_t* ra = texels + ty * tw;
+        const uint32_t* rb = texels + (ty + 1 == th ? 0 : ty + 1) * tw;
         const auto load = [](const uint32_t* r, int a, int b) {
             return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[a])),
                                       _mm_cvtsi32_si128(static_cast<int>(r[b])));
@@ -290,13 +292,13 @@ void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
             c[k] = Fixed16(pc[k + 1].At(ca, cy)) + dc[k] * skip;
         }
     }
-    const float mostX = static_cast<float>(tw) * 256.0f, mostY = static_cast<float>(th) * 256.0f;
     // The vector code's operations one pixel at a time: -128 where w is
-    // 0, NaN to the low edge, clamped, floored.
-    const auto texel = [](float q, bool zeroW, float most) {
+    // 0, NaN to the low edge, bounded, floored, wrapped.
+    const auto texel = [](float q, bool zeroW, int size) {
         q = zeroW ? -128.0f : q;
-        q = q > -256.0f ? q : -256.0f;
-        return static_cast<int>(std::floor(q < most ? q : most));
+        q = q > -kPositionBound ? q : -kPositionBound;
+        return static_cast<int>(Wrap(static_cast<int64_t>(std::floor(q < kPositionBound ? q : kPositionBound)),
+                                     int64_t{size} * 256));
     };
     constexpr uint32_t kMask = 0x00FF00FFu;
     auto lerp = [](uint32_t a, uint32_t b, uint32_t w) { return ((a * (256 - w) + b * w) >> 8) & kMask; };
@@ -304,11 +306,10 @@ void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
         const auto at = static_cast<float>(skip + i);
         const float x = line.at[0] + line.step[0] * at, y = line.at[1] + line.step[1] * at,
                     w = line.at[2] + line.step[2] * at;
-        const int ix = texel(x / w, w == 0.0f, mostX), iy = texel(y / w, w == 0.0f, mostY);
-        const int tx = ix >> 8, ty = iy >> 8;
+        const int ix = texel(x / w, w == 0.0f, tw), iy = texel(y / w, w == 0.0f, th);
         const auto uwx = static_cast<uint32_t>(ix & 255), uwy = static_cast<uint32_t>(iy & 255);
-        const int xa = std::clamp(tx, 0, tw - 1), xb = std::clamp(tx + 1, 0, tw - 1);
-        const int ya = std::clamp(ty, 0, th - 1), yb = std::clamp(ty + 1, 0, th - 1);
+        const int xa = ix >> 8, xb = xa + 1 == tw ? 0 : xa + 1;
+        const int ya = iy >> 8, yb = ya + 1 == th ? 0 : ya + 1;
         const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
         const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
         const uint32_t rb = lerp(lerp(t00 & kMask, t10 & kMask, uwx), lerp(t01 & kMask, t11 & kMask, uwx), uwy);

@@ -322,25 +322,27 @@ Plane MakePlane(const Vertex* v, double a0, double a1, double a2)
 
 double Channel(uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); }
 
+// An index wrapped into 0..size - 1: the texture repeats (the device's
+// default addressing).
+inline int64_t Wrap(int64_t i, int64_t size)
+{
+    const int64_t r = i % size;
+    return r < 0 ? r + size : r;
+}
+
 // The four texels around a point in texel units (texel centres at i + 0.5),
-// weighted by its distances to them in 1/256ths; edges clamp. Two channels
-// blend at once in the 16-bit halves of a word.
+// weighted by its distances to them in 1/256ths; the texture repeats past
+// its edges. Two channels blend at once in the 16-bit halves of a word.
 inline uint32_t Bilinear(const uint32_t* texels, int tw, int th, double u, double v)
 {
     double xs = u * 256.0 - 128.0, ys = v * 256.0 - 128.0;
-    if (!(xs > -256.0))
-        xs = -256.0;
-    if (xs > tw * 256.0)
-        xs = tw * 256.0;
-    if (!(ys > -256.0))
-        ys = -256.0;
-    if (ys > th * 256.0)
-        ys = th * 256.0;
-    const int ix = static_cast<int>(xs + 512.0) - 512, iy = static_cast<int>(ys + 512.0) - 512;
-    const int x0 = ix >> 8, y0 = iy >> 8;
+    xs = xs == xs ? std::clamp(xs, -8388608.0, 8388608.0) : -8388608.0;
+    ys = ys == ys ? std::clamp(ys, -8388608.0, 8388608.0) : -8388608.0;
+    const int64_t ix = Wrap(static_cast<int64_t>(std::floor(xs)), int64_t{tw} * 256);
+    const int64_t iy = Wrap(static_cast<int64_t>(std::floor(ys)), int64_t{th} * 256);
+    const int xa = static_cast<int>(ix >> 8), xb = static_cast<int>(Wrap(xa + 1, tw));
+    const int ya = static_cast<int>(iy >> 8), yb = static_cast<int>(Wrap(ya + 1, th));
     const uint32_t wx = static_cast<uint32_t>(ix & 255), wy = static_cast<uint32_t>(iy & 255);
-    const int xa = std::clamp(x0, 0, tw - 1), xb = std::clamp(x0 + 1, 0, tw - 1);
-    const int ya = std::clamp(y0, 0, th - 1), yb = std::clamp(y0 + 1, 0, th - 1);
     const uint32_t t00 = texels[ya * tw + xa], t10 = texels[ya * tw + xb];
     const uint32_t t01 = texels[yb * tw + xa], t11 = texels[yb * tw + xb];
     constexpr uint32_t kMask = 0x00FF00FFu;
@@ -351,15 +353,12 @@ inline uint32_t Bilinear(const uint32_t* texels, int tw, int th, double u, doubl
     return rb | (ag << 8);
 }
 
-// A texel index along one side: truncation floors what the clamp leaves, and
-// NaN goes to 0.
+// A texel index along one side, floored and wrapped; NaN goes to 0.
 inline int TexelIndex(double x, int size)
 {
-    if (!(x >= 0))
+    if (!(x == x))
         return 0;
-    if (x >= size - 1)
-        return size - 1;
-    return static_cast<int>(x);
+    return static_cast<int>(Wrap(static_cast<int64_t>(std::floor(std::clamp(x, -1.0e15, 1.0e15))), size));
 }
 
 }  // namespace
@@ -457,24 +456,8 @@ struct Shader {
                     // 16.16 fixed-point steps along the span.
                     int64_t u = Fixed16(pu.At(cx, cy)), du = Fixed16(pu.dx);
                     int64_t vv = Fixed16(pv.At(cx, cy)), dv = Fixed16(pv.dx);
-                    const int maxX = tw - 1, maxY = th - 1;
-                    const int64_t first = u >> 16, last = (u + du * (n - 1)) >> 16;
-                    if (dv == 0 && du > 0 && du <= 65536 && last - first == n - 1 && first >= 0 && last <= maxX) {
-                        // A quad drawn at its texture's size reads a run of one
-                        // texture row: each step moves exactly one texel on.
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        span = texRow + first;
-                    } else if (dv == 0) {
-                        const uint32_t* texRow = texels + std::clamp(static_cast<int>(vv >> 16), 0, maxY) * tw;
-                        for (int i = 0; i < n; ++i, u += du)
-                            src[i] = texRow[std::clamp(static_cast<int>(u >> 16), 0, maxX)];
-                    } else {
-                        for (int i = 0; i < n; ++i, u += du, vv += dv) {
-                            int tx = std::clamp(static_cast<int>(u >> 16), 0, maxX);
-                            int ty = std::clamp(static_cast<int>(vv >> 16), 0, maxY);
-                            src[i] = texels[ty * tw + tx];
-                        }
-                    }
+                    for (int i = 0; i < n; ++i, u += du, vv += dv)
+                        src[i] = texels[Wrap(vv >> 16, th) * tw + Wrap(u >> 16, tw)];
                 } else {
                     double u = pu.At(cx, cy), vv = pv.At(cx, cy), ww = pw.At(cx, cy);
                     for (int i = 0; i < n; ++i, u += pu.dx, vv += pv.dx, ww += pw.dx) {

@@ -494,7 +494,7 @@ TEST(RasterTiles, EveryVectorLevelDrawsTheSamePicture)
 
 // The shading kernels of every vector level against the SSE2 code, to the
 // bit, where the frames miss their paths: rows of every length from 1 to 41,
-// texel positions past every edge of the texture (clamped), affine spans,
+// texel positions past every edge of the texture (wrapped), affine spans,
 // mild and steep perspective, plain, flat-lit and gouraud, each
 // magnified and minified, and coordinates that are not numbers, on textures
 // down to too small for texel pairs.
