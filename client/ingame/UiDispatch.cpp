@@ -204,8 +204,12 @@ bool CGameUI::RunPlayerCommand(int command)
             SetWindowState(kWndMainOption, IsWindowOpen(kWndMainOption) ? kWndClosing : kWndOpening);
         return true;
     case 192:
-        if (!IsDead())
-            OpenBookOn(kWndBookState1, false);
+        if (IsDead())
+            return true;
+        // Of the commands that open the book only the button's has an opening sound.
+        if (!IsWindowOpen(kWndBookFrame))
+            Sound("Main-open.wav");
+        OpenBookOn(kWndBookState1, false);
         return true;
     case 238:
         m_Root.CloseAll();
@@ -759,7 +763,6 @@ void CGameUI::OpenBookOn(int page, bool groupPage)
             SetWindowState(current, kWndClosing);
         return;
     }
-    Sound("Main-open.wav");
     OpenWindow(kWndBookFrame);
     OpenWindow(page);
     if (groupPage)
