@@ -69,6 +69,8 @@ public:
     void FreeFrames() override;
     // The ".e2f" frames live in their own array; the base array stays empty.
     CE2fFrame* GetFrame(int index) const;
+    // The number of the set's frames, what an effect plays through.
+    int GetFrameCount() const { return m_nCount; }
 
 protected:
     std::vector<std::unique_ptr<CSpriteFrame>> m_apE2fFrames;

@@ -16,7 +16,7 @@ QuakePoint g_aQuakeGrid[40];
 namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
-int FrameCountOf(const CE2fSprite* set) { return set ? set->GetCount() : 0; }
+int FrameCountOf(const CE2fSprite* set) { return set ? set->GetFrameCount() : 0; }
 
 void PlaySound(const char* name) { g_SoundManager.PlaySoundAt(name, 0, 0); }
 
