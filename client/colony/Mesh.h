@@ -30,8 +30,9 @@ public:
     // Reads a ".val" image from the reader's position. A mesh the file does not
     // describe soundly (counts negative or beyond the file, more variants times
     // parts than bytes after the counts, an index count not a multiple of 3, an
-    // index at or past the vertex count, a texture index other than -1 or past
-    // the handle list) is refused: it keeps no parts and IsValid is false.
+    // index at or past the vertex count) is refused: it keeps no parts and
+    // IsValid is false. A part whose texture index is below -1 or past the
+    // handle list is kept and drawn untextured, in its material colour.
     CMesh(CDisplay* display, CMemReader& reader, const int* textureHandles, int handleCount);
     ~CMesh();
     CMesh(const CMesh&) = delete;

@@ -18,8 +18,9 @@ constexpr int kSoundCacheSize = 16;
 constexpr int kSoundNameSize = 32;
 
 // Where a WAV image keeps its format and samples. Every size is bounded by the
-// image: null when the image is not RIFF/WAVE PCM with a whole "fmt " of at
-// least 16 bytes and a "data" chunk.
+// image: the parse fails unless the image is RIFF/WAVE PCM with a whole "fmt "
+// of at least 14 bytes (one of 14 or 15 has no sample size; the block alignment
+// gives it) and a "data" chunk with samples (as many as the image holds).
 struct WaveData {
     WAVEFORMATEX format = {};
     const BYTE* samples = nullptr;
