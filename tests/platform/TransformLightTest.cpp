@@ -278,9 +278,11 @@ TEST(TextureFilter, BilinearBlendsNeighbouringTexelsWherePointPicksOne)
     for (uint16_t c : l.color)
         mid += c != 0 && c != 0xFFFF;
     EXPECT_GT(mid, 64 * 64 / 2);
-    // At a texel's centre both give the texel; at the middle, half of each.
-    EXPECT_EQ(l.At(15, 15), 0);
-    EXPECT_EQ(l.At(48, 15), 0xFFFF);
+    // Next to a texel's centre (between pixels 15 and 16) the texel but for
+    // 1/64 of its neighbours, those past the edge wrapped round (6 and 247
+    // in 8 bits); at the middle, half of each.
+    EXPECT_EQ(l.At(15, 15), platform::raster::Pack565(6, 6, 6));
+    EXPECT_EQ(l.At(48, 15), platform::raster::Pack565(247, 247, 247));
     int r, g, b;
     platform::raster::Unpack565(l.At(32, 16), &r, &g, &b);
     EXPECT_NEAR(r, 128, 12);
