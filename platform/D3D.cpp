@@ -509,6 +509,7 @@ private:
         state.cull = static_cast<int>(m_states[D3DRENDERSTATE_CULLMODE]);
         state.magLinear = m_stageStates[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
         state.minLinear = m_stageStates[D3DTSS_MINFILTER] == D3DTFG_LINEAR;
+        state.dither = m_states[D3DRENDERSTATE_DITHERENABLE] != 0;
         raster::Texture texture;
         raster::Texture* tex = nullptr;
         if (Surface* s = TextureSurface(m_pTexture)) {

@@ -19,7 +19,7 @@ int BlendChannel(int srcBlend, int destBlend, int cs, int as, int cd)
     s.blend = true;
     s.srcBlend = srcBlend;
     s.destBlend = destBlend;
-    PickBlend(s)(&dst, &src, &keep, 1);
+    PickBlend(s)(&dst, &src, &keep, 1, nullptr);
     int r, g, b;
     Unpack565(dst, &r, &g, &b);
     return r;
@@ -139,16 +139,16 @@ inline void MarkCuts(const uint16_t* ids, int n, uint64_t* cuts)
 }
 
 // A shaded run's colours onto the target, as CopySpan without a mask (room:
-// the row's pixels from dst on).
-inline void CopyRun(uint16_t* dst, const uint32_t* src, int n, int room)
+// the row's pixels from dst on), dithered by the words from dither on.
+inline void CopyRun(uint16_t* dst, const uint32_t* src, int n, int room, const uint32_t* dither)
 {
 #if defined(__SSE2__)
     if (g_kernels.copy) {
-        g_kernels.copy(dst, src, n, room);
+        g_kernels.copy(dst, src, n, room, dither);
         return;
     }
 #endif
-    CopySpan(dst, src, nullptr, n);
+    CopySpan(dst, src, nullptr, n, dither);
 }
 
 // A waiting triangle: its shader, and its pixels row by row from rowLo.
@@ -391,13 +391,14 @@ void VisibilityBuffer::Resolve(int left, int right, int rowLo, int rowHi)
                     job.skip = skip;
                     job.n = n;
                     job.target = dst + p;
+                    job.dither = sh.s.dither ? DitherAt(p, r.row) : nullptr;
                     job.c = _mm_setzero_si128();
                     if (!sh.flatColor)
                         sh.DiffuseLanes(anchor, skip, cy, &job.c, &dC);
 #endif
                 } else {
                     if (const uint32_t* span = sh.Shade(anchor, skip, n, cy))
-                        CopyRun(dst + p, span, n, room);
+                        CopyRun(dst + p, span, n, room, sh.s.dither ? DitherAt(p, r.row) : nullptr);
                 }
                 p += n;
             }

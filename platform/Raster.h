@@ -49,6 +49,9 @@ struct State {
     // come out larger than its pixels (mag) or smaller (min).
     bool magLinear = false;
     bool minLinear = false;
+    // 8-bit colour down to 5-6-5 through an ordered 4 x 4 pattern chosen by
+    // the pixel's screen position (the device's dither), else cut.
+    bool dither = false;
 };
 
 // One triangle. Pixel centres lie at (i + 0.5, j + 0.5) and the top-left rule

@@ -39,7 +39,8 @@ __attribute__((target("avx2"))) inline __m256i Channel16x16(__m256i lo, __m256i 
 }
 
 template <int SRC, int DST>
-__attribute__((target("avx2"))) void BlendSpanAvx2(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
+__attribute__((target("avx2"))) void BlendSpanAvx2(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n,
+                                                   const uint32_t* dither)
 {
     int i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -53,9 +54,18 @@ __attribute__((target("avx2"))) void BlendSpanAvx2(uint16_t* dst, const uint32_t
         const __m256i gd = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
         const __m256i bd = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
         const __m256i as = Channel16x16(lo, hi, 24);
-        const __m256i r = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 16), as, rd);
-        const __m256i g = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 8), as, gd);
-        const __m256i b = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 0), as, bd);
+        __m256i r = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 16), as, rd);
+        __m256i g = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 8), as, gd);
+        __m256i b = Blend1V16<SRC, DST>(Channel16x16(lo, hi, 0), as, bd);
+        if (dither) {
+            // The words' channels added, at most 255, as BlendSpan does.
+            const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither + i));
+            const __m256i wh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither + i + 8));
+            const __m256i rb = Channel16x16(wl, wh, 0), full = _mm256_set1_epi16(255);
+            r = _mm256_min_epi16(_mm256_add_epi16(r, rb), full);
+            g = _mm256_min_epi16(_mm256_add_epi16(g, Channel16x16(wl, wh, 8)), full);
+            b = _mm256_min_epi16(_mm256_add_epi16(b, rb), full);
+        }
         __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
                                                       _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
                                       _mm256_srli_epi16(b, 3));
@@ -65,7 +75,7 @@ __attribute__((target("avx2"))) void BlendSpanAvx2(uint16_t* dst, const uint32_t
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    BlendSpan<SRC, DST>(dst + i, src + i, keep ? keep + i : nullptr, n - i);
+    BlendSpan<SRC, DST>(dst + i, src + i, keep ? keep + i : nullptr, n - i, dither ? dither + i : nullptr);
 }
 struct Avx2Blends {
     template <int SRC, int DST>
@@ -176,6 +186,12 @@ BRAMWOLD_AVX2_EXACT inline __m128i Pack8(__m256i c)
     const __m256i b = _mm256_and_si256(_mm256_srli_epi32(c, 3), _mm256_set1_epi32(0x001F));
     const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
     return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// Eight colours raised by their dither words from dither + at (none: as they are).
+BRAMWOLD_AVX2_EXACT inline __m256i DitherWords(__m256i c, const uint32_t* dither, int at)
+{
+    return dither ? _mm256_adds_epu8(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither + at))) : c;
 }
 
 // The first m (below eight) of a pass's packed colours, and nothing past them.
@@ -361,16 +377,22 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
 
 // A pass's colours packed onto target, the first m (of eight) only: the
 // others keep theirs (the row has room for the whole pass, and it is this
-// thread's).
+// thread's). With dither, the pass's dither words are added first.
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_t* target, __m256i rbv, __m256i agv,
-                                                                         int m)
+                                                                         int m, const uint32_t* dither)
 {
-    // Pack8 of the colours from their two halves.
-    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
-    const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
-    const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
-    const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    __m128i pixels;
+    if (dither) {
+        const __m256i c = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
+        pixels = Pack8(DitherWords(c, dither, 0));
+    } else {
+        // Pack8 of the colours from their two halves.
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
+        const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
+        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
+        const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+        pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    }
     const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     auto* d = reinterpret_cast<__m128i*>(target);
     _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
@@ -536,7 +558,7 @@ BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const f
             GouraudPass(C, dC8, &dRB, &dAG);
         __m256i rbv, agv;
         FilterPass<modulate, pairs>(f, ix, iy, dRB, dAG, &rbv, &agv);
-        StorePass(job.target + j, rbv, agv, job.n - j);
+        StorePass(job.target + j, rbv, agv, job.n - j, job.dither ? job.dither + j : nullptr);
         ix = nextX;
         iy = nextY;
         // Past the last run the positions are the last run's, never read.
@@ -576,16 +598,18 @@ BRAMWOLD_AVX2_EXACT void ExactJobsAvx2(const ExactJob* jobs, int count, const fl
 
 // CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
 // from dst on), the last pass stores eight with those past the run
-// unchanged, instead of branching on the run's length.
-BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room)
+// unchanged, instead of branching on the run's length. With dither, each
+// pixel's dither word is added before the cut.
+BRAMWOLD_AVX2_EXACT void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room, const uint32_t* dither)
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         Pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
+                         Pack8(DitherWords(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), dither, i)));
     if (i < n) {
         const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m128i pixels = Pack8(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in));
+        const __m128i pixels =
+            Pack8(DitherWords(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), in), dither, i));
         if (room - i >= 8) {
             auto* d = reinterpret_cast<__m128i*>(dst + i);
             const __m128i keep = _mm_packs_epi32(_mm256_castsi256_si128(in), _mm256_extracti128_si256(in, 1));

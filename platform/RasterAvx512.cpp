@@ -26,9 +26,21 @@ BRAMWOLD_AVX512_EXACT inline __m256i Pack16(__m512i c)
 }
 
 // CopySpan without a mask, sixteen pixels a pass, the last part masked.
-BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int /*room*/)
+// With dither, each pixel's dither word is added before the cut.
+BRAMWOLD_AVX512_EXACT void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int /*room*/, const uint32_t* dither)
 {
     int i = 0;
+    if (dither) {
+        for (; i + 16 <= n; i += 16)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                Pack16(_mm512_adds_epu8(_mm512_loadu_si512(src + i), _mm512_loadu_si512(dither + i))));
+        if (i < n) {
+            const auto in = static_cast<__mmask16>((1u << (n - i)) - 1);
+            const __m512i c = _mm512_adds_epu8(_mm512_maskz_loadu_epi32(in, src + i), _mm512_loadu_si512(dither + i));
+            _mm256_mask_storeu_epi16(dst + i, in, Pack16(c));
+        }
+        return;
+    }
     for (; i + 16 <= n; i += 16)  // masked loads and stores cost more than plain ones
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Pack16(_mm512_loadu_si512(src + i)));
     if (i < n) {

@@ -21,7 +21,9 @@
 
 namespace platform::raster {
 
-using BlendFn = void (*)(uint16_t*, const uint32_t*, const uint8_t*, int);
+// A span's blend: n source pixels onto dst where keep is set (no mask: all),
+// dithered by the words from dither on (null: cut).
+using BlendFn = void (*)(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n, const uint32_t* dither);
 using BlendTable = std::array<std::array<BlendFn, 10>, 10>;
 
 namespace {
@@ -34,6 +36,8 @@ constexpr int kChunk = 256;
 // The triangles a band's deferred shading holds at once: ids are 16 bits.
 constexpr size_t kMaxWaiting = 65535;
 static_assert(kChunk % 8 == 0, "the vector kernels' passes end at a chunk's end");
+// A row of the dither pattern holds a chunk from any phase, and a last pass of sixteen.
+constexpr int kDitherRow = kChunk + 32;
 // x in 16.16 fixed point, rounded; without a libm call in the row loops.
 inline int64_t Fixed16(double x)
 {
@@ -130,13 +134,13 @@ inline int Blend1(int cs, int as, int cd)
 }
 
 template <int SRC, int DST>
-inline uint16_t BlendPixel(uint32_t s, uint16_t d)
+inline uint16_t BlendPixel(uint32_t s, uint16_t d, uint32_t w)
 {
     int as = static_cast<int>(s >> 24), rs = (s >> 16) & 0xFF, gs = (s >> 8) & 0xFF, bs = s & 0xFF;
     int rd = Expand5(d >> 11), gd = Expand6((d >> 5) & 0x3F), bd = Expand5(d & 0x1F);
-    int r = Blend1<SRC, DST>(rs, as, rd);
-    int g = Blend1<SRC, DST>(gs, as, gd);
-    int b = Blend1<SRC, DST>(bs, as, bd);
+    int r = std::min(255, Blend1<SRC, DST>(rs, as, rd) + static_cast<int>((w >> 16) & 0xFF));
+    int g = std::min(255, Blend1<SRC, DST>(gs, as, gd) + static_cast<int>((w >> 8) & 0xFF));
+    int b = std::min(255, Blend1<SRC, DST>(bs, as, bd) + static_cast<int>(w & 0xFF));
     return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
@@ -181,10 +185,18 @@ inline __m128i KeepMasked(__m128i out, __m128i old, const uint8_t* keep)
 }
 #endif
 
+#if defined(__SSE2__)
+// A dither word's channels added to blended channels in 16-bit lanes, at most 255.
+inline __m128i Dither16(__m128i c, __m128i d)
+{
+    return _mm_min_epi16(_mm_add_epi16(c, d), _mm_set1_epi16(255));
+}
+#endif
+
 // Blends n source pixels (0xAARRGGBB) over the destination where keep[i] is
-// set (everywhere without a mask).
+// set (everywhere without a mask), dithered by the words from dither on.
 template <int SRC, int DST>
-void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
+void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n, const uint32_t* dither)
 {
     int i = 0;
 #if defined(__SSE2__)
@@ -202,6 +214,14 @@ void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
         __m128i r = Blend1V<SRC, DST>(Channel16(lo, hi, 16), as, rd);
         __m128i g = Blend1V<SRC, DST>(Channel16(lo, hi, 8), as, gd);
         __m128i b = Blend1V<SRC, DST>(Channel16(lo, hi, 0), as, bd);
+        if (dither) {
+            const __m128i wl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither + i));
+            const __m128i wh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither + i + 4));
+            const __m128i rb = Channel16(wl, wh, 0);
+            r = Dither16(r, rb);
+            g = Dither16(g, Channel16(wl, wh, 8));
+            b = Dither16(b, rb);
+        }
         __m128i out = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
                                                 _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
                                    _mm_srli_epi16(b, 3));
@@ -212,8 +232,17 @@ void BlendSpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
     for (; i < n; ++i) {
         if (keep && !keep[i])
             continue;
-        dst[i] = BlendPixel<SRC, DST>(src[i], dst[i]);
+        dst[i] = BlendPixel<SRC, DST>(src[i], dst[i], dither ? dither[i] : 0);
     }
+}
+
+// A colour raised by a dither word, each channel at most 255 (alpha as it is).
+inline uint32_t Dithered(uint32_t s, uint32_t w)
+{
+    const uint32_t r = std::min<uint32_t>(255, ((s >> 16) & 0xFF) + ((w >> 16) & 0xFF));
+    const uint32_t g = std::min<uint32_t>(255, ((s >> 8) & 0xFF) + ((w >> 8) & 0xFF));
+    const uint32_t b = std::min<uint32_t>(255, (s & 0xFF) + (w & 0xFF));
+    return (s & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
 inline uint16_t Pack(uint32_t s)
@@ -293,7 +322,16 @@ extern const BlendTable kBlendTableAvx2;
 BlendFn PickBlend(const State& s, const BlendTable& table = kBlendTable);
 // Packs n source pixels (0xAARRGGBB) onto the destination where keep[i] is
 // set (everywhere without a mask).
-void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n);
+void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n, const uint32_t* dither);
+
+// The ordered dither's words, row y & 3 from column x & 3 on: what each
+// channel gains before it is cut to 5-6-5 (0..7 for red and blue, 0..3 for
+// green), from a 4 x 4 pattern of thresholds 0..15.
+struct DitherTable {
+    uint32_t rows[4][kDitherRow];
+};
+extern const DitherTable kDither;
+inline const uint32_t* DitherAt(int64_t x, int64_t y) { return &kDither.rows[y & 3][x & 3]; }
 
 // Texel channels times one flat diffuse colour, per channel.
 struct ModulateTable {
@@ -335,6 +373,7 @@ struct ExactJob {
     float at[3];
     int skip, n;
     uint16_t* target;
+    const uint32_t* dither;  // the dither words of target's pixels, or null
     __m128i c;
 };
 #endif
@@ -357,7 +396,7 @@ using ExactRunFn = void (*)(const ExactLine&, int, int, const uint32_t*, int, in
                             __m128i, uint32_t*);
 using ExactJobsFn = void (*)(const ExactJob*, int, const float*, const uint32_t*, int, int, bool, bool, __m128i,
                              __m128i);
-using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int);
+using CopyFn = void (*)(uint16_t*, const uint32_t*, int, int, const uint32_t*);
 
 struct Kernels {
     // These three null for SSE2; AVX2 and AVX-512 filter whole spans with
@@ -382,8 +421,8 @@ void ExactRunAvx2(const ExactLine& line, int skip, int n, const uint32_t* texels
                   bool gouraud, __m128i c, __m128i dc, __m128i flat, uint32_t* out);
 void ExactJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels, int tw, int th,
                    bool modulate, bool gouraud, __m128i dc, __m128i flat);
-void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room);
-void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int room);
+void CopyAvx2(uint16_t* dst, const uint32_t* src, int n, int room, const uint32_t* dither);
+void CopyAvx512(uint16_t* dst, const uint32_t* src, int n, int room, const uint32_t* dither);
 // Where a row's runs of one id start (MarkCuts in Raster.cpp), with AVX2.
 void MarkCutsAvx2(const uint16_t* ids, int n, uint64_t* cuts);
 #endif

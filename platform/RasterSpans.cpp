@@ -42,15 +42,36 @@ inline int FirstKept(const uint8_t* keep, int n)
     return i;
 }
 
+constexpr DitherTable MakeDither()
+{
+    // Thresholds in the order that spreads each level of a 4 x 4 block evenly.
+    constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    DitherTable t{};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < kDitherRow; ++x) {
+            const auto d = static_cast<uint32_t>(kBayer[y][x & 3]);
+            t.rows[y][x] = ((d >> 1) << 16) | ((d >> 2) << 8) | (d >> 1);
+        }
+    return t;
+}
+
 }  // namespace
 
-void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
+// Over the sixteen pixels of a block a channel gains each of 0..7 (red and
+// blue) or 0..3 (green) as often, so a flat colour's cut pixels average to it.
+const DitherTable kDither = MakeDither();
+
+void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n, const uint32_t* dither)
 {
     int i = 0;
 #if defined(__SSE2__)
     for (; i + 8 <= n; i += 8) {
         __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        if (dither) {
+            lo = _mm_adds_epu8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither + i)));
+            hi = _mm_adds_epu8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither + i + 4)));
+        }
         // Top five, six and five bits of red, green and blue in place, as Pack.
         auto pack4 = [](__m128i c) {
             __m128i r = _mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800));
@@ -67,7 +88,7 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n)
 #endif
     for (; i < n; ++i)
         if (!keep || keep[i])
-            dst[i] = Pack(src[i]);
+            dst[i] = Pack(dither ? Dithered(src[i], dither[i]) : src[i]);
 }
 
 BlendFn PickBlend(const State& s, const BlendTable& table)
@@ -229,7 +250,7 @@ long Shader::Row(int64_t row, int64_t lo, int64_t hi, uint16_t* idRow)
             }
         }
         if (span)
-            blend(dstRow + x, span, masked ? k : nullptr, m);
+            blend(dstRow + x, span, masked ? k : nullptr, m, s.dither ? DitherAt(x, row) : nullptr);
     }
     return written;
 }
