@@ -83,6 +83,16 @@ void ItemHandedOver(CObjLayer& layer, CCharObj* me)
     ClearMove(layer);
     objmsg::PushUiCommand(kUiRefresh);
 }
+
+// An answered money move ends; the cursor lets the money go when it still holds it.
+void EndMoneyMove(CObjLayer& layer)
+{
+    if (CursorHoldsPendingMoney()) {
+        g_CursorItem.Reset();
+        g_bMoneyOnCursor = 0;
+    }
+    ClearMove(layer);
+}
 }  // namespace
 
 // ---- Requests ----------------------------------------------------------------------------------------
@@ -436,19 +446,21 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         return;
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        if (!IsPending(17, 1)) {
-            TRACE("money hand-over answer without a hand-over out\n");
-            return;
-        }
-        static const CLangText given(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
-        objmsg::ShowLang(given, {TextArg(g_PendingMove.GetCount())});
+        // The server's word on the own money holds whatever waits meanwhile; only the
+        // hand-over's own move is ended by it, so a later item move is not lost.
+        const bool ownMove = IsPending(17, 1);
+        // Another move in its place no longer knows the amount: the purse tells it.
+        const int64_t given =
+            ownMove ? g_PendingMove.GetCount() : std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
+        static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
+        objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
         objmsg::RefreshWindows();
-        if (CursorHoldsPendingMoney())
-            g_CursorItem.Reset();
-        g_bMoneyOnCursor = 0;
-        ClearMove(*this);
-        ClearPending();
+        if (ownMove) {
+            g_bMoneyOnCursor = 0;
+            EndMoneyMove(*this);
+            ClearPending();
+        }
         objmsg::PlaySound("money.wav");
         return;
     }
@@ -478,16 +490,15 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
         SetGroundItem(x, y, r.I16(2), amount);
     else
         objmsg::TraceCell("dropped money cell", x, y);
-    if (!objmsg::IsOwnId(r.I16(0)) || !IsPending(17, 2))
+    if (!objmsg::IsOwnId(r.I16(0)))
         return;
     if (CCharRecord* rec = OwnRecord(m_pMyChar))
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
-    if (CursorHoldsPendingMoney()) {
-        g_CursorItem.Reset();
-        g_bMoneyOnCursor = 0;
+    // The answer names its amount: a drop of another amount, or another move, still waits.
+    if (IsPending(17, 2) && g_PendingMove.GetCount() == amount) {
+        EndMoneyMove(*this);
+        ClearPending();
     }
-    ClearMove(*this);
-    ClearPending();
 }
 
 void CObjLayer::OnMoneyPickedUp(const BYTE* body)

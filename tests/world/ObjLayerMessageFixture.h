@@ -122,8 +122,10 @@ inline void ReplaceWorldArchive(CObjLayer& layer, const testarchive::Members& me
 }
 
 // Rewrites the test world's archive with these item definitions beside its figures
-// (and an esper, definition 2) and loads them all again into the layer.
-inline void InstallWorldWithItems(CObjLayer& layer, const std::vector<objdefs::Item>& items)
+// (and an esper, definition 2), and any further members, and loads them all again
+// into the layer.
+inline void InstallWorldWithItems(CObjLayer& layer, const std::vector<objdefs::Item>& items,
+                                  const testarchive::Members& more = {})
 {
     testarchive::Members members = WorldMembers();
     members[0].second = ChrFile({{"hero", "0", kHeroType}, {"esper", "2", 2}, {"slug", "slug", kSlugType},
@@ -131,6 +133,7 @@ inline void InstallWorldWithItems(CObjLayer& layer, const std::vector<objdefs::I
                                 {FigureSet("hero", kHeroColour), FigureSet("esper", kHeroColour),
                                  FigureSet("slug", kSlugColour), FigureSet("mark", kSlugColour)});
     members.push_back({"item.obr", objdefs::ItmFile(items, {objdefs::Strip(1, 1, 1, 1)})});
+    members.insert(members.end(), more.begin(), more.end());
     ASSERT_NO_FATAL_FAILURE(ReplaceWorldArchive(layer, members));
     ASSERT_EQ(layer.LoadObr("data\\item.obr"), 0);
     BuildActionTables(layer);

@@ -481,7 +481,7 @@ TEST_F(Messages, NegativeMoneyNeverRaisesTheOwnMoney)
     layer->OnMoneyDropped(Deliver(Msg().U8(17).U8(2).U16(kOwnId).U16(100).U16(0xFF00).U16(251).U16(250), 10, true));
     EXPECT_EQ(Own()->GetMoney(), 100);
     layer->OnMoneyDropped(Deliver(Msg().U8(17).U8(2).U16(kOwnId).U16(100).U16(30).U16(251).U16(250), 10, true));
-    EXPECT_EQ(Own()->GetMoney(), 100) << "no money drop was out";
+    EXPECT_EQ(Own()->GetMoney(), 70) << "the server's word holds, though no money drop was out";
     EXPECT_EQ(layer->GetGroundItemCount(251, 250), 30);
 }
 
