@@ -2,109 +2,24 @@
 // through the account screens, the entry steps of the login layer and the
 // dispatcher, one message a frame, over the sample archive. What the client
 // sends in each frame is what the server has received before the next one.
-#include "LoopbackFixture.h"
-#include "NetTestUtil.h"
+#include "EntryFrames.h"
 
-#include "client/net/MySocket.h"
-#include "client/net/NetDispatch.h"
-#include "client/net/Session.h"
-#include "client/shell/DunmarkView.h"
-#include "client/shell/FrameState.h"
 #include "client/ui/AccountWindows.h"
-#include "client/ui/CommandQueue.h"
-#include "client/ui/LoginLayer.h"
-#include "client/world/BgLayer.h"
 #include "client/world/CharObj.h"
-#include "client/world/ObjLayer.h"
-#include "client/world/WorldMgr.h"
-#include "tests/net/ChildProcess.h"
-#include "tests/res/ArchiveFixture.h"
-#include "tools/protocol/LoopbackServer.h"
-#include "tools/protocol/TestGame.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
+class JoinFrames : public nettest::EntryFrames<JoinFrames> {
+public:
+    static constexpr const char* kFolder = "bramwold-join";
 
-class JoinFrames : public nettest::LoopbackFixture<> {
 protected:
-    static void SetUpTestSuite() { s_sample = childproc::MakeSampleFolder(kBin, "bramwold-join"); }
-    static void TearDownTestSuite()
-    {
-        if (!s_sample.empty())
-            std::system(("rm -rf '" + s_sample + "'").c_str());
-        s_sample.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(s_sample.empty()) << "mksample must be built in " << kBin;
-        nettest::ResetPlatform();
-        folder.Enter();
-        ASSERT_EQ(std::system(("cp '" + s_sample + "/Bramwold.dat' .").c_str()), 0);
-        ResetResArchiveForTest();
-        g_bVersionChecked = 0;
-        g_nJoinState = 0;
-        g_nEnterAnswer = 0;
-        g_nMapEntered = 0;
-        g_bMyBlockReceived = 0;
-        g_nMyObjId = 0;
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-        ASSERT_TRUE(server.Start());
-        game.AddAccount("tester", "test1234");
-        game.AddDefaultCharacters();
-        game.Attach();
-        ASSERT_TRUE(ConnectToPeer());
-        g_pSocket = socket.get();
-        view = std::make_unique<CDunmarkView>();
-        view->m_pBgLayer = std::make_unique<CBgLayer>(nullptr);
-        view->m_pObjLayer = std::make_unique<CObjLayer>(nullptr, view->m_pBgLayer.get());
-        view->m_pLoginLayer = std::make_unique<CLoginLayer>(nullptr);
-        mgr = std::make_unique<CWorldMgr>(view.get());
-        g_pWorldMgr = mgr.get();
-    }
-    void TearDown() override
-    {
-        g_pSocket = nullptr;
-        mgr.reset();
-        if (view) {
-            view->TearDownGame();
-            view.reset();
-        }
-        g_pWorldMgr = nullptr;
-        Disconnect();
-        folder.Leave();
-    }
-
-    // One frame: the dispatcher takes one message, the login layer runs; then the
-    // wire carries what the frame sent. The requests of the frame, as "cmd" or "cmd/sub".
-    std::vector<std::string> Frame()
-    {
-        size_t before = server.Requests(0).size();
-        DispatchNetMessageFrom(socket.get(), view->GetObjLayer(), view->GetLoginLayer());
-        view->GetLoginLayer()->Run();
-        nettest::PumpFor(60);
-        std::vector<gameproto::Bytes> all = server.Requests(0);
-        std::vector<std::string> sent;
-        for (size_t i = before; i < all.size(); ++i) {
-            std::string s = std::to_string(all[i][0]);
-            if ((all[i][0] == 50 || all[i][0] == 52) && all[i].size() > 1)
-                s += "/" + std::to_string(all[i][1]);
-            if (all[i][0] == 51 && all[i].size() == 4)
-                s += " field " + std::to_string(all[i][3]);
-            sent.push_back(s);
-        }
-        return sent;
-    }
-
     using Sent = std::vector<std::string>;
 
     // The default account typed into the log-in window and submitted: the first
@@ -124,21 +39,7 @@ protected:
         ASSERT_NE(layer->FindWindow(kWndCharSelect)->GetState(), kWndClosed);
         EXPECT_EQ(layer->GetLoginState(), kLoginAccountScreens);
     }
-    // The slot's button and the enter button of the slid-open selection, run by the next frame.
-    void Choose(int slot)
-    {
-        view->GetLoginLayer()->FindWindow(kWndCharSelect)->SetState(kWndOpen);
-        g_CommandQueue.PushCommand(207 + slot);
-        g_CommandQueue.PushCommand(213);
-    }
-
-    static std::string s_sample;
-    testarchive::Folder folder;
-    gameproto::TestGame game{server};
-    std::unique_ptr<CDunmarkView> view;
-    std::unique_ptr<CWorldMgr> mgr;
 };
-std::string JoinFrames::s_sample;
 
 TEST_F(JoinFrames, AHeldCharacterWaitsForItsRecordAndBlock)
 {

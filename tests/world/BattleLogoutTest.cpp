@@ -5,112 +5,48 @@
 // then the log-out to the title and the log-in again. The world the second entry
 // finds is one outside battles, its HUD and chat windows open, and nothing of the
 // old battle left; the server was told that the battle was left.
-#include "tests/net/LoopbackFixture.h"
+#include "tests/net/EntryFrames.h"
 
 #include "client/ingame/GameUI.h"
 #include "client/ingame/GameWindows.h"
-#include "client/net/NetDispatch.h"
-#include "client/net/Session.h"
-#include "client/shell/Dunmark.h"
-#include "client/shell/DunmarkView.h"
-#include "client/shell/FrameState.h"
 #include "client/ui/AccountWindows.h"
-#include "client/ui/CommandQueue.h"
-#include "client/ui/LoginLayer.h"
-#include "client/world/BgLayer.h"
-#include "client/world/CharData.h"
 #include "client/world/CharObj.h"
-#include "client/world/ObjLayer.h"
-#include "client/world/WorldMgr.h"
-#include "tests/net/ChildProcess.h"
-#include "tests/res/ArchiveFixture.h"
-#include "tools/protocol/TestGame.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <set>
-#include <string>
-#include <vector>
 
 namespace {
 
-const std::string kBin = BRAMWOLD_BIN_DIR;
 // The UI command of the main option window's log-out button.
 constexpr int kCmdLogout = 182;
 // The test game's start cell; its battle mark lies kMarkDx cells east of it.
 constexpr int kStartX = 250, kStartY = 250;
 
-class BattleLogout : public nettest::LoopbackFixture<> {
+class BattleLogout : public nettest::EntryFrames<BattleLogout> {
+public:
+    static constexpr const char* kFolder = "bramwold-battle-logout";
+
 protected:
-    static void SetUpTestSuite() { s_sample = childproc::MakeSampleFolder(kBin, "bramwold-battle-logout"); }
-    static void TearDownTestSuite() { childproc::RemoveSampleFolder(&s_sample); }
-    void SetUp() override
+    void SetUpGame() override { game.SetMonsters(0, true); }
+    // The interface before the object layer, which takes it at construction.
+    void BeforeLayers() override
     {
-        ASSERT_FALSE(s_sample.empty()) << "mksample must be built in " << kBin;
-        nettest::ResetPlatform();
-        folder.Enter();
-        ASSERT_EQ(std::system(("cp '" + s_sample + "/Bramwold.dat' .").c_str()), 0);
-        ResetResArchiveForTest();
-        g_bVersionChecked = 0;
-        g_nJoinState = 0;
-        g_nEnterAnswer = 0;
-        g_nMapEntered = 0;
-        g_bMyBlockReceived = 0;
-        g_nMyObjId = 0;
-        g_bReturnToTitle = 0;
-        g_CharData.SetBattleTeam(0);
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-        ASSERT_TRUE(server.Start());
-        game.SetMonsters(0, true);
-        game.AddAccount("tester", "test1234");
-        game.AddDefaultCharacters();
-        game.Attach();
-        ASSERT_TRUE(ConnectToPeer());
-        g_pSocket = socket.get();
-        view = std::make_unique<CDunmarkView>();
-        // The interface before the object layer, which takes it at construction.
         CreateGameUI(nullptr);
         g_pGameUI->CreateWindows();
-        view->m_pBgLayer = std::make_unique<CBgLayer>(nullptr);
-        view->m_pObjLayer = std::make_unique<CObjLayer>(nullptr, view->m_pBgLayer.get());
-        view->m_pLoginLayer = std::make_unique<CLoginLayer>(nullptr);
-        mgr = std::make_unique<CWorldMgr>(view.get());
-        g_pWorldMgr = mgr.get();
     }
     void TearDown() override
     {
-        g_pSocket = nullptr;
-        mgr.reset();
-        if (view) {
-            view->TearDownGame();
-            view.reset();
-        }
+        EntryFrames::TearDown();
         DeleteGameUI();
-        g_pWorldMgr = nullptr;
         g_pMyChar = nullptr;
         g_bInGame = 0;
-        g_bReturnToTitle = 0;
-        g_CharData.SetBattleTeam(0);
-        while (g_CommandQueue.PopCommand() != -1) {
-        }
-        Disconnect();
-        folder.Leave();
     }
 
     CObjLayer* Obj() { return view->GetObjLayer(); }
     CLoginLayer* Login() { return view->GetLoginLayer(); }
 
-    // One frame: the dispatcher takes one message, the login layer runs, the wire carries what was sent.
-    void Frame()
-    {
-        DispatchNetMessageFrom(socket.get(), Obj(), Login());
-        Login()->Run();
-        nettest::PumpFor(20);
-    }
     // Frames until `done` holds (at most `limit`).
     template <class Done>
     bool FramesUntil(Done done, int limit = 300)
@@ -129,9 +65,7 @@ protected:
         std::strcpy(window->FindChild(kFieldLoginPassword)->GetEditBuffer(), "test1234");
         g_CommandQueue.PushCommand(206);
         ASSERT_TRUE(FramesUntil([&] { return Login()->FindWindow(kWndCharSelect)->GetState() != kWndClosed; }));
-        Login()->FindWindow(kWndCharSelect)->SetState(kWndOpen);
-        g_CommandQueue.PushCommand(208);
-        g_CommandQueue.PushCommand(213);
+        Choose(1);
         ASSERT_TRUE(FramesUntil([&] { return Login()->GetLoginState() == kLoginInGame; }));
         ASSERT_NE(Obj()->GetMyChar(), nullptr);
         g_bInGame = 1;
@@ -152,14 +86,7 @@ protected:
             n += !r.empty() && r[0] == command;
         return n;
     }
-
-    static std::string s_sample;
-    testarchive::Folder folder;
-    gameproto::TestGame game{server};
-    std::unique_ptr<CDunmarkView> view;
-    std::unique_ptr<CWorldMgr> mgr;
 };
-std::string BattleLogout::s_sample;
 
 TEST_F(BattleLogout, TheNextLogInFindsTheWorldOutsideBattlesWithItsHudAndChat)
 {
