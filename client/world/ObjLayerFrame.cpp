@@ -3,10 +3,10 @@
 #include "client/world/ObjLayer.h"
 
 #include "client/gfx/GameScreen.h"
+#include "client/gfx/MousePointer.h"
 #include "client/gfx/SlrSprite.h"
 #include "client/gfx/SpriteFrame.h"
 #include "client/gfx/SpritesEx.h"
-#include "client/gfx/TexQuad.h"
 #include "client/ingame/GameUI.h"
 #include "client/ingame/InputFocus.h"
 #include "client/shell/Dunmark.h"
@@ -528,78 +528,14 @@ void CObjLayer::DrawBurrowRings(const CDrawTarget* target)
         DrawEllipse(target, size, sx, sy, 0);
 }
 
-namespace {
-constexpr int kStillPointer = 10;
-
-// One pointer picture at the mouse: the quad takes the texture of the list's entry.
-void DrawPointerTexture(CTexQuad* quad, const int* handles, int index, POINT at)
-{
-    const int handle = FrameHandle(handles, index);
-    if (!quad || !handle)
-        return;
-    quad->SetTexture(handle);
-    quad->DrawAlphaBlend(at.x, at.y);
-}
-}  // namespace
-
 void CObjLayer::DrawMouseCursor()
 {
-    enum { F, Falling, Still, LastX, LastY, Reset, Moving, IdleDrawn, Base, Wrap };
-    int32_t* s = m_anCursor;
-    const POINT at = GetMousePos();
-    CTexQuad* pointer = m_pEffectMgr ? m_pEffectMgr->GetMouseQuad() : nullptr;
-    const int* pointerFrames = m_pEffectMgr ? m_pEffectMgr->GetMouseFrames() : nullptr;
-    if (!s[Still]) {
-        s[LastX] = at.x;
-        s[LastY] = at.y;
-    }
-    if (at.x == s[LastX] && at.y == s[LastY]) {
-        s[Still] = 1;
-    } else {
-        s[LastX] = at.x;
-        s[LastY] = at.y;
-        s[Still] = 0;
-        s[Moving] = 1;
-        s[Reset] = 1;
-        s[IdleDrawn] = 0;
-    }
-    if (!s[IdleDrawn]) {
-        if (g_nCursorKind == 0) {
-            if (s[Base] == 8) {
-                s[Moving] = 0;
-                s[F] -= 2;
-            }
-            DrawPointerTexture(pointer, pointerFrames, s[F], at);
-            if (s[Reset])
-                s[F] = s[Base];
-            s[IdleDrawn] = 0;
-            s[Reset] = 0;
-            s[Wrap] = 0;
-            if (!s[Falling])
-                s[F] += 1;
-            if (s[F] >= 20 - s[Base])
-                s[Falling] = 1;
-            if (s[Falling])
-                s[F] -= 1;
-            if (s[F] < s[Base]) {
-                s[Falling] = 0;
-                s[Wrap] = 1;
-            }
-            if (s[Wrap]) {
-                s[Base] += 2;
-                s[F] += s[Base];
-            }
-        } else if (g_nCursorKind >= 1 && g_nCursorKind <= 4 && m_pEffectMgr) {
-            // Hold, item, attack and not walkable: one texture each, in that order.
-            DrawPointerTexture(m_pEffectMgr->GetCursorKindQuad(), m_pEffectMgr->GetCursorKindFrames(),
-                               g_nCursorKind - 1, at);
-        }
-    }
-    if (!s[Moving] && s[Still]) {
-        DrawPointerTexture(pointer, pointerFrames, kStillPointer, at);
-        s[IdleDrawn] = 1;
-        s[Base] = 0;
-    }
+    static_assert(sizeof m_anCursor == kPointerStateSize * sizeof(int32_t));
+    PointerPictures pictures;
+    if (m_pEffectMgr)
+        pictures = {m_pEffectMgr->GetMouseQuad(), m_pEffectMgr->GetMouseFrames(), m_pEffectMgr->GetCursorKindQuad(),
+                    m_pEffectMgr->GetCursorKindFrames()};
+    DrawMousePointer(m_anCursor, GetMousePos(), g_nCursorKind, pictures);
 }
 
 void CObjLayer::UpdateClock()
