@@ -62,6 +62,18 @@ struct PendingShot {
 };
 std::vector<PendingShot> g_shots;
 
+// A shot the events file asked for that the program ends before writing is
+// named, so a script that waits for the file learns why it never came.
+// The program is named: an updater and the client it starts may read one file.
+void ReportUnwrittenShots() {
+    const char* program = program_invocation_short_name;
+    for (const PendingShot& shot : g_shots)
+        fprintf(stderr, "shot: %s not written: %s ended before its frame\n", shot.file.c_str(), program);
+    for (size_t i = g_next; i < g_events.size(); ++i)
+        if (g_events[i].kind == EventKind::Shot)
+            fprintf(stderr, "shot: %s not written: %s ended before its line\n", g_events[i].text.c_str(), program);
+}
+
 void WriteShot(const std::string& file) {
     std::vector<uint16_t> screen = ComposeScreen();
     if (!platform::WritePng565(file, screen.data(), kScreenWidth, kScreenHeight, kScreenWidth * 2))
@@ -280,6 +292,8 @@ bool LoadEventsFile(const std::string& path) {
     }
     core::g_events.insert(core::g_events.end(), events.begin(), events.end());
     core::SortStretches(core::g_next);
+    static const bool reportAtExit = std::atexit(core::ReportUnwrittenShots) == 0;
+    (void)reportAtExit;
     return clean;
 }
 
