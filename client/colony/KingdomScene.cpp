@@ -5,6 +5,7 @@
 #include "client/colony/Economy.h"
 #include "client/colony/Kingdom.h"
 #include "client/colony/KingdomInterface.h"
+#include "client/colony/KingdomPointer.h"
 #include "client/colony/KingdomWindows.h"
 #include "client/colony/Marker.h"
 #include "client/colony/Mesh.h"
@@ -186,7 +187,7 @@ CKingdomScene::CKingdomScene(bool setup)
       m_pChatLine(std::make_unique<CKingdomChatLine>(m_pDisplay, kChatLineX, kChatLineY)),
       m_pSetupDlg(std::make_unique<CKingdomSetupDlg>(kSetupDlgX, kSetupDlgY)), m_bSetup(setup ? 1 : 0),
       m_dwLastTick(timeGetTime()), m_dwClockStart(timeGetTime()), m_pClouds(std::make_unique<CCloudAnim>()),
-      m_pBarrierMarker(std::make_unique<CBarrierLinkMarker>())
+      m_pBarrierMarker(std::make_unique<CBarrierLinkMarker>()), m_pPointer(std::make_unique<CKingdomPointer>())
 {
     FillLight(&m_aLights[0], D3DLIGHT_POINT);
     FillLight(&m_aLights[1], D3DLIGHT_PARALLELPOINT);
@@ -401,5 +402,7 @@ void CKingdomScene::Render()
     }
     m_pChatLine->Update();
     m_pChatLine->Draw();
+    // Over everything, the chat line too, where the mouse is.
+    m_pPointer->Draw(m_pDisplay, m_nMouseX, m_nMouseY);
     m_pDisplay->ShowFrame();
 }

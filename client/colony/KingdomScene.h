@@ -1,8 +1,8 @@
 // The colony mode as a scene: one device set-up, then one Frame per call that
 // moves the camera by keys and screen edges, keeps the kingdom clock, runs the
 // economy about once a second and draws the sky, the kingdom, the minimap, the
-// menus and the chat line. The set-up dialog comes first unless a kingdom is
-// loaded in its place.
+// menus, the chat line and the mouse pointer. The set-up dialog comes first
+// unless a kingdom is loaded in its place.
 #pragma once
 
 #include "client/colony/Panel.h"
@@ -16,6 +16,7 @@ class CKingdom;
 class CKingdomCamera;
 class CKingdomInterface;
 class CKingdomMinimap;
+class CKingdomPointer;
 class CKingdomSetupDlg;
 class CCloudAnim;
 class CBarrierLinkMarker;
@@ -124,6 +125,8 @@ public:
     CKingdomInterface& GetInterface() { return *m_pInterface; }
     CKingdomSetupDlg& GetSetupDlg() { return *m_pSetupDlg; }
     CSkyPanorama& GetPanorama() { return *m_pPanorama; }
+    // The mouse pointer, drawn last; nothing until it is loaded.
+    CKingdomPointer& GetPointer() { return *m_pPointer; }
     const D3DLIGHT2& GetLight(int index) const { return m_aLights[index & 1]; }
     DWORD GetLastTickTime() const { return m_dwLastTick; }
     const CBarrierLinkMarker* GetBarrierMarker() const { return m_pBarrierMarker.get(); }
@@ -154,4 +157,5 @@ private:
     std::unique_ptr<CCloudAnim> m_pClouds;
     // The scene's own marker, drawn after the kingdom; no cell is ever given to it.
     std::unique_ptr<CBarrierLinkMarker> m_pBarrierMarker;
+    std::unique_ptr<CKingdomPointer> m_pPointer;
 };

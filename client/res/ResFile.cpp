@@ -225,12 +225,9 @@ void ForgetIndex()
     g_nLastGetc = -1;
 }
 
-}  // namespace
-
-int OpenResArchive()
+// Takes f as the archive when it holds one; 0, or -1 (f is closed then).
+int AdoptArchive(FILE* f)
 {
-    if (g_pResFile != nullptr) return 0;
-    FILE* f = OpenArchiveFile();
     if (f == nullptr) return -1;
     if (!LoadArchive(f)) {
         std::fclose(f);
@@ -239,6 +236,20 @@ int OpenResArchive()
     }
     g_pResFile = f;
     return 0;
+}
+
+}  // namespace
+
+int OpenResArchive()
+{
+    if (g_pResFile != nullptr) return 0;
+    return AdoptArchive(OpenArchiveFile());
+}
+
+int OpenResArchiveIn(const std::string& folder)
+{
+    if (g_pResFile != nullptr) return 0;
+    return AdoptArchive(std::fopen((folder + "/" + kArchiveName).c_str(), "rb"));
 }
 
 void CloseResArchive()

@@ -46,6 +46,9 @@ public:
 // Plain reader functions. A handle is the member's position in the index,
 // -1 for none; invalid handles are refused (reads give 0, lengths 0).
 int OpenResArchive();
+// Opens the archive of a named folder instead, for a program that does not stand
+// in the game folder; 0, or -1 when the folder holds no archive (nothing is opened).
+int OpenResArchiveIn(const std::string& folder);
 void CloseResArchive();
 int FindResEntry(const char* name);
 size_t ResRead(void* buffer, size_t elementSize, size_t count, int handle);

@@ -4,7 +4,8 @@
 //
 //   colony [--data DIR] [--load FILE] [--view] [--clock MINUTES] [--share-cap N]
 //
-// --data      the game folder whose "colony" folder holds the meshes and textures (default: here)
+// --data      the game folder: its "colony" folder holds the meshes and textures, its
+//             Bramwold.dat the mouse pointer (default: here)
 // --load      a kingdom in the layout the server sends back, in place of the set-up dialog
 // --view      view only: nothing is placed and nothing is sent
 // --clock     the clock's start in minutes (night and the seasons follow it)
@@ -15,12 +16,14 @@
 #include "client/colony/Economy.h"
 #include "client/colony/Kingdom.h"
 #include "client/colony/KingdomMsg.h"
+#include "client/colony/KingdomPointer.h"
 #include "client/colony/KingdomScene.h"
 #include "client/colony/Panel.h"
 #include "client/gfx/Display.h"
 #include "client/net/MySocket.h"
 #include "client/net/ServerAddress.h"
 #include "client/res/FileSource.h"
+#include "client/res/ResFile.h"
 #include "client/shell/FrameState.h"
 #include "platform/Afx.h"
 
@@ -167,6 +170,8 @@ private:
         if (scan < 128)
             g_anKeyDown[scan] = down;
     }
+    // The game's mouse pointer over the scene.
+    void LoadPointer();
     void DrainSocket();
 
     Options m_options;
@@ -205,6 +210,7 @@ bool CColonyWnd::Start()
     }
     m_pScene = std::make_unique<CKingdomScene>(m_options.load.empty());
     m_pScene->SetUp();
+    LoadPointer();
     // The cap bounds the shares a loaded kingdom brings, so it comes first.
     if (m_options.shareCap)
         g_KingdomPolicy.shareCap = m_options.shareCapValue;
@@ -227,6 +233,19 @@ bool CColonyWnd::Start()
             SetWindowLongPtr(g_hChatEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChatEditProc)));
     m_dwLastFrame = timeGetTime() - kFrameMs;
     return true;
+}
+
+void CColonyWnd::LoadPointer()
+{
+    // The game's pointer pictures come from its archive, which stands in the game
+    // folder; they become quads on the game's display, here the kingdom's.
+    g_pDisplay = m_pDisplay.get();
+    if (OpenResArchiveIn(m_options.data) != 0 && OpenResArchive() != 0) {
+        std::fprintf(stderr, "colony: no Bramwold.dat in %s: no mouse pointer\n", m_options.data.c_str());
+        return;
+    }
+    if (!m_pScene->GetPointer().Load())
+        std::fprintf(stderr, "colony: the archive holds no %s: no mouse pointer\n", CKingdomPointer::kPictures);
 }
 
 void CColonyWnd::DrainSocket()

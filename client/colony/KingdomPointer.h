@@ -1,0 +1,36 @@
+// The mouse pointer over the kingdom screen. The colony mode has no pointer
+// picture of its own, so it shows the game's: the frames of "data\mouseimage.eff"
+// from the resource archive, with the world's swing after a move.
+#pragma once
+
+#include "client/gfx/MousePointer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CDisplay;
+class CEffectData;
+
+class CKingdomPointer {
+public:
+    static constexpr const char* kPictures = "data\\mouseimage.eff";
+
+    CKingdomPointer();
+    ~CKingdomPointer();
+    CKingdomPointer(const CKingdomPointer&) = delete;
+    CKingdomPointer& operator=(const CKingdomPointer&) = delete;
+
+    // Reads the pictures from the open resource archive into quads on the game's
+    // display; false when the archive holds none (the pointer draws nothing then).
+    bool Load();
+    bool IsLoaded() const;
+    // The pointer with its tip at the mouse over everything drawn before it, in a
+    // scene of its own: texel for pixel and undithered, as the game draws it.
+    void Draw(CDisplay* display, int x, int y);
+
+private:
+    std::unique_ptr<CEffectData> m_pPictures;
+    std::array<int, kPointerFrameListSize> m_anFrames{};
+    int32_t m_anState[kPointerStateSize] = {};
+};
