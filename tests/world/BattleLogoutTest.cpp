@@ -107,8 +107,9 @@ TEST_F(BattleLogout, TheNextLogInFindsTheWorldOutsideBattlesWithItsHudAndChat)
     g_CommandQueue.PushCommand(kCmdLogout);
     g_pGameUI->ProcessUiEvents();
     ASSERT_EQ(g_bReturnToTitle, 1);
-    nettest::PumpFor(100);
-    EXPECT_EQ(RequestsWith(25), leavesBefore + 1) << "the server is told that the battle was left";
+    EXPECT_TRUE(nettest::PumpUntil([&] { return RequestsWith(25) > leavesBefore; }))
+        << "the server is told that the battle was left";
+    EXPECT_EQ(RequestsWith(25), leavesBefore + 1);
     view->ReturnToTitle();
     g_bReturnToTitle = 0;
     g_bInGame = 0;
