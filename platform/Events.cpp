@@ -62,9 +62,9 @@ struct PendingShot {
 };
 std::vector<PendingShot> g_shots;
 
-// A shot the events file asked for that the program ends before writing is
-// named, so a script that waits for the file learns why it never came.
-// The program is named: an updater and the client it starts may read one file.
+// At exit, each shot of the events file that was never written is named, with
+// the program (an updater and the client it starts may read one file), so that
+// a script waiting for the file learns why it never came.
 void ReportUnwrittenShots() {
     const char* program = program_invocation_short_name;
     for (const PendingShot& shot : g_shots)
