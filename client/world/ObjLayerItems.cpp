@@ -36,6 +36,14 @@ const char* ItemName(const CObjLayer& layer, int id)
     return layer.GetItemDef(id) ? g_ItemInfo.GetName(id) : "";
 }
 
+// The server put an item into the own inventory: an item carried out of it meanwhile
+// must not close up the slots behind it, which may hold the new one.
+void ItemArrived()
+{
+    if (g_pGameUI)
+        g_pGameUI->m_bItemArrived = 1;
+}
+
 // The cursor still holds the money that was sent.
 bool CursorHoldsPendingMoney()
 {
@@ -313,8 +321,10 @@ void CObjLayer::OnPickUpAnswer(int, const BYTE* body)
         objmsg::SetWindowState(window, 3);
     const int slot = static_cast<int>(r.U8(6));
     const int id = r.I16(2), count = r.I16(4);
-    if (objmsg::InRange(slot, 0, kInvenSlots - 1, "pick-up slot") && id >= 0 && count >= 0)
+    if (objmsg::InRange(slot, 0, kInvenSlots - 1, "pick-up slot") && id >= 0 && count >= 0) {
         CCharData::SetInvenSlot(m_pMyChar->GetRecord(), slot, id, count);
+        ItemArrived();
+    }
     if (wasOpen)
         objmsg::SetWindowState(window, 1);
     SetMyRecord(m_pMyChar->GetRecord()->aby);
@@ -421,6 +431,7 @@ void CObjLayer::OnItemReceived(const BYTE* body)
     if (!objmsg::InRange(slot, 0, kInvenSlots - 1, "received item slot") || id < 0 || count < 0)
         return;
     CCharData::SetInvenSlot(m_pMyChar->GetRecord(), slot, id, count);
+    ItemArrived();
     objmsg::RefreshWindows();
     SetMyRecord(m_pMyChar->GetRecord()->aby);
     CCharObj* giver = FindChar(r.I16(0));
