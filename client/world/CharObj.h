@@ -31,6 +31,8 @@ enum : BYTE {
 constexpr int kObjNameSize = 32;
 // Object IDs from here up are NPCs and monsters; below are players.
 constexpr int kFirstNpcId = 4000;
+// The group's member list: one word that stays 0, then six member IDs.
+constexpr int kMemberListSize = 14;
 // Characters and numbered marks further than this many cells from the own
 // character on either axis leave the map (online, outside battles).
 constexpr int kKeepDistance = 13;
@@ -236,6 +238,8 @@ public:
     const CCharRecord* GetRecord() const { return &m_Record; }
     BYTE* GetExtraBlock() { return m_abyBlock; }
     BYTE* GetGroupTable() { return m_abyGroup; }
+    // The own character's copy of the layer's member list (command 63).
+    BYTE* GetMemberList() { return m_abyMemberList; }
     CCharDef* GetDefinition() const { return m_pDef; }
     // The definition's sprite set, or null.
     CAniSprite* GetSpriteSet() const;
@@ -313,6 +317,7 @@ public:
     int32_t m_nImageCount = 0;
     int32_t m_bLight = 0;
     BYTE m_abyGroup[134] = {};
+    BYTE m_abyMemberList[kMemberListSize] = {};
     CCharDef* m_pDef = nullptr;
     int32_t m_bBattleLeash = 0;
     int32_t m_nHomeX = 0;

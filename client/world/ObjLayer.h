@@ -706,7 +706,7 @@ private:
     int m_nDrawCount = 0;
     BYTE m_abyGroupBlock[kGroupBlockSize] = {};
     // One word that stays 0, then six member IDs (command 63).
-    BYTE m_abyMemberList[14] = {};
+    BYTE m_abyMemberList[kMemberListSize] = {};
     // Eight status slots: the member's ID, then a record with its name and status fields.
     static constexpr int kStatusSlots = 8;
     static constexpr int kStatusSlotSize = 4 + kCharRecordSize;

@@ -348,6 +348,8 @@ void CObjLayer::OnGroupWatch(const BYTE* body)
             break;
         }
     }
+    if (m_pMyChar)
+        std::memcpy(m_pMyChar->GetMemberList(), m_abyMemberList, kMemberListSize);
     RequestGroupNames();
     objmsg::Notice(kMsgMemberAdded);
 }
