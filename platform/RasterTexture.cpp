@@ -179,14 +179,6 @@ const uint32_t* Shader::Shade(int64_t anchor, int skip, int n, double cy)
 }
 
 // ExactLine's values at pixel anchor of the row at cy.
-void Shader::LineAt(int64_t anchor, double cy, float* at) const
-{
-    const double ca = static_cast<double>(anchor) + 0.5;
-    at[0] = static_cast<float>(exactX.At(ca, cy));
-    at[1] = static_cast<float>(exactY.At(ca, cy));
-    at[2] = static_cast<float>(pw.At(ca, cy));
-}
-
 // Bilinear texels (times the diffuse colour) of n pixels from anchor +
 // skip, each pixel's texel position worked out from ExactLine. Its values
 // start at the anchor, the start of the pixels' chunk of the row, so that
@@ -331,44 +323,5 @@ void Shader::BilinearSpan(int64_t anchor, int skip, int n, double cy)
     }
 #endif
 }
-
-#if defined(__SSE2__)
-// The diffuse channels (b, g, r, and alpha or a constant 255) at pixel x0
-// in 16.16 lanes, and their step along the row.
-void Shader::DiffuseLanes(int64_t anchor, int skip, double cy, __m128i* C, __m128i* dC, bool alpha) const
-{
-    // The four planes two at a time: LaneFixed16 of each At, bounded
-    // before it is truncated (the bounds are whole, so that gives
-    // the same), NaN as 0.
-    const __m128d cx = _mm_set1_pd(static_cast<double>(anchor) + 0.5), y = _mm_set1_pd(cy);
-    const __m128d bound = _mm_set1_pd(static_cast<double>(int64_t{1} << 30));
-    __m128i half[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m128d at = _mm_add_pd(_mm_add_pd(_mm_load_pd(diffuseBase + 2 * h),
-                                                 _mm_mul_pd(_mm_load_pd(diffuseDx + 2 * h), cx)),
-                                      _mm_mul_pd(_mm_load_pd(diffuseDy + 2 * h), y));
-        const __m128d scaled = _mm_mul_pd(at, _mm_set1_pd(65536.0));
-        const __m128d rounded =
-            _mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
-        const __m128d bounded = _mm_min_pd(_mm_max_pd(rounded, _mm_sub_pd(_mm_setzero_pd(), bound)), bound);
-        half[h] = _mm_cvttpd_epi32(_mm_andnot_pd(_mm_cmpunord_pd(scaled, scaled), bounded));
-    }
-    const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diffuseStep));
-    __m128i step = _mm_shuffle_epi32(steps, _MM_SHUFFLE(0, 1, 2, 3));  // b, g, r, a
-    const __m128i times = _mm_set1_epi32(skip);
-    // step * skip in 32-bit lanes (wrapping), from SSE2's 32 x 32 -> 64 products.
-    const __m128i even = _mm_mul_epu32(step, times), odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), times);
-    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    __m128i c = _mm_add_epi32(_mm_unpacklo_epi64(half[0], half[1]), product);
-    if (!alpha) {
-        const __m128i alphaLane = _mm_setr_epi32(0, 0, 0, -1);
-        c = _mm_or_si128(_mm_andnot_si128(alphaLane, c), _mm_and_si128(alphaLane, _mm_set1_epi32(255 << 16)));
-        step = _mm_andnot_si128(alphaLane, step);
-    }
-    *C = c;
-    *dC = step;
-}
-#endif
 
 }  // namespace platform::raster

@@ -2,6 +2,7 @@
 // device's default, wrap), in the point and the bilinear filter alike, at
 // every vector level.
 #include "platform/Raster.h"
+#include "tests/platform/RasterFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,49 +12,17 @@
 namespace {
 
 using platform::raster::State;
-using platform::raster::Target;
 using platform::raster::Texture;
 using platform::raster::Vertex;
 
 constexpr int kW = 64, kH = 48;
-
-struct Frame {
-    std::vector<uint16_t> color = std::vector<uint16_t>(size_t(kW) * kH, 0x1234);
-    Target Make()
-    {
-        Target t;
-        t.color = color.data();
-        t.colorPitch = kW * 2;
-        t.width = kW;
-        t.height = kH;
-        t.clipRight = kW;
-        t.clipBottom = kH;
-        return t;
-    }
-    uint16_t At(int x, int y) const { return color[size_t(y) * kW + x]; }
-};
-
-// Two triangles of the rectangle x0..x1, y0..y1 mapped u0..u1, v0..v1.
-std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
-{
-    const Vertex tl{x0, y0, 0, 1, 0xFFFFFFFFu, 0, u0, v0}, tr{x1, y0, 0, 1, 0xFFFFFFFFu, 0, u1, v0};
-    const Vertex bl{x0, y1, 0, 1, 0xFFFFFFFFu, 0, u0, v1}, br{x1, y1, 0, 1, 0xFFFFFFFFu, 0, u1, v1};
-    return {tl, tr, bl, tr, br, bl};
-}
+using Frame = raster_test::Frame<kW, kH>;
+using raster_test::Levels;
+using raster_test::Quad;
 
 uint16_t Packed(uint32_t argb)
 {
     return platform::raster::Pack565((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-}
-
-// The levels to try: SSE2 up to the best the processor has (none: empty).
-std::vector<int> Levels()
-{
-    std::vector<int> levels;
-    const int best = platform::raster::SetVectorLevel(2);
-    for (int level = 0; level <= best; ++level)
-        levels.push_back(level);
-    return levels;
 }
 
 // A 4 x 4 texture drawn a texel a pixel over a quad: with coordinates 0..1

@@ -4,6 +4,7 @@
 #include "platform/DDraw.h"
 #include "platform/DDrawSurface.h"
 #include "platform/Raster.h"
+#include "tests/platform/RasterFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,12 @@
 namespace {
 
 using platform::raster::State;
-using platform::raster::Target;
 using platform::raster::Texture;
 using platform::raster::Vertex;
 
 constexpr int kW = 160, kH = 72;
-
-struct Frame {
-    std::vector<uint16_t> color = std::vector<uint16_t>(size_t(kW) * kH, 0x1234);
-    std::vector<uint16_t> depth = std::vector<uint16_t>(size_t(kW) * kH, 0xFFFF);
-    Target Make(bool z = false)
-    {
-        Target t;
-        t.color = color.data();
-        t.colorPitch = kW * 2;
-        t.depth = z ? depth.data() : nullptr;
-        t.depthPitch = kW * 2;
-        t.width = kW;
-        t.height = kH;
-        t.clipRight = kW;
-        t.clipBottom = kH;
-        return t;
-    }
-    uint16_t At(int x, int y) const { return color[size_t(y) * kW + x]; }
-};
+using Frame = raster_test::Frame<kW, kH>;
+using raster_test::Levels;
 
 // The ordered pattern's threshold at a screen position, 0..15.
 int Threshold(int x, int y)
@@ -57,11 +40,9 @@ uint16_t Dithered(uint32_t argb, int x, int y)
     return platform::raster::Pack565(r, g, b);
 }
 
-std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, uint32_t diffuse, float u0 = 0, float u1 = 1)
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, uint32_t diffuse)
 {
-    const Vertex tl{x0, y0, 0.5f, 1, diffuse, 0, u0, 0}, tr{x1, y0, 0.5f, 1, diffuse, 0, u1, 0};
-    const Vertex bl{x0, y1, 0.5f, 1, diffuse, 0, u0, 1}, br{x1, y1, 0.5f, 1, diffuse, 0, u1, 1};
-    return {tl, tr, bl, tr, br, bl};
+    return raster_test::Quad(x0, y0, x1, y1, 0, 0, 1, 1, diffuse, 0.5f);
 }
 
 // The gradient's colour of column x: a step of one every four columns, in
@@ -71,15 +52,6 @@ uint32_t GradientAt(int x)
     const int k = x / 4;
     return 0xFF000000u | uint32_t(std::min(255, 7 * k) << 16) | uint32_t(std::min(255, 3 * k + 1) << 8) |
            uint32_t(std::min(255, 255 - 5 * k));
-}
-
-std::vector<int> Levels()
-{
-    std::vector<int> levels;
-    const int best = platform::raster::SetVectorLevel(2);
-    for (int level = 0; level <= best; ++level)
-        levels.push_back(level);
-    return levels;
 }
 
 // A horizontal gradient, drawn by every kind of span: flat columns drawn in
