@@ -107,12 +107,12 @@ struct Shot {
         return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
     }
     // Pixels of a colour inside a rectangle.
-    int Count(int x, int y, int w, int h, int r, int g, int b) const
+    int Count(int x, int y, int w, int h, int r, int g, int b, int tolerance = 8) const
     {
         int n = 0;
         for (int j = y; j < y + h; ++j)
             for (int i = x; i < x + w; ++i)
-                n += Is(i, j, r, g, b);
+                n += Is(i, j, r, g, b, tolerance);
         return n;
     }
 };
@@ -841,9 +841,12 @@ struct ColonyChecks : ColonyRun {
         } states[3] = {{&home, kPlay, kRepairOff, "home"},
                        {&repair, kPlay, kRepairOn, "repair"},
                        {&stopped, kStop, kRepairOn, "stopped"}};
+        // The scene dithers: a button's colour shows as the 5-6-5 levels about it, still far from the other state's.
+        constexpr int kDithered = 24;
         for (const auto& st : states) {
-            EXPECT_GT(st.shot->Count(70, 194, 30, 30, st.run[0], st.run[1], st.run[2]), 300) << st.name;
-            EXPECT_GT(st.shot->Count(35, 194, 30, 30, st.repair[0], st.repair[1], st.repair[2]), 300) << st.name;
+            EXPECT_GT(st.shot->Count(70, 194, 30, 30, st.run[0], st.run[1], st.run[2], kDithered), 300) << st.name;
+            EXPECT_GT(st.shot->Count(35, 194, 30, 30, st.repair[0], st.repair[1], st.repair[2], kDithered), 300)
+                << st.name;
         }
     }
 
