@@ -459,14 +459,15 @@ BRAMWOLD_AVX2_EXACT inline void FilterRunAvx2(const uint32_t* texels, int tw, in
 // the filter's registers; skip is the first pixel's from the anchor.
 struct ExactPositionsAvx2 {
     __m256 stepX, stepY, stepW, invX, invY;
-    __m256i sizeX, sizeY;
+    __m256i sizeX, sizeY, maskX, maskY;
     bool powers;  // both sides powers of two: a wrap is a mask
 
     BRAMWOLD_AVX2_EXACT ExactPositionsAvx2(const float* step, int tw, int th)
         : stepX(_mm256_set1_ps(step[0])), stepY(_mm256_set1_ps(step[1])), stepW(_mm256_set1_ps(step[2])),
           invX(_mm256_set1_ps(1.0f / (static_cast<float>(tw) * 256.0f))),
           invY(_mm256_set1_ps(1.0f / (static_cast<float>(th) * 256.0f))), sizeX(_mm256_set1_epi32(tw * 256)),
-          sizeY(_mm256_set1_epi32(th * 256)), powers((tw & (tw - 1)) == 0 && (th & (th - 1)) == 0)
+          sizeY(_mm256_set1_epi32(th * 256)), maskX(_mm256_set1_epi32(tw * 256 - 1)),
+          maskY(_mm256_set1_epi32(th * 256 - 1)), powers((tw & (tw - 1)) == 0 && (th & (th - 1)) == 0)
     {
     }
     // A quotient's position: -128 where W is 0, NaN to the low bound, bounded, floored.
@@ -479,10 +480,10 @@ struct ExactPositionsAvx2 {
     // A position wrapped into 0..size - 1 (size in 256ths of texels), exactly
     // Wrap's: the float quotient errs by less than one, which the two
     // corrections take back.
-    BRAMWOLD_AVX2_EXACT __m256i Wrapped(__m256i t, __m256 inv, __m256i size) const
+    BRAMWOLD_AVX2_EXACT __m256i Wrapped(__m256i t, __m256 inv, __m256i size, __m256i mask) const
     {
         if (powers)
-            return _mm256_and_si256(t, _mm256_sub_epi32(size, _mm256_set1_epi32(1)));
+            return _mm256_and_si256(t, mask);
         const __m256i k = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(t), inv)));
         __m256i r = _mm256_sub_epi32(t, _mm256_mullo_epi32(k, size));
         r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), r), size));
@@ -499,8 +500,8 @@ struct ExactPositionsAvx2 {
         const __m256 y = _mm256_add_ps(_mm256_set1_ps(at[1]), _mm256_mul_ps(stepY, k));
         const __m256 w = _mm256_add_ps(_mm256_set1_ps(at[2]), _mm256_mul_ps(stepW, k));
         const __m256 zeroW = _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_EQ_OQ);
-        *ix = Wrapped(Texel(_mm256_div_ps(x, w), zeroW), invX, sizeX);
-        *iy = Wrapped(Texel(_mm256_div_ps(y, w), zeroW), invY, sizeY);
+        *ix = Wrapped(Texel(_mm256_div_ps(x, w), zeroW), invX, sizeX, maskX);
+        *iy = Wrapped(Texel(_mm256_div_ps(y, w), zeroW), invY, sizeY, maskY);
     }
 };
 

@@ -25,9 +25,10 @@ uint16_t Packed(uint32_t argb)
     return platform::raster::Pack565((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
-// A 4 x 4 texture drawn a texel a pixel over a quad: with coordinates 0..1
-// texel (i, j) lands on pixel (x + i, y + j), and with -1..2 the texture
-// shows three times a side, whichever filter, drawn in order or queued.
+// A texture drawn a texel a pixel over a quad: with coordinates 0..1 texel
+// (i, j) lands on pixel (x + i, y + j), and with -1..2 the texture shows
+// three times a side, whichever filter, drawn in order or queued, with sides
+// of powers of two and not.
 TEST(RasterAddress, CoordinatesOutsideTheTextureRepeatIt)
 {
     struct Case {
@@ -36,40 +37,44 @@ TEST(RasterAddress, CoordinatesOutsideTheTextureRepeatIt)
         int times;
     };
     const Case cases[] = {{"0..1 once", 0.0f, 1.0f, 1}, {"-1..2 three times a side", -1.0f, 2.0f, 3}};
-    std::vector<uint32_t> texels(16);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = 0xFF000000u | uint32_t(i * 0x0F1A2B + 0x102030);
-    const Texture tex{texels.data(), 4, 4};
+    const int sizes[][2] = {{4, 4}, {3, 5}};
     const std::vector<int> levels = Levels();
     if (levels.empty())
         GTEST_SKIP() << "no vector code";
-    for (const Case& c : cases)
-        for (const bool linear : {false, true})
-            for (const bool queued : {false, true})
-                for (const int level : levels) {
-                    platform::raster::SetVectorLevel(level);
-                    State s;
-                    s.cull = D3DCULL_NONE;
-                    s.magLinear = s.minLinear = linear;
-                    const int x = 5, y = 3, size = 4 * c.times;
-                    const std::vector<Vertex> v =
-                        Quad(float(x), float(y), float(x + size), float(y + size), c.from, c.from, c.to, c.to);
-                    Frame f;
-                    if (queued) {
-                        platform::raster::Queue(f.Make(), s, &tex, v.data(), int(v.size()));
-                        platform::raster::Flush();
-                    } else {
-                        platform::raster::DrawList(f.Make(), s, &tex, v.data(), int(v.size()));
+    for (const auto& [tw, th] : sizes) {
+        for (const Case& c : cases)
+            for (const bool linear : {false, true})
+                for (const bool queued : {false, true})
+                    for (const int level : levels) {
+                        platform::raster::SetVectorLevel(level);
+                        State s;
+                        s.cull = D3DCULL_NONE;
+                        s.magLinear = s.minLinear = linear;
+                        std::vector<uint32_t> texels(size_t(tw) * th);
+                        for (size_t i = 0; i < texels.size(); ++i)
+                            texels[i] = 0xFF000000u | uint32_t(i * 0x0F1A2B + 0x102030);
+                        const Texture tex{texels.data(), tw, th};
+                        const int x = 5, y = 3, width = tw * c.times, height = th * c.times;
+                        const std::vector<Vertex> v =
+                            Quad(float(x), float(y), float(x + width), float(y + height), c.from, c.from, c.to, c.to);
+                        Frame f;
+                        if (queued) {
+                            platform::raster::Queue(f.Make(), s, &tex, v.data(), int(v.size()));
+                            platform::raster::Flush();
+                        } else {
+                            platform::raster::DrawList(f.Make(), s, &tex, v.data(), int(v.size()));
+                        }
+                        int wrong = 0;
+                        for (int j = 0; j < height; ++j)
+                            for (int i = 0; i < width; ++i)
+                                wrong += f.At(x + i, y + j) != Packed(texels[size_t(j % th) * tw + i % tw]);
+                        EXPECT_EQ(wrong, 0) << c.name << ", " << tw << " x " << th
+                                            << (linear ? ", bilinear" : ", point") << (queued ? ", queued" : "")
+                                            << ", level " << level;
+                        EXPECT_EQ(f.At(x - 1, y), 0x1234) << c.name;
+                        EXPECT_EQ(f.At(x + width, y + height - 1), 0x1234) << c.name;
                     }
-                    int wrong = 0;
-                    for (int j = 0; j < size; ++j)
-                        for (int i = 0; i < size; ++i)
-                            wrong += f.At(x + i, y + j) != Packed(texels[size_t(j % 4) * 4 + i % 4]);
-                    EXPECT_EQ(wrong, 0) << c.name << (linear ? ", bilinear" : ", point") << (queued ? ", queued" : "")
-                                        << ", level " << level;
-                    EXPECT_EQ(f.At(x - 1, y), 0x1234) << c.name;
-                    EXPECT_EQ(f.At(x + size, y + size - 1), 0x1234) << c.name;
-                }
+    }
     platform::raster::SetVectorLevel(2);
 }
 

@@ -505,7 +505,7 @@ TEST(RasterTiles, EveryVectorLevelShadesShortRunsAndTextureEdgesAlike)
         int w, h;
     };
     const Size sizes[] = {{"wide", 64, 32}, {"two by two", 2, 2}, {"one column", 1, 8}, {"one row", 8, 1},
-                          {"one texel", 1, 1}};
+                          {"one texel", 1, 1}, {"sides not powers of two", 5, 3}};
     const float farRhw[] = {1.0f, 0.8f, 0.4f, 0.1f, 0.03f};  // 1/w at the far corner: none to steep
     const int best = platform::raster::SetVectorLevel(2);
     if (best < 1)
