@@ -213,20 +213,26 @@ BRAMWOLD_AVX2_EXACT inline void StoreFew(uint16_t* dst, __m128i v, int m)
 }
 
 // Bilerp16 and Modulate16 in 256-bit registers, on the channels in bits 0-7
-// and 16-23 of each lane (the other channels cleared).
+// and 16-23 of each lane (the other channels cleared). Where dithered, the
+// dither words' channels (times 256, in the same lanes) go into the last
+// rounding's sum with a saturating add: the same as adding them to the
+// result and cutting at 255, without a step of its own.
 BRAMWOLD_AVX2_EXACT inline __m256i Filter8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i iwx,
-                                           __m256i wy, __m256i iwy, bool modulate, __m256i d)
+                                           __m256i wy, __m256i iwy, bool modulate, __m256i d, bool dithered,
+                                           __m256i dither)
 {
     const __m256i h0 =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t00, iwx), _mm256_mullo_epi16(t10, wx)), 8);
     const __m256i h1 =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t01, iwx), _mm256_mullo_epi16(t11, wx)), 8);
-    __m256i t = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy)), 8);
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(h0, iwy), _mm256_mullo_epi16(h1, wy));
     if (modulate) {
-        const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(t, d), _mm256_set1_epi16(128));
-        t = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sum, 8), d), _mm256_set1_epi16(128));
+        sum = _mm256_add_epi16(x, _mm256_srli_epi16(x, 8));
     }
-    return t;
+    if (dithered)
+        sum = _mm256_adds_epu16(sum, dither);
+    return _mm256_srli_epi16(sum, 8);
 }
 
 // The texel pairs of a pass's pixels p, p + 1, p + 4 and p + 5 in a row,
@@ -336,10 +342,11 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GouraudPass(__m25
 // agv. Where the texture has texel pairs (two texels a row and two rows) and
 // no pixel's texels cross its last column or row, each pixel loads its two
 // texels of a row in one 64-bit load; else each texel is gathered.
-template <bool modulate, bool pairs>
+template <bool modulate, bool pairs, bool dithered = false>
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const FilterSetUp& f, __m256i ix,
                                                                           __m256i iy, __m256i dRB, __m256i dAG,
-                                                                          __m256i* rbv, __m256i* agv)
+                                                                          __m256i* rbv, __m256i* agv,
+                                                                          const uint32_t* dither = nullptr)
 {
     const __m256i k256 = _mm256_set1_epi32(0x01000100), low = _mm256_set1_epi32(0x00FF00FF);
     const uint32_t* texels = f.texels;
@@ -369,30 +376,31 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
     const __m256i wy = _mm256_or_si256(wy8, _mm256_slli_epi32(wy8, 16));
     const __m256i iwx = _mm256_sub_epi16(k256, wx), iwy = _mm256_sub_epi16(k256, wy);
     // Green and alpha shifted down to bits 0-7 and 16-23 by one 16-bit shift.
+    // The dither words' red and blue, and green, times 256 in the lanes of rbv and agv.
+    __m256i ditherRB = _mm256_setzero_si256(), ditherAG = _mm256_setzero_si256();
+    if constexpr (dithered) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither));
+        ditherRB = _mm256_and_si256(_mm256_slli_epi32(w, 8), _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)));
+        ditherAG = _mm256_and_si256(w, _mm256_set1_epi32(0x0000FF00));
+    }
     *rbv = Filter8(_mm256_and_si256(t00, low), _mm256_and_si256(t10, low), _mm256_and_si256(t01, low),
-                   _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB);
+                   _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB, dithered, ditherRB);
     *agv = Filter8(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), _mm256_srli_epi16(t01, 8),
-                   _mm256_srli_epi16(t11, 8), wx, iwx, wy, iwy, modulate, dAG);
+                   _mm256_srli_epi16(t11, 8), wx, iwx, wy, iwy, modulate, dAG, dithered, ditherAG);
 }
 
-// A pass's colours packed onto target, the first m (of eight) only: the
-// others keep theirs (the row has room for the whole pass, and it is this
-// thread's). With dither, the pass's dither words are added first.
+// A pass's colours (dithered already, where they are) packed onto target,
+// the first m (of eight) only: the others keep theirs (the row has room for
+// the whole pass, and it is this thread's).
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void StorePass(uint16_t* target, __m256i rbv, __m256i agv,
-                                                                         int m, const uint32_t* dither)
+                                                                         int m)
 {
-    __m128i pixels;
-    if (dither) {
-        const __m256i c = _mm256_or_si256(rbv, _mm256_slli_epi32(agv, 8));
-        pixels = Pack8(DitherWords(c, dither, 0));
-    } else {
-        // Pack8 of the colours from their two halves.
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
-        const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
-        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
-        const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
-        pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    }
+    // Pack8 of the colours from their two halves.
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(rbv, 8), _mm256_set1_epi32(0xF800));
+    const __m256i g = _mm256_and_si256(_mm256_slli_epi32(agv, 3), _mm256_set1_epi32(0x07E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rbv, 3), _mm256_set1_epi32(0x001F));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
+    const __m128i pixels = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     const __m128i in = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(m)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     auto* d = reinterpret_cast<__m128i*>(target);
     _mm_storeu_si128(d, _mm_blendv_epi8(_mm_loadu_si128(d), pixels, in));
@@ -526,7 +534,7 @@ BRAMWOLD_AVX2_EXACT void ExactRunAvx2(const ExactLine& line, int skip, int n, co
 // ExactRunAvx2 over a triangle's runs as one stream of passes: the set-up
 // is the triangle's, once, and the positions two passes ahead run on into
 // the next run.
-template <bool modulate, bool gouraud, bool pairs>
+template <bool modulate, bool gouraud, bool pairs, bool dithered>
 BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
                                         int tw, int th, __m128i dc, __m128i flat)
 {
@@ -558,8 +566,8 @@ BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const f
         if constexpr (gouraud)
             GouraudPass(C, dC8, &dRB, &dAG);
         __m256i rbv, agv;
-        FilterPass<modulate, pairs>(f, ix, iy, dRB, dAG, &rbv, &agv);
-        StorePass(job.target + j, rbv, agv, job.n - j, job.dither ? job.dither + j : nullptr);
+        FilterPass<modulate, pairs, dithered>(f, ix, iy, dRB, dAG, &rbv, &agv, dithered ? job.dither + j : nullptr);
+        StorePass(job.target + j, rbv, agv, job.n - j);
         ix = nextX;
         iy = nextY;
         // Past the last run the positions are the last run's, never read.
@@ -577,24 +585,35 @@ BRAMWOLD_AVX2_EXACT void FilterJobsAvx2(const ExactJob* jobs, int count, const f
     }
 }
 
+template <bool dithered>
+BRAMWOLD_AVX2_EXACT inline void FilterJobsOf(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
+                                             int tw, int th, bool modulate, bool gouraud, __m128i dc, __m128i flat)
+{
+    const bool pairs = tw >= 2 && th >= 2;
+    if (gouraud && pairs)
+        FilterJobsAvx2<true, true, true, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (gouraud)
+        FilterJobsAvx2<true, true, false, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (modulate && pairs)
+        FilterJobsAvx2<true, false, true, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (modulate)
+        FilterJobsAvx2<true, false, false, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+    else if (pairs)
+        FilterJobsAvx2<false, false, true, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+    else
+        FilterJobsAvx2<false, false, false, dithered>(jobs, count, step, texels, tw, th, dc, flat);
+}
+
 // A triangle's runs (count at least one) in one call.
 BRAMWOLD_AVX2_EXACT void ExactJobsAvx2(const ExactJob* jobs, int count, const float* step, const uint32_t* texels,
                                        int tw, int th, bool modulate, bool gouraud, __m128i dc, __m128i flat)
 {
-    // Each kind of colour and of texture a loop of its own: no branch in the passes.
-    const bool pairs = tw >= 2 && th >= 2;
-    if (gouraud && pairs)
-        FilterJobsAvx2<true, true, true>(jobs, count, step, texels, tw, th, dc, flat);
-    else if (gouraud)
-        FilterJobsAvx2<true, true, false>(jobs, count, step, texels, tw, th, dc, flat);
-    else if (modulate && pairs)
-        FilterJobsAvx2<true, false, true>(jobs, count, step, texels, tw, th, dc, flat);
-    else if (modulate)
-        FilterJobsAvx2<true, false, false>(jobs, count, step, texels, tw, th, dc, flat);
-    else if (pairs)
-        FilterJobsAvx2<false, false, true>(jobs, count, step, texels, tw, th, dc, flat);
+    // Each kind of colour, of texture and of dither a loop of its own: no
+    // branch in the passes (a triangle's runs are all dithered or none).
+    if (jobs[0].dither)
+        FilterJobsOf<true>(jobs, count, step, texels, tw, th, modulate, gouraud, dc, flat);
     else
-        FilterJobsAvx2<false, false, false>(jobs, count, step, texels, tw, th, dc, flat);
+        FilterJobsOf<false>(jobs, count, step, texels, tw, th, modulate, gouraud, dc, flat);
 }
 
 // CopyAvx512 eight pixels a pass. Where the row has room (room: its pixels
