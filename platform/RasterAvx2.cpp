@@ -250,18 +250,17 @@ BRAMWOLD_AVX2_EXACT inline __m256 TexelPairs4(const uint32_t* row, const uint32_
 // What every pass of a triangle's filter takes, set up once.
 struct FilterSetUp {
     const uint32_t* texels;
-    int tw;
-    __m256i tw8, th8, lastX, lastY;
+    __m256i tw8, th8, lastX, lastY, area;
 };
 
 BRAMWOLD_AVX2_EXACT inline FilterSetUp MakeFilterSetUp(const uint32_t* texels, int tw, int th)
 {
     return {texels,
-            tw,
             _mm256_set1_epi32(tw),
             _mm256_set1_epi32(th),
             _mm256_set1_epi32(tw - 2),
-            _mm256_set1_epi32(th - 2)};
+            _mm256_set1_epi32(th - 2),
+            _mm256_set1_epi32(tw * th)};
 }
 
 // The four texels of each of a pass's pixels, each one gathered: the texel
@@ -340,8 +339,9 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void GouraudPass(__m25
 // into the texture, times the diffuse colour dRB, dAG where modulate: blue
 // and red in bits 0-7 and 16-23 of each lane of rbv, green and alpha there in
 // agv. Where the texture has texel pairs (two texels a row and two rows) and
-// no pixel's texels cross its last column or row, each pixel loads its two
-// texels of a row in one 64-bit load; else each texel is gathered.
+// no pixel's texels cross its last column, each pixel loads its two texels of
+// a row in one 64-bit load (the row below the last being the first); else
+// each texel is gathered.
 template <bool modulate, bool pairs, bool dithered = false>
 BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const FilterSetUp& f, __m256i ix,
                                                                           __m256i iy, __m256i dRB, __m256i dAG,
@@ -352,17 +352,21 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
     const uint32_t* texels = f.texels;
     __m256i t00, t10, t01, t11;
     const __m256i bx = _mm256_srai_epi32(ix, 8), by = _mm256_srai_epi32(iy, 8);
-    const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(bx, f.lastX), _mm256_cmpgt_epi32(by, f.lastY));
+    const __m256i edge = _mm256_cmpgt_epi32(bx, f.lastX);
     if (pairs && _mm256_testz_si256(edge, edge)) {
-        // No pixel's texels cross the last column or row: pairs side by side.
+        // No pixel's texels cross the last column: pairs side by side, the
+        // row below the last the first.
         const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(by, f.tw8), bx);
+        const __m256i below = _mm256_add_epi32(
+            index, _mm256_sub_epi32(f.tw8, _mm256_and_si256(_mm256_cmpgt_epi32(by, f.lastY), f.area)));
         // Each pixel's two texels of a row in one 64-bit load (gathers
         // take longer here): pixels 0, 1, 4, 5 in a, 2, 3, 6, 7 in b, in
         // order once the shuffles below pick their left and right texels.
-        alignas(32) uint32_t at[8];  // unsigned: no sign extension to address by
+        alignas(32) uint32_t at[8], atBelow[8];  // unsigned: no sign extension to address by
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(atBelow), below);
         const __m256 topA = TexelPairs4(texels, at, 0), topB = TexelPairs4(texels, at, 2);
-        const __m256 botA = TexelPairs4(texels + f.tw, at, 0), botB = TexelPairs4(texels + f.tw, at, 2);
+        const __m256 botA = TexelPairs4(texels, atBelow, 0), botB = TexelPairs4(texels, atBelow, 2);
         t00 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(2, 0, 2, 0)));
         t10 = _mm256_castps_si256(_mm256_shuffle_ps(topA, topB, _MM_SHUFFLE(3, 1, 3, 1)));
         t01 = _mm256_castps_si256(_mm256_shuffle_ps(botA, botB, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -379,9 +383,9 @@ BRAMWOLD_AVX2_EXACT inline __attribute__((always_inline)) void FilterPass(const 
     // The dither words' red and blue, and green, times 256 in the lanes of rbv and agv.
     __m256i ditherRB = _mm256_setzero_si256(), ditherAG = _mm256_setzero_si256();
     if constexpr (dithered) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither));
-        ditherRB = _mm256_and_si256(_mm256_slli_epi32(w, 8), _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)));
-        ditherAG = _mm256_and_si256(w, _mm256_set1_epi32(0x0000FF00));
+        const ptrdiff_t at = dither - &kDither.rows[0][0];
+        ditherRB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kDither.rb[0][0] + at));
+        ditherAG = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&kDither.g[0][0] + at));
     }
     *rbv = Filter8(_mm256_and_si256(t00, low), _mm256_and_si256(t10, low), _mm256_and_si256(t01, low),
                    _mm256_and_si256(t11, low), wx, iwx, wy, iwy, modulate, dRB, dithered, ditherRB);

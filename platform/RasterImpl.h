@@ -329,6 +329,9 @@ void CopySpan(uint16_t* dst, const uint32_t* src, const uint8_t* keep, int n, co
 // green), from a 4 x 4 pattern of thresholds 0..15.
 struct DitherTable {
     uint32_t rows[4][kDitherRow];
+    // The same words' red and blue (rb), and green (g), times 256 in the 16-bit
+    // lanes of the bilinear filter's channels: what it adds to its last sum.
+    uint32_t rb[4][kDitherRow], g[4][kDitherRow];
 };
 extern const DitherTable kDither;
 inline const uint32_t* DitherAt(int64_t x, int64_t y) { return &kDither.rows[y & 3][x & 3]; }

@@ -51,6 +51,8 @@ constexpr DitherTable MakeDither()
         for (int x = 0; x < kDitherRow; ++x) {
             const auto d = static_cast<uint32_t>(kBayer[y][x & 3]);
             t.rows[y][x] = ((d >> 1) << 16) | ((d >> 2) << 8) | (d >> 1);
+            t.rb[y][x] = (t.rows[y][x] << 8) & 0xFF00FF00u;
+            t.g[y][x] = t.rows[y][x] & 0x0000FF00u;
         }
     return t;
 }
