@@ -4,6 +4,7 @@
 #include "platform/DDraw.h"
 #include "platform/DDrawSurface.h"
 #include "platform/Raster.h"
+#include "tests/platform/DeviceFixture.h"
 #include "tests/platform/RasterFrame.h"
 
 #include <gtest/gtest.h>
@@ -207,25 +208,12 @@ TEST(RasterDither, TheFrameIsTheSameForEveryThreadCountAndLevel)
 // off the plain cut's.
 TEST(RasterDither, TheDevicesRenderStateTurnsItOn)
 {
-    platform::ddraw::ResetMachine();
-    IDirectDraw* first = nullptr;
     IDirectDraw4* dd = nullptr;
     IDirect3D3* d3d = nullptr;
     IDirectDrawSurface4* target = nullptr;
     IDirect3DDevice3* device = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
-    ASSERT_EQ(first->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd)), DD_OK);
-    first->Release();
-    ASSERT_EQ(dd->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d)), DD_OK);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = kDdSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-    desc.dwWidth = kW;
-    desc.dwHeight = kH;
-    ASSERT_EQ(dd->CreateSurface(&desc, &target, nullptr), DD_OK);
-    const GUID guid = platform::ddraw::CurrentMachine().drivers.at(0).devices.at(0).guid;
-    ASSERT_EQ(d3d->CreateDevice(guid, target, &device, nullptr), DD_OK);
+    ASSERT_NO_FATAL_FAILURE(device_test::OpenTarget(kW, kH, &dd, &d3d, &target));
+    ASSERT_EQ(d3d->CreateDevice(device_test::FirstDevice(), target, &device, nullptr), DD_OK);
     DWORD value = 0xDEAD;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_DITHERENABLE, &value), DD_OK);
     EXPECT_EQ(value, DWORD(FALSE));

@@ -5,6 +5,7 @@
 #include "platform/DDraw.h"
 #include "platform/Raster.h"
 #include "platform/Transform.h"
+#include "tests/platform/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -295,26 +296,17 @@ protected:
     static constexpr int kW = 240, kH = 180;
     void SetUp() override
     {
-        platform::ddraw::ResetMachine();
-        IDirectDraw* first = nullptr;
-        ASSERT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
-        ASSERT_EQ(first->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd)), DD_OK);
-        first->Release();
-        ASSERT_EQ(dd->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d)), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(device_test::OpenTarget(kW, kH, &dd, &d3d, &target));
         DDSURFACEDESC2 desc{};
         desc.dwSize = kDdSurfaceDescSize;
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
         desc.dwWidth = kW;
         desc.dwHeight = kH;
-        ASSERT_EQ(dd->CreateSurface(&desc, &target, nullptr), DD_OK);
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY;
         desc.ddpfPixelFormat = platform::ddraw::CurrentMachine().zFormats.at(0);
         ASSERT_EQ(dd->CreateSurface(&desc, &zbuffer, nullptr), DD_OK);
         ASSERT_EQ(target->AddAttachedSurface(zbuffer), DD_OK);
-        const GUID guid = platform::ddraw::CurrentMachine().drivers.at(0).devices.at(0).guid;
-        ASSERT_EQ(d3d->CreateDevice(guid, target, &device, nullptr), DD_OK);
+        ASSERT_EQ(d3d->CreateDevice(device_test::FirstDevice(), target, &device, nullptr), DD_OK);
         ASSERT_EQ(d3d->CreateViewport(&viewport, nullptr), DD_OK);
         ASSERT_EQ(device->AddViewport(viewport), DD_OK);
         SetViewport(0, 0, kW, kH);
