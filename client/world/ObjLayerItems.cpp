@@ -457,12 +457,12 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         return;
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        // The server's word on the own money holds whatever waits meanwhile; only the
-        // hand-over's own move is ended by it, so a later item move is not lost.
-        const bool ownMove = IsPending(17, 1);
-        // Another move in its place no longer knows the amount: the purse tells it.
-        const int64_t given =
-            ownMove ? g_PendingMove.GetCount() : std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
+        // The server's word on the own money holds whatever waits meanwhile. The purse
+        // tells this gift's amount (a later move may have taken the pending one's
+        // place), and only the answer of the gift still waiting ends it, so a later
+        // gift or item move is not lost.
+        const int64_t given = std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
+        const bool ownMove = IsPending(17, 1) && g_PendingMove.GetCount() == given;
         static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
         objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
@@ -525,8 +525,7 @@ void CObjLayer::OnMoneyPickedUp(const BYTE* body)
         CCharRecord* rec = OwnRecord(m_pMyChar);
         if (rec && amount > 0)
             rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) + amount));
-        ClearMove(*this);
-        ClearPending();
+        // A pick-up sends no pending move: what waits is a drop or gift of its own.
     } else if (CCharObj* picker = FindChar(r.I16(0))) {
         if (onMap)
             picker->StartGetItem(x, y, 0);

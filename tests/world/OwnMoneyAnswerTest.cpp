@@ -38,6 +38,7 @@ struct MoneyCase {
     int itemOnItsCell;     // what lies on the item's cell
     int moneySounds;       // "money.wav" played
     const char* text;      // the message line at the end (UTF-8), or null for none
+    int itemInItsSlot;     // what the item's inventory slot holds at the end
 };
 void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.what; }
 
@@ -120,7 +121,16 @@ public:
         m.U8(17).U8(1).U16(kOwnId).U16(kOtherPlayer).U32(uint32_t(moneyAfter));
         layer->OnMoneyHandedOver(Deliver(m, 8, true));
     }
+    // The own character walked onto money: the server's answer, with no request of the client's.
+    void MoneyPickedUp(int amount, POINT cell)
+    {
+        layer->SetGroundItem(cell.x, cell.y, kMoney, amount);
+        Msg m;
+        m.U8(17).U8(3).U16(kOwnId).U16(kMoney).U16(unsigned(amount)).U16(unsigned(cell.x)).U16(unsigned(cell.y));
+        layer->OnMoneyPickedUp(Deliver(m, 10, true));
+    }
     void ItemDropAccepted() { layer->OnDropAnswer(1); }
+    void ItemDropRefused() { layer->OnDropAnswer(2); }
     void MoneyRefused() { layer->OnMoneyRefused(12); }
     static int MoneySounds()
     {
@@ -157,6 +167,14 @@ Step MoneyHandedOver(int moneyAfter)
 {
     return [=](OwnMoney& t) { t.MoneyHandedOver(moneyAfter); };
 }
+Step MoneyPickedUp(int amount, POINT cell)
+{
+    return [=](OwnMoney& t) { t.MoneyPickedUp(amount, cell); };
+}
+Step ItemDropRefused()
+{
+    return [](OwnMoney& t) { t.ItemDropRefused(); };
+}
 Step ItemDropAccepted()
 {
     return [](OwnMoney& t) { t.ItemDropAccepted(); };
@@ -178,28 +196,41 @@ TEST_P(OwnMoney, EveryAnswerCountsAndOnlyItsOwnMoveEnds)
     EXPECT_EQ(layer->GetGroundItemId(kItemCell.x, kItemCell.y), c.itemOnItsCell);
     EXPECT_EQ(MoneySounds(), c.moneySounds);
     EXPECT_EQ(std::string(line.GetText()), c.text ? Utf8ToCp949(c.text) : std::string());
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kItemSlot), c.itemInItsSlot);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OwnMoney,
     ::testing::Values(
-        MoneyCase{"ADropAndItsAnswer", {DropMoney(30, kCellA), MoneyDropped(30, kCellA)}, 70, 0, 0, 0, 1, nullptr},
+        MoneyCase{"ADropAndItsAnswer", {DropMoney(30, kCellA), MoneyDropped(30, kCellA)}, 70, 0, 0, 0, 1, nullptr,
+                  kItem},
         MoneyCase{"TwoDropsBeforeEitherAnswer",
                   {DropMoney(30, kCellA), DropMoney(20, kCellB), MoneyDropped(30, kCellA), MoneyDropped(20, kCellB)},
-                  50, 0, 0, 0, 2, nullptr},
+                  50, 0, 0, 0, 2, nullptr, kItem},
         // The first answer is not the one of the drop still waiting, which the server then refuses.
         MoneyCase{"TheLaterDropStillWaitsForItsOwnAnswer",
                   {DropMoney(30, kCellA), DropMoney(20, kCellB), MoneyDropped(30, kCellA), MoneyRefused()}, 70, 0,
-                  20, 0, 1, nullptr},
+                  20, 0, 1, nullptr, kItem},
         MoneyCase{"ADropThenAnItemDropInItsPlace",
                   {DropMoney(30, kCellA), DropItem(), MoneyDropped(30, kCellA), ItemDropAccepted()}, 70, 0, 0, kItem,
-                  1, nullptr},
-        MoneyCase{"AGiftAndItsAnswer", {GiveMoney(30), MoneyHandedOver(70)}, 70, 0, 0, 0, 1, " 30 JUNO를 주었습니다."},
+                  1, nullptr, 0},
+        MoneyCase{"AGiftAndItsAnswer", {GiveMoney(30), MoneyHandedOver(70)}, 70, 0, 0, 0, 1, " 30 JUNO를 주었습니다.",
+                  kItem},
+        // Each answer names its own gift's amount; the first leaves the second gift waiting.
+        MoneyCase{"TwoGiftsAndTheFirstAnswer", {GiveMoney(30), GiveMoney(20), MoneyHandedOver(70)}, 70, 17, 20, 0,
+                  1, " 30 JUNO를 주었습니다.", kItem},
         MoneyCase{"TwoGiftsBeforeEitherAnswer", {GiveMoney(30), GiveMoney(20), MoneyHandedOver(70), MoneyHandedOver(50)},
-                  50, 0, 0, 0, 2, " 20 JUNO를 주었습니다."},
+                  50, 0, 0, 0, 2, " 20 JUNO를 주었습니다.", kItem},
         MoneyCase{"AGiftThenAnItemDropInItsPlace",
                   {GiveMoney(30), DropItem(), MoneyHandedOver(70), ItemDropAccepted()}, 70, 0, 0, kItem, 1,
-                  " 30 JUNO를 주었습니다."}),
+                  " 30 JUNO를 주었습니다.", 0},
+        // Money the own character walks onto answers no request: the item drop still waits for its own.
+        MoneyCase{"AnItemDropThenMoneyPickedUpThenTheDropRefused",
+                  {DropItem(), MoneyPickedUp(10, kCellA), ItemDropRefused()}, 110, 0, 0, 0, 0, nullptr, kItem},
+        MoneyCase{"AnItemDropThenMoneyPickedUpThenTheDropAccepted",
+                  {DropItem(), MoneyPickedUp(10, kCellA), ItemDropAccepted()}, 110, 0, 0, kItem, 0, nullptr, 0},
+        MoneyCase{"AnItemDropThenMoneyPickedUpAndNoAnswerYet", {DropItem(), MoneyPickedUp(10, kCellA)}, 110, 42, 0, 0,
+                  0, nullptr, 0}),
     [](const ::testing::TestParamInfo<MoneyCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
