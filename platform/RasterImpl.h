@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,11 @@ inline int LaneFixed16(double x)
 {
     return static_cast<int>(std::clamp<int64_t>(Fixed16(x), -(int64_t{1} << 30), int64_t{1} << 30));
 }
+
+// A vertex's depth, rhw or texture coordinate as the rasterizer reads it:
+// NaN as 0, an infinity as the largest float of its sign, so that such a
+// vertex draws as a finite one does (vertices come from outside).
+inline float Tamed(float x) { return x != x ? 0.0f : std::clamp(x, -FLT_MAX, FLT_MAX); }
 
 inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
 {

@@ -30,6 +30,26 @@ inline int64_t Snap(float x)
     return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
 }
 
+// v's depths, rhws and texture coordinates Tamed in out; false, with out
+// untouched, where all of them are finite (the common case, one test).
+bool TameVertices(const Vertex* v, Vertex* out)
+{
+    // A finite sum times 0 is 0; a NaN or an infinity anywhere makes it NaN.
+    float probe = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        probe += (v[i].z + v[i].rhw + v[i].u + v[i].v) * 0.0f;
+    if (probe == 0.0f)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = v[i];
+        out[i].z = Tamed(v[i].z);
+        out[i].rhw = Tamed(v[i].rhw);
+        out[i].u = Tamed(v[i].u);
+        out[i].v = Tamed(v[i].v);
+    }
+    return true;
+}
+
 }  // namespace
 
 const ModulateTable& TableFor(uint32_t color)
@@ -155,8 +175,11 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
         return false;
     int64_t X[6], Y[6];
     for (int i = 0; i < 6; ++i) {
+        // Depths, rhws and coordinates as the shader reads them: a list and
+        // its tamed copy are quads alike.
         if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || std::fabs(v[i].x) > 1e6f ||
-            std::fabs(v[i].y) > 1e6f || v[i].rhw != v[0].rhw || v[i].z != v[0].z || v[i].diffuse != v[0].diffuse)
+            std::fabs(v[i].y) > 1e6f || Tamed(v[i].rhw) != Tamed(v[0].rhw) || Tamed(v[i].z) != Tamed(v[0].z) ||
+            v[i].diffuse != v[0].diffuse)
             return false;
         X[i] = Snap(v[i].x);
         Y[i] = Snap(v[i].y);
@@ -186,9 +209,11 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
             return false;
     }
     // One texture mapping over both halves.
-    Plane pu = MakePlane(v, v[0].u, v[1].u, v[2].u), pv = MakePlane(v, v[0].v, v[1].v, v[2].v);
+    Plane pu = MakePlane(v, Tamed(v[0].u), Tamed(v[1].u), Tamed(v[2].u));
+    Plane pv = MakePlane(v, Tamed(v[0].v), Tamed(v[1].v), Tamed(v[2].v));
     for (int i = 3; i < 6; ++i)
-        if (std::fabs(pu.At(v[i].x, v[i].y) - v[i].u) > 1e-5 || std::fabs(pv.At(v[i].x, v[i].y) - v[i].v) > 1e-5)
+        if (!(std::fabs(pu.At(v[i].x, v[i].y) - Tamed(v[i].u)) <= 1e-5) ||
+            !(std::fabs(pv.At(v[i].x, v[i].y) - Tamed(v[i].v)) <= 1e-5))
             return false;
 
     // The pixels whose centres lie on or right of the left edge, on or below
@@ -201,9 +226,11 @@ bool QuadRect(const Target& t, const State& s, const Vertex* v, int64_t* lo, int
     return true;
 }
 
-Shader::Shader(const Target& target, const State& state, const Texture* texture, const Vertex* v)
+Shader::Shader(const Target& target, const State& state, const Texture* texture, const Vertex* given)
     : t(target), s(state), tex(texture)
 {
+    Vertex tamed[3];
+    const Vertex* v = TameVertices(given, tamed) ? tamed : given;
     Scratch& scratch = ThreadScratch();
     src = scratch.src;
     keep = scratch.keep;
