@@ -244,10 +244,6 @@ Shader::Shader(const Target& target, const State& state, const Texture* texture,
     // interpolated divided by w and divided back per pixel.
     perspective = !(v[0].rhw == v[1].rhw && v[1].rhw == v[2].rhw);
     auto w = [&](int i) { return perspective ? static_cast<double>(v[i].rhw) : 1.0; };
-    pu = MakePlane(v, v[0].u * tw * w(0), v[1].u * tw * w(1), v[2].u * tw * w(2));
-    pv = MakePlane(v, v[0].v * th * w(0), v[1].v * th * w(1), v[2].v * th * w(2));
-    pw = MakePlane(v, w(0), w(1), w(2));
-    pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
     if (textured && (s.magLinear || s.minLinear)) {
         // Texels per pixel over the whole triangle choose the filter.
         double texelArea = std::fabs((v[1].u - v[0].u) * (v[2].v - v[0].v) - (v[2].u - v[0].u) * (v[1].v - v[0].v)) *
@@ -255,6 +251,27 @@ Shader::Shader(const Target& target, const State& state, const Texture* texture,
         double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
         bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
     }
+    // The bilinear filter works its texel positions out in floats, which hold
+    // a 256th of a texel only near 0: its coordinates move by whole repeats of
+    // the texture (the same texels), so that the triangle's least lies in
+    // 0..1. The shift is exact wherever a float tells texels apart, and none
+    // at all for a triangle already there, whose planes keep to the bit.
+    float shift[2] = {0.0f, 0.0f};
+    if (bilinear) {
+        shift[0] = std::floor(std::min({v[0].u, v[1].u, v[2].u}));
+        shift[1] = std::floor(std::min({v[0].v, v[1].v, v[2].v}));
+        for (float& k : shift)
+            k = std::fabs(k) < 2147483648.0f ? k : 0.0f;  // floats that far are whole; a shift could overflow
+    }
+    const auto coordinate = [&](float c, float k) {
+        return k == 0.0f ? c : static_cast<float>(static_cast<double>(c) - static_cast<double>(k));
+    };
+    pu = MakePlane(v, coordinate(v[0].u, shift[0]) * tw * w(0), coordinate(v[1].u, shift[0]) * tw * w(1),
+                   coordinate(v[2].u, shift[0]) * tw * w(2));
+    pv = MakePlane(v, coordinate(v[0].v, shift[1]) * th * w(0), coordinate(v[1].v, shift[1]) * th * w(1),
+                   coordinate(v[2].v, shift[1]) * th * w(2));
+    pw = MakePlane(v, w(0), w(1), w(2));
+    pz = MakePlane(v, v[0].z * 65535.0, v[1].z * 65535.0, v[2].z * 65535.0);
     if (bilinear) {
         const auto scaled = [this](const Plane& q) {
             return Plane{256.0 * q.base - 128.0 * pw.base, 256.0 * q.dx - 128.0 * pw.dx,

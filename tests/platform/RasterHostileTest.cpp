@@ -1,6 +1,7 @@
 // Hostile vertices: depths, rhws, texture coordinates and positions that are
 // not finite or lie far outside their ranges draw one well-defined picture at
-// every vector level, in order and queued.
+// every vector level, in order and queued; and a texture repeats exactly far
+// from the origin, in the bilinear filter as in the point one.
 #include "platform/Raster.h"
 #include "tests/platform/RasterFrame.h"
 
@@ -48,6 +49,11 @@ int Differing(const Picture& a, const Picture& b)
     for (size_t i = 0; i < a.color.size(); ++i)
         n += (a.color[i] != b.color[i]) + (a.depth[i] != b.depth[i]);
     return n;
+}
+
+uint16_t Packed(uint32_t argb)
+{
+    return platform::raster::Pack565((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
 std::vector<uint32_t> Texels(int w, int h)
@@ -214,6 +220,52 @@ TEST(RasterHostile, NonFiniteAndOutOfRangeVerticesDrawOneWellDefinedPicture)
                             EXPECT_EQ(Differing(Draw(k, hostile, path, level), first), 0)
                                 << name << ", " << NameOf(path) << ", level " << level;
                 }
+    platform::raster::SetVectorLevel(2);
+}
+
+// A quad a texel a pixel whose coordinates start far from 0, by whole
+// repeats of the texture, shows texel (i, j) on its pixel (i, j), as at 0:
+// in the point and the bilinear filter, with sides of powers of two and not,
+// at every level, drawn at once and queued.
+TEST(RasterHostile, FarOffCoordinatesRepeatTheTextureExactly)
+{
+    struct Case {
+        const char* name;
+        float u, v;
+    };
+    const Case cases[] = {{"u, v at 8192", 8192, 8192},     {"u, v at 11000", 11000, 11000},
+                          {"u at 65536", 65536, 0},         {"v at -65536", 0, -65536},
+                          {"u, v at 65536", 65536, 65536}, {"u, v at -65536", -65536, -65536}};
+    const int sizes[][2] = {{4, 4}, {3, 5}, {5, 3}, {16, 16}};
+    const std::vector<int> levels = Levels();
+    if (levels.empty())
+        GTEST_SKIP() << "no vector code";
+    for (const auto& [tw, th] : sizes) {
+        const std::vector<uint32_t> texels = Texels(tw, th);
+        const Texture tex{texels.data(), tw, th};
+        for (const Case& c : cases)
+            for (const bool linear : {false, true})
+                for (const Path path : kPaths)
+                    for (const int level : levels) {
+                        State s;
+                        s.cull = D3DCULL_NONE;
+                        s.magLinear = s.minLinear = linear;
+                        const int x = 5, y = 3;
+                        const std::vector<Vertex> v = raster_test::Quad(float(x), float(y), float(x + tw),
+                                                                        float(y + th), c.u, c.v, c.u + 1, c.v + 1);
+                        Frame f;
+                        DrawWith(f, s, &tex, v, path, level);
+                        int wrong = 0;
+                        for (int j = 0; j < th; ++j)
+                            for (int i = 0; i < tw; ++i)
+                                wrong += f.At(x + i, y + j) != Packed(texels[size_t(j) * tw + i]);
+                        EXPECT_EQ(wrong, 0) << c.name << ", " << tw << " x " << th
+                                            << (linear ? ", bilinear, " : ", point, ") << NameOf(path) << ", level "
+                                            << level;
+                        EXPECT_EQ(f.At(x - 1, y), 0x1234) << c.name;
+                        EXPECT_EQ(f.At(x + tw, y + th - 1), 0x1234) << c.name;
+                    }
+    }
     platform::raster::SetVectorLevel(2);
 }
 
