@@ -115,6 +115,8 @@ void UnregisterObject(const CWnd* w);
 void FeedDueEvents();
 // A picture was presented: counts the frame and writes the shots waiting for it.
 void NoteFramePresented();
+// The pictures presented since the start (or the last reset).
+uint64_t FramesPresented();
 // True when no input message waits to be taken from the queue.
 bool InputQueueEmpty();
 void ResetInput();
@@ -169,6 +171,8 @@ HWND PresentTopLevel();
 bool SdlToScreen(uint32_t windowId, int x, int y, POINT* out);
 void HandleWindowEvent(const SDL_Event& e);
 void ApplyCursorVisibility(bool visible);
+// Tells SDL again whether the system pointer shows: a modal panel opening or closing changes it.
+void ReapplyCursor();
 void ApplyMouseGrab(bool grab);
 
 // Panel layout and drawing (Panel.cpp), in 800x600 screen pixels.

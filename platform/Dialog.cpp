@@ -205,10 +205,14 @@ intptr_t MessageBoxDialog::Show(const std::string& captionCp949, const std::stri
 
 }  // namespace
 
-void PushModal(HWND dialog) { g_modals.push_back(dialog); }
+void PushModal(HWND dialog) {
+    g_modals.push_back(dialog);
+    ReapplyCursor();
+}
 
 void PopModal(HWND dialog) {
     g_modals.erase(std::remove(g_modals.begin(), g_modals.end(), dialog), g_modals.end());
+    ReapplyCursor();
 }
 
 HWND TopModal() {

@@ -44,6 +44,7 @@ size_t g_next = 0;
 DWORD g_prevRanMs = 0;       // SinceStart() when the last event ran
 uint64_t g_prevRanFrame = 0;  // g_frames then
 uint64_t g_frames = 0;        // frames presented (and counted while none are)
+uint64_t g_presented = 0;     // frames presented
 DWORD g_lastPresentMs = 0;    // SinceStart() of the last present
 DWORD g_lastTickMs = 0;       // SinceStart() of the last frame counted
 
@@ -236,13 +237,18 @@ void FeedDueEvents() {
     }
 }
 
-void NoteFramePresented() { CountFrame(SinceStart(), true); }
+void NoteFramePresented() {
+    ++g_presented;
+    CountFrame(SinceStart(), true);
+}
+
+uint64_t FramesPresented() { return g_presented; }
 
 void ResetEvents() {
     g_events.clear();
     g_next = 0;
     g_shots.clear();
-    g_frames = g_prevRanFrame = 0;
+    g_frames = g_prevRanFrame = g_presented = 0;
     g_prevRanMs = g_lastPresentMs = g_lastTickMs = 0;
 }
 

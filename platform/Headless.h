@@ -36,6 +36,12 @@ bool WritePng565(const std::string& path, const uint16_t* pixels, int width, int
 // false, with nothing kept, for a file that is not an 8-bit RGB PNG.
 bool ReadPng565(const std::string& path, std::vector<uint16_t>* pixels, int* width, int* height);
 
+// Whether the system pointer shows, as last given to SDL (headless too): hidden
+// while the program hides it and no modal panel is up. BRAMWOLD_POINTER_LOG=<file>
+// appends a line at each change, "frame <n>: system pointer shown|hidden", n the
+// pictures presented before it.
+bool SystemPointerShown();
+
 // Which program's dialog templates apply where two programs share an id
 // ("zarn" or "veltrop"; by default chosen from the program's file name).
 void SetResourceProgram(const char* name);

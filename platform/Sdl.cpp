@@ -209,9 +209,25 @@ bool PresentToGameWindow(const uint16_t* pixels, int pitchBytes) {
     return true;
 }
 
+// The system pointer as last given to SDL, also where SDL has no video (headless).
+bool g_pointerShown = true;
+
+// A game that draws its own pointer hides the system's, but a panel over the game
+// (a message box, a dialog) has nothing else to point with, so it shows while one is up.
 void ApplyCursor() {
+    const bool shown = g_cursorVisible || TopModal();
+    if (shown != g_pointerShown) {
+        g_pointerShown = shown;
+        if (const char* path = getenv("BRAMWOLD_POINTER_LOG"); path && *path) {
+            if (FILE* f = fopen(path, "a")) {
+                fprintf(f, "frame %llu: system pointer %s\n", static_cast<unsigned long long>(FramesPresented()),
+                        shown ? "shown" : "hidden");
+                fclose(f);
+            }
+        }
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_ShowCursor(g_cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     if (g_game.window) SDL_SetWindowGrab(g_game.window, g_grab ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -408,6 +424,8 @@ void ApplyMouseGrab(bool grab) {
     ApplyCursor();
 }
 
+void ReapplyCursor() { ApplyCursor(); }
+
 void StartProgram() {
     if (platform::IsHeadless()) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -419,6 +437,8 @@ void StartProgram() {
 }  // namespace platform::core
 
 namespace platform {
+
+bool SystemPointerShown() { return core::g_pointerShown; }
 
 bool IsHeadless() {
     if (core::g_headless < 0) {
@@ -525,6 +545,7 @@ void ResetSdlForTest() {
     HidePanelWindow();
     g_game.Destroy();
     g_cursorVisible = true;
+    g_pointerShown = true;
     g_grab = false;
 }
 

@@ -4,6 +4,12 @@
 
 #include "platform/Text.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 class DialogTest : public PlatformTest {};
@@ -61,6 +67,42 @@ TEST_F(DialogTest, HeadlessTemplateDialogIsLoggedAndAnsweredWithItsDefaultButton
               "message box: System: 이 캐릭터의 데이터는 초기화 됩니다.\\n 초기화된 데이터는 어떤 경우에도 복구가 "
               "불가능 합니다 \\n 그래도 하시겠습니까?");
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// A game that hides the system pointer still gets one on a panel over it: a message
+// box or dialog is worked with the mouse. The changes go to the pointer log.
+TEST_F(DialogTest, APanelShowsTheSystemPointerWhileItIsUpOverAGameThatHidesIt) {
+    const std::string log = ::testing::TempDir() + "dialog-pointer.log";
+    std::remove(log.c_str());
+    setenv("BRAMWOLD_POINTER_LOG", log.c_str(), 1);
+    struct Probe : CDialog {
+        Probe() : CDialog(141) {}
+        bool seen = false;
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            seen = platform::SystemPointerShown();
+            return TRUE;
+        }
+    } dlg;
+    EXPECT_TRUE(platform::SystemPointerShown());
+    ShowCursor(FALSE);
+    EXPECT_FALSE(platform::SystemPointerShown());
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.seen);
+    EXPECT_FALSE(platform::SystemPointerShown());
+    // The game's null cursor hides it too, whatever the count.
+    ShowCursor(TRUE);
+    EXPECT_TRUE(platform::SystemPointerShown());
+    SetCursor(nullptr);
+    EXPECT_FALSE(platform::SystemPointerShown());
+    unsetenv("BRAMWOLD_POINTER_LOG");
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"frame 0: system pointer hidden", "frame 0: system pointer shown",
+                                               "frame 0: system pointer hidden", "frame 0: system pointer shown",
+                                               "frame 0: system pointer hidden"}));
+    std::remove(log.c_str());
 }
 
 TEST_F(DialogTest, MissingTemplateFails) {
