@@ -13,13 +13,13 @@ constexpr int kPointerTable = 23;
 CKingdomPointer::CKingdomPointer() = default;
 CKingdomPointer::~CKingdomPointer() = default;
 
-bool CKingdomPointer::Load()
+CKingdomPointer::LoadResult CKingdomPointer::Load()
 {
     m_pPictures.reset();
     m_anFrames.fill(0);
     // Without an archive a member's open would end the program: the pointer is not worth it.
-    if (!g_pResFile)
-        return false;
+    if (!g_pResFile || FindResEntry(kPictures) < 0)
+        return LoadResult::absent;
     auto pictures = std::make_unique<CEffectData>();
     int loaded = -1;
     try {
@@ -28,16 +28,16 @@ bool CKingdomPointer::Load()
         e->Delete();
     }
     if (loaded != 1)
-        return false;
+        return LoadResult::damaged;
     for (int i = 0; i < pictures->GetFrameCount() && i < kPointerFrameListSize; ++i) {
         pictures->CreateQuad(pictures->GetSlot(kPointerTable, i), i);
         m_anFrames[size_t(i)] = pictures->GetQuad(kPointerTable, i) ? pictures->GetTextureHandle(i) : 0;
     }
     pictures->FreeFrames();
     if (!pictures->GetQuad(kPointerTable, 0))
-        return false;
+        return LoadResult::damaged;
     m_pPictures = std::move(pictures);
-    return true;
+    return LoadResult::loaded;
 }
 
 bool CKingdomPointer::IsLoaded() const { return m_pPictures != nullptr; }

@@ -21,9 +21,11 @@ public:
     CKingdomPointer(const CKingdomPointer&) = delete;
     CKingdomPointer& operator=(const CKingdomPointer&) = delete;
 
+    enum class LoadResult { loaded, absent, damaged };
     // Reads the pictures from the open resource archive into quads on the game's
-    // display; false when the archive holds none (the pointer draws nothing then).
-    bool Load();
+    // display; absent when no archive is open or it holds none, damaged when the
+    // member cannot be read as pictures (the pointer draws nothing then).
+    LoadResult Load();
     bool IsLoaded() const;
     // The pointer with its tip at the mouse over everything drawn before it, in a
     // scene of its own: texel for pixel and undithered, as the game draws it.

@@ -3,6 +3,7 @@
 
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -249,7 +250,10 @@ int OpenResArchive()
 int OpenResArchiveIn(const std::string& folder)
 {
     if (g_pResFile != nullptr) return 0;
-    return AdoptArchive(std::fopen((folder + "/" + kArchiveName).c_str(), "rb"));
+    FILE* f = std::fopen((folder + "/" + kArchiveName).c_str(), "rb");
+    // A file that is there but cannot be opened is not a missing one.
+    if (f == nullptr) return errno == ENOENT || errno == ENOTDIR ? -1 : kResArchiveDamaged;
+    return AdoptArchive(f) == 0 ? 0 : kResArchiveDamaged;
 }
 
 void CloseResArchive()

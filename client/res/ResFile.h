@@ -47,7 +47,9 @@ public:
 // -1 for none; invalid handles are refused (reads give 0, lengths 0).
 int OpenResArchive();
 // Opens the archive of a named folder instead, for a program that does not stand
-// in the game folder; 0, or -1 when the folder holds no archive (nothing is opened).
+// in the game folder; 0, -1 when the folder holds no archive, or kResArchiveDamaged
+// when it holds one that cannot be read or is no archive (nothing is opened then).
+constexpr int kResArchiveDamaged = -2;
 int OpenResArchiveIn(const std::string& folder);
 void CloseResArchive();
 int FindResEntry(const char* name);

@@ -4,7 +4,8 @@
 // plain stretch of the top bar and one with it over the open world. The two differ
 // only where the pointer stands in either, and there the game's pointer picture
 // shows with its top-left corner at the mouse, the scene or the bar through its
-// clear pixels.
+// clear pixels. The system's pointer stays hidden from the first frame on, and a
+// damaged archive or pointer picture is named as such while the program goes on.
 #include "client/res/ResFile.h"
 #include "tests/net/ChildProcess.h"
 #include "tests/ui/ShotFile.h"
@@ -14,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ namespace {
 
 const std::string kBin = BRAMWOLD_BIN_DIR;
 const std::string kEvents = std::string(BRAMWOLD_SOURCE_DIR) + "/tools/events/colony-pointer.events";
+constexpr const char* kPointerMember = "data\\mouseimage.eff";
 
 struct Point {
     int x, y;
@@ -47,10 +52,11 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 Pictures ReadPointerPictures(const std::string& folder)
 {
     Pictures p;
+    CloseResArchive();
     if (OpenResArchiveIn(folder) != 0)
         return p;
     CResFile file;
-    if (!file.Open("data\\mouseimage.eff", RES_MODE_READ))
+    if (!file.Open(kPointerMember, RES_MODE_READ))
         return p;
     std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
     if (bytes.size() < 16 || file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
@@ -123,6 +129,29 @@ PointerSeen Look(const shotfile::Shot& shot, const shotfile::Shot& other, Point 
     return best;
 }
 
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The run of the pointer's events file in a folder beside the sample's; its status
+// and standard error.
+int RunColony(const std::string& dir, std::vector<std::string> env, std::string* err)
+{
+    // Not the game folder: the program finds the archive by --data, as scripts/run-colony runs it.
+    const std::string run = dir + "/run";
+    std::filesystem::create_directory(run);
+    // Nothing listens on port 1: with --view the program sends nothing anyway.
+    for (std::string e : {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                          "ZARN_SERVER=127.0.0.1:1"})
+        env.push_back(e);
+    env.push_back("BRAMWOLD_EVENTS=" + kEvents);
+    env.push_back("BRAMWOLD_SEED=" + std::to_string(kSeed));
+    childproc::Child colony = childproc::Spawn({kBin + "/colony", "--data", dir, "--view"}, env, run);
+    return childproc::Finish(colony, nullptr, err, 300000);
+}
+
 TEST(ColonyPointerRun, ThePointerStandsAtTheMouseOverTheBarAndTheWorldAndNothingElseMoves)
 {
     if (!childproc::HasPrograms(kBin, {"colony", "mksample"}))
@@ -132,19 +161,13 @@ TEST(ColonyPointerRun, ThePointerStandsAtTheMouseOverTheBarAndTheWorldAndNothing
     const Pictures pictures = ReadPointerPictures(dir);
     ASSERT_FALSE(pictures.frames.empty()) << "the sample's pointer pictures";
 
-    // Not the game folder: the program finds the archive by --data, as scripts/run-colony runs it.
     const std::string run = dir + "/run";
-    std::filesystem::create_directory(run);
-    // Nothing listens on port 1: with --view the program sends nothing anyway.
-    childproc::Child colony = childproc::Spawn(
-        {kBin + "/colony", "--data", dir, "--view"},
-        {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "BRAMWOLD_EVENTS=" + kEvents,
-         "BRAMWOLD_SEED=" + std::to_string(kSeed), "ZARN_SERVER=127.0.0.1:1"},
-        run);
+    const std::string pointerLog = dir + "/pointer.log";
     std::string err;
-    const int status = childproc::Finish(colony, nullptr, &err, 300000);
-    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(RunColony(dir, {"BRAMWOLD_POINTER_LOG=" + pointerLog}, &err), 0) << err;
     EXPECT_EQ(err.find("mouse pointer"), std::string::npos) << err;
+    // The system's pointer is hidden before the first frame shows and never comes back.
+    EXPECT_EQ(ReadFile(pointerLog), "frame 0: system pointer hidden\n");
 
     shotfile::Shot bar, world;
     ASSERT_TRUE(shotfile::ReadShot(run + "/colony-pointer-bar.png", &bar));
@@ -182,6 +205,62 @@ TEST(ColonyPointerRun, ThePointerStandsAtTheMouseOverTheBarAndTheWorldAndNothing
         EXPECT_EQ(seen.clearKept, seen.clear) << "the picture's clear pixels show what lies under it";
     }
     childproc::RemoveSampleFolder(&dir);
+}
+
+// A damaged archive, or a damaged pointer picture in a sound one: the program says
+// which file is wrong and goes on without the pointer.
+TEST(ColonyPointerRun, ADamagedArchiveOrPictureIsNamedAndTheProgramGoesOn)
+{
+    if (!childproc::HasPrograms(kBin, {"colony", "mksample"}))
+        GTEST_SKIP() << "colony and mksample must be built in " << kBin;
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& archive)> damage;
+        std::string said;
+    } cases[] = {
+        {"a truncated archive",
+         [](const std::string& archive) {
+             std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2);
+             return true;
+         },
+         "/Bramwold.dat is damaged or unreadable: no mouse pointer"},
+        // The picture's width set past any picture's, where the archive keeps the member's bytes.
+        {"a damaged pointer picture",
+         [](const std::string& archive) {
+             std::string bytes = ReadFile(archive);
+             CloseResArchive();
+             CResFile file;
+             if (OpenResArchiveIn(std::filesystem::path(archive).parent_path()) != 0 ||
+                 !file.Open(kPointerMember, RES_MODE_READ))
+                 return false;
+             std::string head(64, '\0');
+             const bool read = file.Read(head.data(), UINT(head.size())) == head.size();
+             file.Close();
+             CloseResArchive();
+             const size_t at = bytes.find(head);
+             if (!read || at == std::string::npos || bytes.find(head, at + 1) != std::string::npos)
+                 return false;
+             bytes.replace(at + 8, 4, "\xFF\xFF\xFF\x7F", 4);
+             std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+             return true;
+         },
+         "data\\mouseimage.eff in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = childproc::MakeSampleFolder(kBin, "bramwold-colony-damaged");
+        ASSERT_FALSE(dir.empty()) << "mksample wrote no sample folder";
+        ASSERT_TRUE(c.damage(dir + "/Bramwold.dat"));
+        std::string err;
+        EXPECT_EQ(RunColony(dir, {}, &err), 0) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(err.find("damaged or unreadable: no mouse pointer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("no Bramwold.dat"), std::string::npos) << err;
+        EXPECT_EQ(err.find("the archive holds no"), std::string::npos) << err;
+        // The run went on to its end: the shots of the events file are there.
+        EXPECT_TRUE(std::filesystem::exists(dir + "/run/colony-pointer-world.png"));
+        childproc::RemoveSampleFolder(&dir);
+    }
 }
 
 }  // namespace

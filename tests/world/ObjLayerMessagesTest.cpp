@@ -404,7 +404,7 @@ TEST_F(Messages, AnswersNineteenToTwentyTwoChangeNothing)
     }
 }
 
-TEST_F(Messages, OwnMoneyPickedUpClearsThePendingMoveAndRefusal11DoesNothing)
+TEST_F(Messages, OwnMoneyPickedUpLeavesTheWaitingDropAndRefusal11DoesNothing)
 {
     g_bMoneyOnCursor = 1;
     g_CursorItem.Pick(100, kPlaceMoney, -1, 50);
@@ -415,9 +415,11 @@ TEST_F(Messages, OwnMoneyPickedUpClearsThePendingMoveAndRefusal11DoesNothing)
     EXPECT_EQ(layer->GetPendingCommand(), 17);
     EXPECT_EQ(g_PendingMove.GetItemId(), 100) << "11 leaves the pending money";
     EXPECT_EQ(g_CursorItem.GetCount(), 50);
+    const int money = Own()->GetMoney();
     layer->OnMoneyPickedUp(Deliver(Msg().U8(17).U8(3).U16(kOwnId).U16(0).U16(20).U16(251).U16(250), 10, true));
-    EXPECT_EQ(g_PendingMove.GetItemId(), 0);
-    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(Own()->GetMoney(), money + 20);
+    EXPECT_EQ(g_PendingMove.GetItemId(), 100) << "a pick-up is not the drop's answer";
+    EXPECT_EQ(layer->GetPendingCommand(), 17);
     g_bMoneyOnCursor = 0;
     g_CursorItem.Reset();
 }
@@ -643,9 +645,10 @@ protected:
         g_pMessageLine = m_pSavedLine;
         Messages::TearDown();
     }
-    // Hands 500 Juno to the other player and takes the server's answer.
+    // Hands 500 of 10000 Juno to the other player and takes the server's answer.
     void GiveMoney()
     {
+        Own()->SetI32(kRecMoney, 10000);
         g_PendingMove.SetMove(100, kPlaceMoney, -1, -1, 500);
         layer->SendGiveMoney(kOtherPlayer, 500);
         layer->OnMoneyHandedOver(Deliver(Msg().U8(17).U8(1).U16(kOwnId).U16(kOtherPlayer).U32(9500), 8, true));

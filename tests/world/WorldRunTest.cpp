@@ -156,6 +156,8 @@ TEST_F(WorldRun, EntersTheTownAndDrawsItsCharactersAndHouses)
                               "send 6 1 id=4001", "recv 5 1 id=1", "recv 52/5 1", "recv 50/2 1"}))
         << r.serverLog;
     EXPECT_EQ(r.clientErr.find("message box:"), std::string::npos) << r.clientErr;
+    // The game draws its own pointer: the system's is hidden before the first frame and stays so.
+    EXPECT_EQ(r.pointerLog, std::vector<std::string>{"frame 0: system pointer hidden"});
 
     std::vector<const Shot*> world = WorldShots(r);
     ASSERT_GE(world.size(), 2u) << "the world was shown";

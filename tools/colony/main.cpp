@@ -134,6 +134,13 @@ protected:
             std::memset(g_anKeyDown, 0, sizeof(g_anKeyDown));
         return CFrameWnd::WindowProc(message, wParam, lParam);
     }
+    // The scene draws the game's own pointer: the system's stays hidden over it.
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override
+    {
+        if (m_pDisplay && m_pDisplay->OnSetCursor())
+            return TRUE;
+        return CFrameWnd::OnSetCursor(wnd, hitTest, message);
+    }
     void OnKeyDown(UINT, UINT, UINT flags) override { SetKey(flags, 1); }
     void OnKeyUp(UINT, UINT, UINT flags) override { SetKey(flags, 0); }
     void OnMouseMove(UINT, POINT pt) override
@@ -191,6 +198,9 @@ bool CColonyWnd::Start()
         return false;
     }
     m_pDisplay->SetFont(12);
+    // From the first frame on only the game's pointer shows, as in the client; a
+    // message box brings the system's back while it is up.
+    ShowCursor(FALSE);
     g_pKingdomDisplay = m_pDisplay.get();
     const std::string folder = m_options.data + "/colony";
     m_pFiles = std::make_unique<ZFileFolder>(m_hWnd, folder.c_str());
@@ -240,12 +250,29 @@ void CColonyWnd::LoadPointer()
     // The game's pointer pictures come from its archive, which stands in the game
     // folder; they become quads on the game's display, here the kingdom's.
     g_pDisplay = m_pDisplay.get();
-    if (OpenResArchiveIn(m_options.data) != 0 && OpenResArchive() != 0) {
+    const std::string archive = m_options.data + "/Bramwold.dat";
+    // Only a folder without an archive falls back to the one beside the program; a
+    // damaged one is the player's to mend, so it is named.
+    const int opened = OpenResArchiveIn(m_options.data);
+    if (opened == kResArchiveDamaged) {
+        std::fprintf(stderr, "colony: %s is damaged or unreadable: no mouse pointer\n", archive.c_str());
+        return;
+    }
+    if (opened != 0 && OpenResArchive() != 0) {
         std::fprintf(stderr, "colony: no Bramwold.dat in %s: no mouse pointer\n", m_options.data.c_str());
         return;
     }
-    if (!m_pScene->GetPointer().Load())
+    switch (m_pScene->GetPointer().Load()) {
+    case CKingdomPointer::LoadResult::loaded:
+        break;
+    case CKingdomPointer::LoadResult::absent:
         std::fprintf(stderr, "colony: the archive holds no %s: no mouse pointer\n", CKingdomPointer::kPictures);
+        break;
+    case CKingdomPointer::LoadResult::damaged:
+        std::fprintf(stderr, "colony: %s in %s is damaged or unreadable: no mouse pointer\n",
+                     CKingdomPointer::kPictures, opened == 0 ? archive.c_str() : "Bramwold.dat");
+        break;
+    }
 }
 
 void CColonyWnd::DrainSocket()
