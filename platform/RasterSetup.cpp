@@ -3,6 +3,8 @@
 // shader's state chosen once a triangle (blend, filter, tests, tables).
 #include "platform/RasterImpl.h"
 
+#include <cstddef>
+
 namespace platform::raster {
 namespace {
 
@@ -31,15 +33,28 @@ inline int64_t Snap(float x)
 }
 
 // v's depths, rhws and texture coordinates Tamed in out; false, with out
-// untouched, where all of them are finite (the common case, one test).
+// untouched, where all of them are finite (the common case: one branch).
 bool TameVertices(const Vertex* v, Vertex* out)
 {
-    // A finite sum times 0 is 0; a NaN or an infinity anywhere makes it NaN.
-    float probe = 0.0f;
-    for (int i = 0; i < 3; ++i)
-        probe += (v[i].z + v[i].rhw + v[i].u + v[i].v) * 0.0f;
-    if (probe == 0.0f)
+#if defined(__SSE2__)
+    // z and rhw, and u and v, lie side by side: three registers hold the
+    // twelve, and x - x is 0 for a finite x, NaN for the others.
+    static_assert(offsetof(Vertex, rhw) == offsetof(Vertex, z) + 4 && offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
+    const auto pairs = [](const float* lo, const float* hi) {
+        return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(lo)),
+                            reinterpret_cast<const __m64*>(hi));
+    };
+    const __m128 a = pairs(&v[0].z, &v[1].z), b = pairs(&v[2].z, &v[0].u), c = pairs(&v[1].u, &v[2].u);
+    const __m128 d = _mm_or_ps(_mm_or_ps(_mm_sub_ps(a, a), _mm_sub_ps(b, b)), _mm_sub_ps(c, c));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(d, d)) == 0)
         return false;
+#else
+    bool finite = true;
+    for (int i = 0; i < 3; ++i)
+        finite &= std::isfinite(v[i].z) & std::isfinite(v[i].rhw) & std::isfinite(v[i].u) & std::isfinite(v[i].v);
+    if (finite)
+        return false;
+#endif
     for (int i = 0; i < 3; ++i) {
         out[i] = v[i];
         out[i].z = Tamed(v[i].z);
@@ -258,10 +273,11 @@ Shader::Shader(const Target& target, const State& state, const Texture* texture,
     // at all for a triangle already there, whose planes keep to the bit.
     float shift[2] = {0.0f, 0.0f};
     if (bilinear) {
-        shift[0] = std::floor(std::min({v[0].u, v[1].u, v[2].u}));
-        shift[1] = std::floor(std::min({v[0].v, v[1].v, v[2].v}));
-        for (float& k : shift)
-            k = std::fabs(k) < 2147483648.0f ? k : 0.0f;  // floats that far are whole; a shift could overflow
+        const float least[2] = {std::min({v[0].u, v[1].u, v[2].u}), std::min({v[0].v, v[1].v, v[2].v})};
+        // Floats past 2^31 are whole, and a shift could carry one past the largest.
+        for (int k = 0; k < 2; ++k)
+            if (!(least[k] >= 0.0f && least[k] < 1.0f) && std::fabs(least[k]) < 2147483648.0f)
+                shift[k] = std::floor(least[k]);
     }
     const auto coordinate = [&](float c, float k) {
         return k == 0.0f ? c : static_cast<float>(static_cast<double>(c) - static_cast<double>(k));
