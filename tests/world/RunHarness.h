@@ -135,7 +135,6 @@ struct RunResult {
     std::string clientErr;
     std::vector<std::string> serverLog;
     std::vector<std::string> soundLog;
-    std::vector<std::string> pointerLog;  // the system pointer's changes (BRAMWOLD_POINTER_LOG)
     std::map<std::string, Shot> shots;  // by file name; invalid pictures where none was written
 };
 
@@ -150,8 +149,6 @@ inline RunResult PlayRun(const std::string& dir, const std::string& name, const 
     const std::string logPath = dir + "/" + name + "-server.log";
     const std::string soundPath = dir + "/" + name + "-sound.log";
     std::remove(soundPath.c_str());
-    const std::string pointerPath = dir + "/" + name + "-pointer.log";
-    std::remove(pointerPath.c_str());
     std::vector<std::string> args = {kBin + "/gameserver", "--port", "0", "--seed", "1", "--log", logPath};
     args.insert(args.end(), serverArgs.begin(), serverArgs.end());
     childproc::Child server = childproc::Spawn(args, {}, "");
@@ -177,15 +174,13 @@ inline RunResult PlayRun(const std::string& dir, const std::string& name, const 
     childproc::Child client = childproc::Spawn({dir + "/Zarn.exe"},
                                                {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                                 "BRAMWOLD_EVENTS=" + eventsPath, "BRAMWOLD_SEED=1",
-                                                "BRAMWOLD_SOUND_LOG=" + soundPath, "BRAMWOLD_POINTER_LOG=" + pointerPath,
-                                                "ZARN_SERVER=127.0.0.1:" + port},
+                                                "BRAMWOLD_SOUND_LOG=" + soundPath, "ZARN_SERVER=127.0.0.1:" + port},
                                                dir);
     r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, guardMs);
     kill(server.pid, SIGTERM);
     childproc::Finish(server, nullptr, nullptr, 10000);
     r.serverLog = ReadLines(logPath);
     r.soundLog = ReadLines(soundPath);
-    r.pointerLog = ReadLines(pointerPath);
     for (const std::string& shot : shotNames) {
         Shot s;
         if (!platform::ReadPng565(dir + "/" + shot, &s.pixels, &s.width, &s.height))

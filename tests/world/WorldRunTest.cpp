@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,7 @@ protected:
         std::string clientErr;
         std::string serverLog;
         std::vector<Shot> shots;  // in time order; empty pictures where none was written
+        std::string pointerLog;   // the system pointer's changes (BRAMWOLD_POINTER_LOG)
     };
 
     // The server with `serverArgs`, then the client logging in and entering with slot 1.
@@ -92,6 +94,8 @@ protected:
     {
         RunResult r;
         const std::string logPath = s_dir + "/" + name + "-server.log";
+        const std::string pointerPath = s_dir + "/" + name + "-pointer.log";
+        std::remove(pointerPath.c_str());
         std::vector<std::string> args = {kBin + "/gameserver", "--port", "0", "--log", logPath};
         args.insert(args.end(), serverArgs.begin(), serverArgs.end());
         Child server = childproc::Spawn(args, {}, "");
@@ -114,7 +118,7 @@ protected:
         Child client = childproc::Spawn({s_dir + "/Zarn.exe"},
                                         {"BRAMWOLD_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                          "BRAMWOLD_EVENTS=" + s_dir + "/" + name + "-events.txt",
-                                         "ZARN_SERVER=127.0.0.1:" + port},
+                                         "BRAMWOLD_POINTER_LOG=" + pointerPath, "ZARN_SERVER=127.0.0.1:" + port},
                                         s_dir);
         r.clientStatus = childproc::Finish(client, nullptr, &r.clientErr, 90000);
         kill(server.pid, SIGTERM);
@@ -123,6 +127,10 @@ protected:
         std::stringstream text;
         text << log.rdbuf();
         r.serverLog = text.str();
+        std::ifstream pointer(pointerPath);
+        std::stringstream pointerText;
+        pointerText << pointer.rdbuf();
+        r.pointerLog = pointerText.str();
         for (const std::string& path : shotPaths) {
             Shot s;
             if (!ReadShot(path, &s))
@@ -157,7 +165,7 @@ TEST_F(WorldRun, EntersTheTownAndDrawsItsCharactersAndHouses)
         << r.serverLog;
     EXPECT_EQ(r.clientErr.find("message box:"), std::string::npos) << r.clientErr;
     // The game draws its own pointer: the system's is hidden before the first frame and stays so.
-    EXPECT_EQ(r.pointerLog, std::vector<std::string>{"frame 0: system pointer hidden"});
+    EXPECT_EQ(r.pointerLog, "frame 0: system pointer hidden\n");
 
     std::vector<const Shot*> world = WorldShots(r);
     ASSERT_GE(world.size(), 2u) << "the world was shown";
