@@ -1,6 +1,7 @@
 #include "platform/AudioDevice.h"
 
 #include "platform/Backend.h"
+#include "platform/Core.h"
 #include "platform/DSound.h"
 
 #include <SDL.h>
@@ -107,14 +108,6 @@ uint64_t NowMs() {
 
 void SetRecording(bool on) { g_recording.store(on); }
 
-void AppendSoundLog(const std::string& line) {
-    // Read each time: sounds are few, and a test may point the log elsewhere.
-    const char* path = std::getenv("BRAMWOLD_SOUND_LOG");
-    if (!path || !*path) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
+void AppendSoundLog(const std::string& line) { core::AppendLogLine("BRAMWOLD_SOUND_LOG", line); }
 
 }  // namespace platform::audio

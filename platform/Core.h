@@ -115,6 +115,9 @@ void UnregisterObject(const CWnd* w);
 void FeedDueEvents();
 // A picture was presented: counts the frame and writes the shots waiting for it.
 void NoteFramePresented();
+// Appends a line (without its newline) to the file the environment variable
+// names, for a whole-program run to be checked by; nothing without one.
+void AppendLogLine(const char* variable, const std::string& line);
 // The pictures presented since the start (or the last reset).
 uint64_t FramesPresented();
 // True when no input message waits to be taken from the queue.

@@ -218,13 +218,8 @@ void ApplyCursor() {
     const bool shown = g_cursorVisible || TopModal();
     if (shown != g_pointerShown) {
         g_pointerShown = shown;
-        if (const char* path = getenv("BRAMWOLD_POINTER_LOG"); path && *path) {
-            if (FILE* f = fopen(path, "a")) {
-                fprintf(f, "frame %llu: system pointer %s\n", static_cast<unsigned long long>(FramesPresented()),
-                        shown ? "shown" : "hidden");
-                fclose(f);
-            }
-        }
+        AppendLogLine("BRAMWOLD_POINTER_LOG", "frame " + std::to_string(FramesPresented()) + ": system pointer " +
+                                                  (shown ? "shown" : "hidden"));
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);

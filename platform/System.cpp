@@ -252,3 +252,17 @@ bool SyncPath(const char* path) {
 }
 
 }  // namespace platform
+
+namespace platform::core {
+
+void AppendLogLine(const char* variable, const std::string& line) {
+    // Read each time: the lines are few, and a test may point the log elsewhere.
+    const char* path = getenv(variable);
+    if (!path || !*path) return;
+    if (FILE* f = fopen(path, "a")) {
+        fprintf(f, "%s\n", line.c_str());
+        fclose(f);
+    }
+}
+
+}  // namespace platform::core

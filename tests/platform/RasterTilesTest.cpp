@@ -1,6 +1,7 @@
 // The rasterizer's spans, early Z and bands against the scalar reference, and
 // the same picture for every number of threads.
 #include "platform/Raster.h"
+#include "tests/platform/RasterFrame.h"
 #include "tests/platform/RasterReference.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,11 @@ struct Lcg {
     }
 };
 
-struct Buffers {
-    std::vector<uint16_t> color = std::vector<uint16_t>(size_t(kW) * kH, 0x1234);
-    std::vector<uint16_t> depth = std::vector<uint16_t>(size_t(kW) * kH, 0xFFFF);
+// The test frame with a clip inside its edges.
+struct Buffers : raster_test::Frame<kW, kH> {
     Target Make(bool z = true)
     {
-        Target t;
-        t.color = color.data();
-        t.colorPitch = kW * 2;
-        t.depth = z ? depth.data() : nullptr;
-        t.depthPitch = kW * 2;
-        t.width = kW;
-        t.height = kH;
+        Target t = Frame::Make(z);
         t.clipLeft = 2;
         t.clipTop = 1;
         t.clipRight = kW - 3;
