@@ -640,6 +640,13 @@ private:
     // True when the answer's command (and code, when not 0) is the pending one.
     bool IsPending(int command, int code = 0) const;
     void ClearPending();
+    // The own money moves (17/1 gifts, 17/2 drops) still unanswered, oldest first: the
+    // server answers them in the order they were sent, and the pending move holds only
+    // the latest.
+    void NoteMoneyMoveSent(int code, int itemId, int amount);
+    // Takes the oldest move still out of the given code (0: of either); false when none is.
+    bool TakeMoneyMove(int code, int* itemId, int* amount);
+    bool MoneyMovesOut(int code) const;
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();
@@ -717,6 +724,13 @@ private:
     int m_nLastVictimId = 0;
     int m_nPendingCommand = 0;
     int m_nPendingCode = 0;
+    struct MoneyMove {
+        int code, itemId, amount;
+    };
+    // A player sends a few at a time; past this many the oldest is forgotten.
+    static constexpr int kMoneyMovesKept = 32;
+    MoneyMove m_aMoneyMoves[kMoneyMovesKept] = {};
+    int m_nMoneyMoves = 0;
     // The own cell when the character leaves the map for a battle's end.
     int m_nLastOwnX = -1;
     int m_nLastOwnY = -1;

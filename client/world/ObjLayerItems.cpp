@@ -13,6 +13,7 @@
 #include "client/world/ItemInfo.h"
 #include "client/world/ObjLayerWire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,37 @@ void CObjLayer::ClearPending()
 {
     m_nPendingCommand = 0;
     m_nPendingCode = 0;
+}
+
+void CObjLayer::NoteMoneyMoveSent(int code, int itemId, int amount)
+{
+    if (m_nMoneyMoves == kMoneyMovesKept) {
+        std::copy(m_aMoneyMoves + 1, m_aMoneyMoves + kMoneyMovesKept, m_aMoneyMoves);
+        --m_nMoneyMoves;
+    }
+    m_aMoneyMoves[m_nMoneyMoves++] = MoneyMove{code, itemId, amount};
+}
+
+bool CObjLayer::TakeMoneyMove(int code, int* itemId, int* amount)
+{
+    for (int i = 0; i < m_nMoneyMoves; ++i) {
+        if (code != 0 && m_aMoneyMoves[i].code != code)
+            continue;
+        *itemId = m_aMoneyMoves[i].itemId;
+        *amount = m_aMoneyMoves[i].amount;
+        std::copy(m_aMoneyMoves + i + 1, m_aMoneyMoves + m_nMoneyMoves, m_aMoneyMoves + i);
+        --m_nMoneyMoves;
+        return true;
+    }
+    return false;
+}
+
+bool CObjLayer::MoneyMovesOut(int code) const
+{
+    for (int i = 0; i < m_nMoneyMoves; ++i)
+        if (code == 0 || m_aMoneyMoves[i].code == code)
+            return true;
+    return false;
 }
 
 namespace {
@@ -153,14 +185,18 @@ void CObjLayer::SendGiveMoney(int receiverId, int amount)
     CWireWriter w(msg, sizeof msg);
     w.U8(17).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(receiverId));
     w.U32(static_cast<uint32_t>(amount));
-    if (objmsg::Send(w, msg))
+    if (objmsg::Send(w, msg)) {
         SetPending(17, 1);
+        NoteMoneyMoveSent(1, kMoneyId, amount);
+    }
 }
 
 void CObjLayer::SendDropMoney(int itemId, int amount, int x, int y)
 {
-    if (SendGroundMoney(2, itemId, amount, x, y))
+    if (SendGroundMoney(2, itemId, amount, x, y)) {
         SetPending(17, 2);
+        NoteMoneyMoveSent(2, itemId, amount);
+    }
 }
 
 void CObjLayer::SendPickUpMoney(int itemId, int amount, int x, int y) { SendGroundMoney(3, itemId, amount, x, y); }
@@ -457,17 +493,23 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         return;
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        // The server's word on the own money holds whatever waits meanwhile. The purse
-        // tells this gift's amount (a later move may have taken the pending one's
-        // place), and only the answer of the gift still waiting ends it, so a later
-        // gift or item move is not lost.
-        const int64_t given = std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
-        const bool ownMove = IsPending(17, 1) && g_PendingMove.GetCount() == given;
+        // The answer is the oldest gift's: its amount, whatever the purse says (a gift
+        // to the own character from a giver off the map leaves the purse behind the
+        // server's). A gift this client did not send reads as the purse's loss.
+        int itemId = 0, amount = 0;
+        int64_t given = 0;
+        if (TakeMoneyMove(1, &itemId, &amount))
+            given = amount;
+        else if (IsPending(17, 1))
+            given = g_PendingMove.GetCount();
+        else
+            given = std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
         static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
         objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
         objmsg::RefreshWindows();
-        if (ownMove) {
+        // The last gift out ends with its answer; a later drop or item move waits for its own.
+        if (IsPending(17, 1) && !MoneyMovesOut(1)) {
             g_bMoneyOnCursor = 0;
             EndMoneyMove(*this);
             ClearPending();
@@ -503,6 +545,8 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
         objmsg::TraceCell("dropped money cell", x, y);
     if (!objmsg::IsOwnId(r.I16(0)))
         return;
+    int itemId = 0, sent = 0;
+    TakeMoneyMove(2, &itemId, &sent);
     if (CCharRecord* rec = OwnRecord(m_pMyChar))
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
     // The answer names its amount: a drop of another amount, or another move, still waits.
@@ -538,6 +582,17 @@ void CObjLayer::OnMoneyRefused(int sub)
     // Only 12 gives the money back; 11 changes nothing.
     if (sub != 12)
         return;
+    // The refusal is the oldest money move's: its money comes back, and a later one,
+    // which the pending move holds, still waits.
+    int itemId = 0, amount = 0;
+    if (TakeMoneyMove(0, &itemId, &amount)) {
+        g_CursorItem.Pick(itemId, kPlaceMoney, -1, amount);
+        if (IsPending(17) && !MoneyMovesOut(0)) {
+            ClearMove(*this);
+            ClearPending();
+        }
+        return;
+    }
     if (!IsPending(17)) {
         TRACE("money refusal %d without a money move out\n", sub);
         return;

@@ -23,6 +23,8 @@ namespace {
 constexpr int kMoney = 100;
 constexpr int kItem = 61;
 constexpr int kItemSlot = 4;
+// A player's object ID that nobody on the map has.
+constexpr int kOffTheMap = 1234;
 // Free cells beside the own character (250, 250): two for money, one for the item.
 constexpr POINT kCellA{252, 250}, kCellB{250, 252}, kItemCell{252, 252};
 
@@ -115,6 +117,13 @@ public:
         m.U8(17).U8(2).U16(kOwnId).U16(kMoney).U16(unsigned(amount)).U16(unsigned(cell.x)).U16(unsigned(cell.y));
         layer->OnMoneyDropped(Deliver(m, 10, true));
     }
+    // A gift to the own character from a giver not on the map: the purse stays as it is.
+    void MoneyFromOffTheMap(int moneyAfter)
+    {
+        Msg m;
+        m.U8(17).U8(1).U16(kOffTheMap).U16(kOwnId).U32(uint32_t(moneyAfter));
+        layer->OnMoneyHandedOver(Deliver(m, 8, true));
+    }
     void MoneyHandedOver(int moneyAfter)
     {
         Msg m;
@@ -166,6 +175,10 @@ Step MoneyDropped(int amount, POINT cell)
 Step MoneyHandedOver(int moneyAfter)
 {
     return [=](OwnMoney& t) { t.MoneyHandedOver(moneyAfter); };
+}
+Step MoneyFromOffTheMap(int moneyAfter)
+{
+    return [=](OwnMoney& t) { t.MoneyFromOffTheMap(moneyAfter); };
 }
 Step MoneyPickedUp(int amount, POINT cell)
 {
@@ -224,6 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
         MoneyCase{"AGiftThenAnItemDropInItsPlace",
                   {GiveMoney(30), DropItem(), MoneyHandedOver(70), ItemDropAccepted()}, 70, 0, 0, kItem, 1,
                   " 30 JUNO를 주었습니다.", 0},
+        // The server's purse runs 50 ahead of the client's from then on; each answer names its own gift.
+        MoneyCase{"AGiftFromOffTheMapThenAGiftAndItsAnswer",
+                  {MoneyFromOffTheMap(150), GiveMoney(30), MoneyHandedOver(120)}, 120, 0, 0, 0, 1,
+                  " 30 JUNO를 주었습니다.", kItem},
+        MoneyCase{"AGiftFromOffTheMapThenTwoGiftsAndTheFirstAnswer",
+                  {MoneyFromOffTheMap(150), GiveMoney(30), GiveMoney(20), MoneyHandedOver(120)}, 120, 17, 20, 0, 1,
+                  " 30 JUNO를 주었습니다.", kItem},
+        MoneyCase{"AGiftFromOffTheMapThenTwoGiftsAnsweredOneByOne",
+                  {MoneyFromOffTheMap(150), GiveMoney(30), GiveMoney(20), MoneyHandedOver(120), MoneyHandedOver(100)},
+                  100, 0, 0, 0, 2, " 20 JUNO를 주었습니다.", kItem},
+        // The refusal is the first gift's: its 30 comes back onto the cursor and the 20 still waits.
+        MoneyCase{"TwoGiftsAndTheFirstRefused", {GiveMoney(30), GiveMoney(20), MoneyRefused()}, 100, 17, 30, 0, 0,
+                  nullptr, kItem},
+        MoneyCase{"TwoGiftsTheFirstRefusedThenTheSecondAnswered",
+                  {GiveMoney(30), GiveMoney(20), MoneyRefused(), MoneyHandedOver(80)}, 80, 0, 30, 0, 1,
+                  " 20 JUNO를 주었습니다.", kItem},
+        MoneyCase{"AGiftRefused", {GiveMoney(30), MoneyRefused()}, 100, 0, 30, 0, 0, nullptr, kItem},
+        // A drop sent before a gift is refused first; the gift still waits.
+        MoneyCase{"ADropThenAGiftAndTheDropRefused", {DropMoney(20, kCellA), GiveMoney(30), MoneyRefused()}, 100, 17,
+                  20, 0, 0, nullptr, kItem},
         // Money the own character walks onto answers no request: the item drop still waits for its own.
         MoneyCase{"AnItemDropThenMoneyPickedUpThenTheDropRefused",
                   {DropItem(), MoneyPickedUp(10, kCellA), ItemDropRefused()}, 110, 0, 0, 0, 0, nullptr, kItem},
