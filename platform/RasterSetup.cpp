@@ -266,18 +266,24 @@ Shader::Shader(const Target& target, const State& state, const Texture* texture,
         double pixelArea = std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
         bilinear = texelArea > pixelArea ? s.minLinear : s.magLinear;
     }
-    // The bilinear filter works its texel positions out in floats, which hold
-    // a 256th of a texel only near 0: its coordinates move by whole repeats of
-    // the texture (the same texels), so that the triangle's least lies in
-    // 0..1. The shift is exact wherever a float tells texels apart, and none
-    // at all for a triangle already there, whose planes keep to the bit.
+    // Texel positions are worked out in floats, which lose texels far from 0:
+    // the bilinear filter's window is 32768 texels either side of it, and the
+    // point filter's product with a side not a power of two rounds. So a
+    // triangle's coordinates move by whole repeats of the texture (the same
+    // texels) to put the middle of its span in 0..1: a triangle moved by
+    // whole repeats draws what its copy there draws, one whose span fits
+    // twice the window is exact across it wherever it lies, and one already
+    // there keeps its planes to the bit.
     float shift[2] = {0.0f, 0.0f};
-    if (bilinear) {
+    if (textured) {
         const float least[2] = {std::min({v[0].u, v[1].u, v[2].u}), std::min({v[0].v, v[1].v, v[2].v})};
-        // Floats past 2^31 are whole, and a shift could carry one past the largest.
-        for (int k = 0; k < 2; ++k)
-            if (!(least[k] >= 0.0f && least[k] < 1.0f) && std::fabs(least[k]) < 2147483648.0f)
-                shift[k] = std::floor(least[k]);
+        const float most[2] = {std::max({v[0].u, v[1].u, v[2].u}), std::max({v[0].v, v[1].v, v[2].v})};
+        for (int k = 0; k < 2; ++k) {
+            const double middle = 0.5 * (static_cast<double>(least[k]) + static_cast<double>(most[k]));
+            // Floats past 2^31 are whole, and a shift could carry one past the largest.
+            if (!(middle >= 0.0 && middle < 1.0) && std::fabs(middle) < 2147483648.0)
+                shift[k] = static_cast<float>(std::floor(middle));
+        }
     }
     const auto coordinate = [&](float c, float k) {
         return k == 0.0f ? c : static_cast<float>(static_cast<double>(c) - static_cast<double>(k));

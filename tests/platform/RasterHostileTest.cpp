@@ -226,16 +226,27 @@ TEST(RasterHostile, NonFiniteAndOutOfRangeVerticesDrawOneWellDefinedPicture)
 // A quad a texel a pixel whose coordinates start far from 0, by whole
 // repeats of the texture, shows texel (i, j) on its pixel (i, j), as at 0:
 // in the point and the bilinear filter, with sides of powers of two and not,
-// at every level, drawn at once and queued.
+// at every level, drawn at once and queued. The wide rows stretch the quad
+// far past the target on either side, over more texels than the bilinear
+// filter's window (32768 texels from its middle), near 0 and far from it.
 TEST(RasterHostile, FarOffCoordinatesRepeatTheTextureExactly)
 {
     struct Case {
         const char* name;
         float u, v;
+        bool wideU, wideV;
     };
-    const Case cases[] = {{"u, v at 8192", 8192, 8192},     {"u, v at 11000", 11000, 11000},
-                          {"u at 65536", 65536, 0},         {"v at -65536", 0, -65536},
-                          {"u, v at 65536", 65536, 65536}, {"u, v at -65536", -65536, -65536}};
+    const Case cases[] = {{"u, v at 8192", 8192, 8192, false, false},
+                          {"u, v at 11000", 11000, 11000, false, false},
+                          {"u at 65536", 65536, 0, false, false},
+                          {"v at -65536", 0, -65536, false, false},
+                          {"u, v at 65536", 65536, 65536, false, false},
+                          {"u, v at -65536", -65536, -65536, false, false},
+                          {"wide on u across 0", 0, 0, true, false},
+                          {"wide on v across 0", 0, 0, false, true},
+                          {"wide on u and v across 0", 0, 0, true, true},
+                          {"wide on u about 10000", 10000, 0, true, false},
+                          {"wide on u and v about -10000", -10000, -10000, true, true}};
     const int sizes[][2] = {{4, 4}, {3, 5}, {5, 3}, {16, 16}};
     const std::vector<int> levels = Levels();
     if (levels.empty())
@@ -243,6 +254,8 @@ TEST(RasterHostile, FarOffCoordinatesRepeatTheTextureExactly)
     for (const auto& [tw, th] : sizes) {
         const std::vector<uint32_t> texels = Texels(tw, th);
         const Texture tex{texels.data(), tw, th};
+        // Repeats past either side of the one at the target: 38400 texels or more.
+        const int repeatsU = (38400 + tw - 1) / tw, repeatsV = (38400 + th - 1) / th;
         for (const Case& c : cases)
             for (const bool linear : {false, true})
                 for (const Path path : kPaths)
@@ -251,20 +264,79 @@ TEST(RasterHostile, FarOffCoordinatesRepeatTheTextureExactly)
                         s.cull = D3DCULL_NONE;
                         s.magLinear = s.minLinear = linear;
                         const int x = 5, y = 3;
-                        const std::vector<Vertex> v = raster_test::Quad(float(x), float(y), float(x + tw),
-                                                                        float(y + th), c.u, c.v, c.u + 1, c.v + 1);
+                        const int ru = c.wideU ? repeatsU : 0, rv = c.wideV ? repeatsV : 0;
+                        const std::vector<Vertex> v = raster_test::Quad(
+                            float(x - ru * tw), float(y - rv * th), float(x + (ru + 1) * tw),
+                            float(y + (rv + 1) * th), c.u - float(ru), c.v - float(rv), c.u + float(ru + 1),
+                            c.v + float(rv + 1));
                         Frame f;
                         DrawWith(f, s, &tex, v, path, level);
+                        // Every pixel the quad covers on the target.
+                        const int left = c.wideU ? 0 : x, right = c.wideU ? kW : x + tw;
+                        const int top = c.wideV ? 0 : y, bottom = c.wideV ? kH : y + th;
                         int wrong = 0;
-                        for (int j = 0; j < th; ++j)
-                            for (int i = 0; i < tw; ++i)
-                                wrong += f.At(x + i, y + j) != Packed(texels[size_t(j) * tw + i]);
+                        for (int py = top; py < bottom; ++py)
+                            for (int px = left; px < right; ++px) {
+                                const int i = ((px - x) % tw + tw) % tw, j = ((py - y) % th + th) % th;
+                                wrong += f.At(px, py) != Packed(texels[size_t(j) * tw + i]);
+                            }
                         EXPECT_EQ(wrong, 0) << c.name << ", " << tw << " x " << th
                                             << (linear ? ", bilinear, " : ", point, ") << NameOf(path) << ", level "
                                             << level;
-                        EXPECT_EQ(f.At(x - 1, y), 0x1234) << c.name;
-                        EXPECT_EQ(f.At(x + tw, y + th - 1), 0x1234) << c.name;
+                        if (!c.wideU && !c.wideV) {
+                            EXPECT_EQ(f.At(x - 1, y), 0x1234) << c.name;
+                            EXPECT_EQ(f.At(x + tw, y + th - 1), 0x1234) << c.name;
+                        }
                     }
+    }
+    platform::raster::SetVectorLevel(2);
+}
+
+// A quad in perspective (its rhw falls from the bottom to the top) over two
+// repeats of the texture each way, moved by whole repeats on u, on v or on
+// both, up to 2^22 of them: it draws its copy's picture at 0, bit for bit, in
+// either filter, at every level, drawn at once and queued.
+TEST(RasterHostile, APerspectiveQuadMovedByWholeRepeatsDrawsItsCopyAtZero)
+{
+    const float moves[] = {1, -1, 3, 1000, -4099, 65543, 1048576, -1048583, 4194304, -4194304};
+    const int sizes[][2] = {{3, 5}, {5, 3}, {16, 16}};
+    const std::vector<int> levels = Levels();
+    if (levels.empty())
+        GTEST_SKIP() << "no vector code";
+    // Two repeats across from half a repeat in, on a trapezoid far and narrow
+    // at the top: a half times a side that is not a power of two is no float
+    // far from 0.
+    const auto quad = [](float du, float dv) {
+        const float u0 = du + 0.5f, u1 = du + 2.5f, v0 = dv + 0.5f, v1 = dv + 2.5f;
+        const Vertex tl{12, 1, 0.5f, 0.25f, 0xFFFFFFFFu, 0, u0, v0}, tr{36, 1, 0.5f, 0.25f, 0xFFFFFFFFu, 0, u1, v0};
+        const Vertex bl{1, 31, 0.5f, 1, 0xFFFFFFFFu, 0, u0, v1}, br{47, 31, 0.5f, 1, 0xFFFFFFFFu, 0, u1, v1};
+        return std::vector<Vertex>{tl, tr, bl, tr, br, bl};
+    };
+    for (const auto& [tw, th] : sizes) {
+        const std::vector<uint32_t> texels = Texels(tw, th);
+        const Texture tex{texels.data(), tw, th};
+        for (const bool linear : {false, true}) {
+            State s;
+            s.cull = D3DCULL_NONE;
+            s.magLinear = s.minLinear = linear;
+            for (const Path path : kPaths)
+                for (const int level : levels) {
+                    Frame copy;
+                    DrawWith(copy, s, &tex, quad(0, 0), path, level);
+                    for (const float move : moves)
+                        for (const int axes : {1, 2, 3}) {
+                            Frame moved;
+                            DrawWith(moved, s, &tex, quad(axes & 1 ? move : 0, axes & 2 ? move : 0), path, level);
+                            int differing = 0;
+                            for (size_t i = 0; i < copy.color.size(); ++i)
+                                differing += moved.color[i] != copy.color[i];
+                            EXPECT_EQ(differing, 0)
+                                << "moved by " << move << (axes == 1 ? " on u, " : axes == 2 ? " on v, " : " on both, ")
+                                << tw << " x " << th << (linear ? ", bilinear, " : ", point, ") << NameOf(path)
+                                << ", level " << level;
+                        }
+                }
+        }
     }
     platform::raster::SetVectorLevel(2);
 }
