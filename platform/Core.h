@@ -63,6 +63,8 @@ RECT ScreenRect(HWND hWnd);
 HWND TopLevel(HWND hWnd);
 bool IsDescendant(HWND child, HWND ancestor);
 void ForEachWindow(const std::function<void(Window&)>& fn);
+// The cursor the window class was registered with; null for none or no such class.
+HCURSOR ClassCursor(const std::string& className);
 
 // Input messages (keys, mouse, characters from input) go to their own queue,
 // which Windows reads after the posted messages.
@@ -173,8 +175,10 @@ HWND PresentTopLevel();
 // SDL window coordinates to screen pixels; false for an unknown window.
 bool SdlToScreen(uint32_t windowId, int x, int y, POINT* out);
 void HandleWindowEvent(const SDL_Event& e);
-void ApplyCursorVisibility(bool visible);
-// Tells SDL again whether the system pointer shows: a modal panel opening or closing changes it.
+// What ShowCursor and SetCursor leave: whether the pointer shows, and whether the
+// cursor selected is the arrow (the one system pointer drawn here).
+void ApplySelectedCursor(bool visible, bool arrow);
+// Tells SDL again whether the system pointer shows, and as what: a modal panel opening or closing changes it.
 void ReapplyCursor();
 void ApplyMouseGrab(bool grab);
 

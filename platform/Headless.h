@@ -41,6 +41,11 @@ bool ReadPng565(const std::string& path, std::vector<uint16_t>* pixels, int* wid
 // appends a line at each change, "frame <n>: system pointer shown|hidden", n the
 // pictures presented before it.
 bool SystemPointerShown();
+// The system cursor the platform last set for that pointer (headless too; the log
+// does not follow it): none (SDL's default) before any; the arrow once the pointer
+// shows with the arrow selected (SetCursor, a class cursor) or with a modal panel up.
+enum class SystemCursor { none, arrow };
+SystemCursor SystemPointerCursor();
 
 // Which program's dialog templates apply where two programs share an id
 // ("zarn" or "veltrop"; by default chosen from the program's file name).

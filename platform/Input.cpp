@@ -590,9 +590,17 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
+namespace {
+
+void ApplyCursorState() {
+    ApplySelectedCursor(g_showCount >= 0 && g_cursorHandle, g_cursorHandle == LoadCursor(nullptr, IDC_ARROW));
+}
+
+}  // namespace
+
 int ShowCursor(BOOL show) {
     g_showCount += show ? 1 : -1;
-    ApplyCursorVisibility(g_showCount >= 0 && g_cursorHandle);
+    ApplyCursorState();
     return g_showCount;
 }
 
@@ -624,7 +632,7 @@ BOOL ClipCursor(const RECT* rect) {
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = g_cursorHandle;
     g_cursorHandle = cursor;
-    ApplyCursorVisibility(g_showCount >= 0 && g_cursorHandle);
+    ApplyCursorState();
     return old;
 }
 

@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,7 +63,8 @@ uintptr_t g_nextThreadTimer = 0x7000;
 HWND g_focus = nullptr;
 // Posts from other threads must wake a pump that waits in SDL.
 const std::thread::id g_mainThread = std::this_thread::get_id();
-std::set<std::string> g_classes;
+// The registered window classes, with the cursor each names (null for none).
+std::map<std::string, HCURSOR> g_classes;
 std::vector<IPumpSource*> g_sources;
 bool g_polling = false;
 // Looks that may still take a posted message without polling the sources: the
@@ -498,6 +498,11 @@ void ResetMessages() {
     g_classes.clear();
 }
 
+HCURSOR ClassCursor(const std::string& className) {
+    auto it = g_classes.find(className);
+    return it == g_classes.end() ? nullptr : it->second;
+}
+
 // Windows asks the window under the mouse for its cursor as it hands out each
 // mouse message.
 void AfterRetrieve(const MSG& m) {
@@ -638,7 +643,7 @@ BOOL KillTimer(HWND hWnd, uintptr_t nIDEvent) {
 
 BOOL RegisterClass(const WNDCLASS* wc) {
     if (!wc || !wc->lpszClassName || !*wc->lpszClassName) return FALSE;
-    return g_classes.insert(wc->lpszClassName).second ? TRUE : FALSE;
+    return g_classes.emplace(wc->lpszClassName, wc->hCursor).second ? TRUE : FALSE;
 }
 
 namespace platform {

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform::core {
 namespace {
@@ -31,6 +32,8 @@ Uint32 g_wakeEvent = 0;
 int g_panelsDirty = 0;
 int g_panelsShown = -1;
 bool g_cursorVisible = true;
+// The cursor a program starts with is the arrow.
+bool g_arrowSelected = true;
 bool g_grab = false;
 
 struct SdlWindow {
@@ -211,17 +214,36 @@ bool PresentToGameWindow(const uint16_t* pixels, int pitchBytes) {
 
 // The system pointer as last given to SDL, also where SDL has no video (headless).
 bool g_pointerShown = true;
+platform::SystemCursor g_pointerCursor = platform::SystemCursor::none;
+
+// SDL's system arrow, made the first time it is wanted with video up; a video
+// driver without system cursors (the dummy one) gives none, and SDL's own stays.
+std::unique_ptr<SDL_Cursor, void (*)(SDL_Cursor*)> g_sdlArrow{nullptr, SDL_FreeCursor};
+bool g_sdlArrowTried = false;
+
+void SetSdlArrow() {
+    if (!g_sdlArrowTried) {
+        g_sdlArrowTried = true;
+        g_sdlArrow.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW));
+    }
+    if (g_sdlArrow && SDL_GetCursor() != g_sdlArrow.get()) SDL_SetCursor(g_sdlArrow.get());
+}
 
 // A game that draws its own pointer hides the system's, but a panel over the game
 // (a message box, a dialog) has nothing else to point with, so it shows while one is up.
 void ApplyCursor() {
-    const bool shown = g_cursorVisible || TopModal();
+    const bool panel = TopModal() != nullptr;
+    const bool shown = g_cursorVisible || panel;
     if (shown != g_pointerShown) {
         g_pointerShown = shown;
         AppendLogLine("BRAMWOLD_POINTER_LOG", "frame " + std::to_string(FramesPresented()) + ": system pointer " +
                                                   (shown ? "shown" : "hidden"));
     }
+    // SDL's default would be the window system's root pointer (a cross on a bare X
+    // server); a panel takes the arrow whatever the game under it selected.
+    if (shown && (g_arrowSelected || panel)) g_pointerCursor = platform::SystemCursor::arrow;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (g_pointerCursor == platform::SystemCursor::arrow) SetSdlArrow();
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     if (g_game.window) SDL_SetWindowGrab(g_game.window, g_grab ? SDL_TRUE : SDL_FALSE);
 }
@@ -409,8 +431,9 @@ void WarpMouse(int x, int y) {
     SDL_WarpMouseInWindow(g_game.window, wx, wy);
 }
 
-void ApplyCursorVisibility(bool visible) {
+void ApplySelectedCursor(bool visible, bool arrow) {
     g_cursorVisible = visible;
+    g_arrowSelected = arrow;
     ApplyCursor();
 }
 
@@ -434,6 +457,8 @@ void StartProgram() {
 namespace platform {
 
 bool SystemPointerShown() { return core::g_pointerShown; }
+
+SystemCursor SystemPointerCursor() { return core::g_pointerCursor; }
 
 bool IsHeadless() {
     if (core::g_headless < 0) {
@@ -540,7 +565,9 @@ void ResetSdlForTest() {
     HidePanelWindow();
     g_game.Destroy();
     g_cursorVisible = true;
+    g_arrowSelected = true;
     g_pointerShown = true;
+    g_pointerCursor = platform::SystemCursor::none;
     g_grab = false;
 }
 

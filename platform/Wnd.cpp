@@ -249,7 +249,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETCURSOR:
         if (w->parent && Find(w->parent) && ::SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-        if (LOWORD(lParam) == HTCLIENT) ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+        if (LOWORD(lParam) == HTCLIENT) {
+            HCURSOR cursor = ClassCursor(w->className);
+            ::SetCursor(cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW));
+        }
         return FALSE;
     case WM_SETFOCUS:
         if (w->kind == Kind::Frame)

@@ -4,8 +4,9 @@
 // plain stretch of the top bar and one with it over the open world. The two differ
 // only where the pointer stands in either, and there the game's pointer picture
 // shows with its top-left corner at the mouse, the scene or the bar through its
-// clear pixels. The system's pointer stays hidden from the first frame on, and a
-// damaged archive or pointer picture is named as such while the program goes on.
+// clear pixels. The system's pointer stays hidden from the first frame on; a damaged
+// or missing archive or pointer picture is named as such while the program goes on
+// with the system's pointer shown.
 #include "client/res/ResFile.h"
 #include "tests/net/ChildProcess.h"
 #include "tests/ui/ShotFile.h"
@@ -135,6 +136,14 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        n += 1;
+    return n;
+}
+
 // The run of the pointer's events file in a folder beside the sample's; its status
 // and standard error.
 int RunColony(const std::string& dir, std::vector<std::string> env, std::string* err)
@@ -207,23 +216,25 @@ TEST(ColonyPointerRun, ThePointerStandsAtTheMouseOverTheBarAndTheWorldAndNothing
     childproc::RemoveSampleFolder(&dir);
 }
 
-// A damaged archive, or a damaged pointer picture in a sound one: the program says
-// which file is wrong and goes on without the pointer.
-TEST(ColonyPointerRun, ADamagedArchiveOrPictureIsNamedAndTheProgramGoesOn)
+// A damaged or missing archive, or a damaged pointer picture in a sound one: the
+// program says which file is wrong and goes on without the game's pointer, the
+// system's shown in its place.
+TEST(ColonyPointerRun, ADamagedOrMissingArchiveOrPictureIsNamedAndTheSystemPointerStays)
 {
     if (!childproc::HasPrograms(kBin, {"colony", "mksample"}))
         GTEST_SKIP() << "colony and mksample must be built in " << kBin;
+    // What the program says: "colony: " + before + the game folder + after.
     const struct {
         const char* what;
         std::function<bool(const std::string& archive)> damage;
-        std::string said;
+        std::string before, after;
     } cases[] = {
         {"a truncated archive",
          [](const std::string& archive) {
              std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2);
              return true;
          },
-         "/Bramwold.dat is damaged or unreadable: no mouse pointer"},
+         "", "/Bramwold.dat is damaged or unreadable: no mouse pointer"},
         // The picture's width set past any picture's, where the archive keeps the member's bytes.
         {"a damaged pointer picture",
          [](const std::string& archive) {
@@ -244,19 +255,24 @@ TEST(ColonyPointerRun, ADamagedArchiveOrPictureIsNamedAndTheProgramGoesOn)
              std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
              return true;
          },
-         "data\\mouseimage.eff in "},
+         "data\\mouseimage.eff in ", "/Bramwold.dat is damaged or unreadable: no mouse pointer"},
+        {"a folder without any archive",
+         [](const std::string& archive) { return std::filesystem::remove(archive); },
+         "no Bramwold.dat in ", ": no mouse pointer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = childproc::MakeSampleFolder(kBin, "bramwold-colony-damaged");
         ASSERT_FALSE(dir.empty()) << "mksample wrote no sample folder";
         ASSERT_TRUE(c.damage(dir + "/Bramwold.dat"));
+        const std::string pointerLog = dir + "/pointer.log";
         std::string err;
-        EXPECT_EQ(RunColony(dir, {}, &err), 0) << err;
-        EXPECT_NE(err.find(c.said), std::string::npos) << err;
-        EXPECT_NE(err.find("damaged or unreadable: no mouse pointer"), std::string::npos) << err;
-        EXPECT_EQ(err.find("no Bramwold.dat"), std::string::npos) << err;
-        EXPECT_EQ(err.find("the archive holds no"), std::string::npos) << err;
+        EXPECT_EQ(RunColony(dir, {"BRAMWOLD_POINTER_LOG=" + pointerLog}, &err), 0) << err;
+        const std::string said = "colony: " + c.before + dir + c.after + "\n";
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "no mouse pointer"), 1) << "nothing else about the pointer: " << err;
+        // The system's pointer is never hidden, so the log has no line.
+        EXPECT_EQ(ReadFile(pointerLog), "");
         // The run went on to its end: the shots of the events file are there.
         EXPECT_TRUE(std::filesystem::exists(dir + "/run/colony-pointer-world.png"));
         childproc::RemoveSampleFolder(&dir);

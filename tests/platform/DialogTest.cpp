@@ -105,6 +105,57 @@ TEST_F(DialogTest, APanelShowsTheSystemPointerWhileItIsUpOverAGameThatHidesIt) {
     std::remove(log.c_str());
 }
 
+// The system pointer the platform shows is the arrow, not SDL's default (the window
+// system's root pointer): where the arrow is selected, and on a panel over a game
+// that hides the pointer or hands the null cursor. A hidden pointer is left as it was.
+TEST_F(DialogTest, TheSystemPointerIsTheArrowWhereItIsSelectedOrAPanelIsUp) {
+    using platform::SystemCursor;
+    struct Probe : CDialog {
+        Probe() : CDialog(141) {}
+        SystemCursor seen = SystemCursor::none;
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            seen = platform::SystemPointerCursor();
+            return TRUE;
+        }
+    };
+    enum class Panel { none, dialog, messageBox };
+    const struct {
+        const char* what;
+        void (*game)();
+        Panel panel;
+        SystemCursor after;
+    } cases[] = {
+        {"the arrow selected", [] { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }, Panel::none, SystemCursor::arrow},
+        {"the null cursor", [] { SetCursor(nullptr); }, Panel::none, SystemCursor::none},
+        {"the pointer hidden", [] { ShowCursor(FALSE); }, Panel::none, SystemCursor::none},
+        {"the arrow selected while the pointer is hidden",
+         [] {
+             ShowCursor(FALSE);
+             SetCursor(LoadCursor(nullptr, IDC_ARROW));
+         },
+         Panel::none, SystemCursor::none},
+        {"a dialog over the null cursor", [] { SetCursor(nullptr); }, Panel::dialog, SystemCursor::arrow},
+        {"a dialog over the pointer hidden", [] { ShowCursor(FALSE); }, Panel::dialog, SystemCursor::arrow},
+        {"a message box over the null cursor", [] { SetCursor(nullptr); }, Panel::messageBox, SystemCursor::arrow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ResetForTest();
+        EXPECT_EQ(platform::SystemPointerCursor(), SystemCursor::none);
+        c.game();
+        if (c.panel == Panel::dialog) {
+            Probe dlg;
+            dlg.DoModal();
+            EXPECT_EQ(dlg.seen, SystemCursor::arrow) << "while the dialog is up";
+        } else if (c.panel == Panel::messageBox) {
+            MessageBox(nullptr, "t", "c", MB_OK);
+        }
+        // The arrow stays set under a pointer hidden again once the panel is gone.
+        EXPECT_EQ(platform::SystemPointerCursor(), c.after);
+    }
+}
+
 TEST_F(DialogTest, MissingTemplateFails) {
     CDialog dlg(999);
     testing::internal::CaptureStderr();

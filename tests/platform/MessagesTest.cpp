@@ -218,4 +218,34 @@ TEST_F(MessagesTest, ClassRegistrationSucceedsOncePerName) {
     EXPECT_FALSE(RegisterClass(&wc));
 }
 
+// Over a window's client area the default WM_SETCURSOR selects its class's cursor,
+// and the arrow for a window whose class has none.
+TEST_F(MessagesTest, TheDefaultSetCursorSelectsTheClassCursorElseTheArrow) {
+    WNDCLASS waiting{};
+    waiting.lpszClassName = "Waiting";
+    waiting.hCursor = LoadCursor(nullptr, IDC_WAIT);
+    ASSERT_TRUE(RegisterClass(&waiting));
+    WNDCLASS bare{};
+    bare.lpszClassName = "Bare";
+    ASSERT_TRUE(RegisterClass(&bare));
+    const struct {
+        const char* what;
+        const char* className;
+        LPCSTR cursor;
+    } cases[] = {
+        {"a class with a cursor", "Waiting", IDC_WAIT},
+        {"a class registered without one", "Bare", IDC_ARROW},
+        {"a class never registered", "Unregistered", IDC_ARROW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWnd w;
+        ASSERT_TRUE(w.CreateEx(0, c.className, "w", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+        SetCursor(nullptr);
+        w.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(w.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(SetCursor(nullptr), LoadCursor(nullptr, c.cursor));
+        w.DestroyWindow();
+    }
+}
+
 }  // namespace

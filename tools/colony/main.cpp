@@ -134,10 +134,11 @@ protected:
             std::memset(g_anKeyDown, 0, sizeof(g_anKeyDown));
         return CFrameWnd::WindowProc(message, wParam, lParam);
     }
-    // The scene draws the game's own pointer: the system's stays hidden over it.
+    // The scene draws the game's own pointer once it has loaded: the system's stays
+    // hidden over it. Without the game's, the system's arrow is left to aim with.
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override
     {
-        if (m_pDisplay && m_pDisplay->OnSetCursor())
+        if (m_pScene && m_pScene->GetPointer().IsLoaded() && m_pDisplay && m_pDisplay->OnSetCursor())
             return TRUE;
         return CFrameWnd::OnSetCursor(wnd, hitTest, message);
     }
@@ -177,8 +178,8 @@ private:
         if (scan < 128)
             g_anKeyDown[scan] = down;
     }
-    // The game's mouse pointer over the scene.
-    void LoadPointer();
+    // The game's mouse pointer over the scene; false when it did not load.
+    bool LoadPointer();
     void DrainSocket();
 
     Options m_options;
@@ -198,9 +199,6 @@ bool CColonyWnd::Start()
         return false;
     }
     m_pDisplay->SetFont(12);
-    // From the first frame on only the game's pointer shows, as in the client; a
-    // message box brings the system's back while it is up.
-    ShowCursor(FALSE);
     g_pKingdomDisplay = m_pDisplay.get();
     const std::string folder = m_options.data + "/colony";
     m_pFiles = std::make_unique<ZFileFolder>(m_hWnd, folder.c_str());
@@ -220,7 +218,11 @@ bool CColonyWnd::Start()
     }
     m_pScene = std::make_unique<CKingdomScene>(m_options.load.empty());
     m_pScene->SetUp();
-    LoadPointer();
+    // From the first frame on only the game's pointer shows, as in the client (a
+    // message box brings the system's back while it is up). Without the game's the
+    // system's stays: the set-up dialog and the scene are played with the mouse.
+    if (LoadPointer())
+        ShowCursor(FALSE);
     // The cap bounds the shares a loaded kingdom brings, so it comes first.
     if (m_options.shareCap)
         g_KingdomPolicy.shareCap = m_options.shareCapValue;
@@ -245,7 +247,7 @@ bool CColonyWnd::Start()
     return true;
 }
 
-void CColonyWnd::LoadPointer()
+bool CColonyWnd::LoadPointer()
 {
     // The game's pointer pictures come from its archive, which stands in the game
     // folder; they become quads on the game's display, here the kingdom's.
@@ -256,23 +258,24 @@ void CColonyWnd::LoadPointer()
     const int opened = OpenResArchiveIn(m_options.data);
     if (opened == kResArchiveDamaged) {
         std::fprintf(stderr, "colony: %s is damaged or unreadable: no mouse pointer\n", archive.c_str());
-        return;
+        return false;
     }
     if (opened != 0 && OpenResArchive() != 0) {
         std::fprintf(stderr, "colony: no Bramwold.dat in %s: no mouse pointer\n", m_options.data.c_str());
-        return;
+        return false;
     }
     switch (m_pScene->GetPointer().Load()) {
     case CKingdomPointer::LoadResult::loaded:
-        break;
+        return true;
     case CKingdomPointer::LoadResult::absent:
         std::fprintf(stderr, "colony: the archive holds no %s: no mouse pointer\n", CKingdomPointer::kPictures);
-        break;
+        return false;
     case CKingdomPointer::LoadResult::damaged:
         std::fprintf(stderr, "colony: %s in %s is damaged or unreadable: no mouse pointer\n",
                      CKingdomPointer::kPictures, opened == 0 ? archive.c_str() : "Bramwold.dat");
-        break;
+        return false;
     }
+    return false;
 }
 
 void CColonyWnd::DrainSocket()
