@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CGameScreen;
 class CBgLayer;
@@ -643,10 +644,14 @@ private:
     // The own money moves (17/1 gifts, 17/2 drops) still unanswered, oldest first: the
     // server answers them in the order they were sent, and the pending move holds only
     // the latest.
+    struct MoneyMove {
+        int code, itemId, amount;
+    };
     void NoteMoneyMoveSent(int code, int itemId, int amount);
-    // Takes the oldest move still out of the given code (0: of either); false when none is.
-    bool TakeMoneyMove(int code, int* itemId, int* amount);
-    bool MoneyMovesOut(int code) const;
+    // The oldest move still out of the given code (0: of either); -1 when none is.
+    int FindMoneyMove(int code) const;
+    // Takes that move out; nothing when none is.
+    std::optional<MoneyMove> TakeMoneyMove(int code);
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();
@@ -724,9 +729,6 @@ private:
     int m_nLastVictimId = 0;
     int m_nPendingCommand = 0;
     int m_nPendingCode = 0;
-    struct MoneyMove {
-        int code, itemId, amount;
-    };
     // A player sends a few at a time; past this many the oldest is forgotten.
     static constexpr int kMoneyMovesKept = 32;
     MoneyMove m_aMoneyMoves[kMoneyMovesKept] = {};

@@ -76,33 +76,28 @@ void CObjLayer::ClearPending()
 
 void CObjLayer::NoteMoneyMoveSent(int code, int itemId, int amount)
 {
-    if (m_nMoneyMoves == kMoneyMovesKept) {
-        std::copy(m_aMoneyMoves + 1, m_aMoneyMoves + kMoneyMovesKept, m_aMoneyMoves);
-        --m_nMoneyMoves;
-    }
+    if (m_nMoneyMoves == kMoneyMovesKept)
+        TakeMoneyMove(0);
     m_aMoneyMoves[m_nMoneyMoves++] = MoneyMove{code, itemId, amount};
 }
 
-bool CObjLayer::TakeMoneyMove(int code, int* itemId, int* amount)
-{
-    for (int i = 0; i < m_nMoneyMoves; ++i) {
-        if (code != 0 && m_aMoneyMoves[i].code != code)
-            continue;
-        *itemId = m_aMoneyMoves[i].itemId;
-        *amount = m_aMoneyMoves[i].amount;
-        std::copy(m_aMoneyMoves + i + 1, m_aMoneyMoves + m_nMoneyMoves, m_aMoneyMoves + i);
-        --m_nMoneyMoves;
-        return true;
-    }
-    return false;
-}
-
-bool CObjLayer::MoneyMovesOut(int code) const
+int CObjLayer::FindMoneyMove(int code) const
 {
     for (int i = 0; i < m_nMoneyMoves; ++i)
         if (code == 0 || m_aMoneyMoves[i].code == code)
-            return true;
-    return false;
+            return i;
+    return -1;
+}
+
+std::optional<CObjLayer::MoneyMove> CObjLayer::TakeMoneyMove(int code)
+{
+    const int i = FindMoneyMove(code);
+    if (i < 0)
+        return std::nullopt;
+    const MoneyMove taken = m_aMoneyMoves[i];
+    std::copy(m_aMoneyMoves + i + 1, m_aMoneyMoves + m_nMoneyMoves, m_aMoneyMoves + i);
+    --m_nMoneyMoves;
+    return taken;
 }
 
 namespace {
@@ -496,10 +491,9 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         // The answer is the oldest gift's: its amount, whatever the purse says (a gift
         // to the own character from a giver off the map leaves the purse behind the
         // server's). A gift this client did not send reads as the purse's loss.
-        int itemId = 0, amount = 0;
         int64_t given = 0;
-        if (TakeMoneyMove(1, &itemId, &amount))
-            given = amount;
+        if (const auto gift = TakeMoneyMove(1))
+            given = gift->amount;
         else if (IsPending(17, 1))
             given = g_PendingMove.GetCount();
         else
@@ -509,7 +503,7 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
         objmsg::RefreshWindows();
         // The last gift out ends with its answer; a later drop or item move waits for its own.
-        if (IsPending(17, 1) && !MoneyMovesOut(1)) {
+        if (IsPending(17, 1) && FindMoneyMove(1) < 0) {
             g_bMoneyOnCursor = 0;
             EndMoneyMove(*this);
             ClearPending();
@@ -545,8 +539,7 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
         objmsg::TraceCell("dropped money cell", x, y);
     if (!objmsg::IsOwnId(r.I16(0)))
         return;
-    int itemId = 0, sent = 0;
-    TakeMoneyMove(2, &itemId, &sent);
+    TakeMoneyMove(2);
     if (CCharRecord* rec = OwnRecord(m_pMyChar))
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
     // The answer names its amount: a drop of another amount, or another move, still waits.
@@ -584,10 +577,9 @@ void CObjLayer::OnMoneyRefused(int sub)
         return;
     // The refusal is the oldest money move's: its money comes back, and a later one,
     // which the pending move holds, still waits.
-    int itemId = 0, amount = 0;
-    if (TakeMoneyMove(0, &itemId, &amount)) {
-        g_CursorItem.Pick(itemId, kPlaceMoney, -1, amount);
-        if (IsPending(17) && !MoneyMovesOut(0)) {
+    if (const auto refused = TakeMoneyMove(0)) {
+        g_CursorItem.Pick(refused->itemId, kPlaceMoney, -1, refused->amount);
+        if (IsPending(17) && FindMoneyMove(0) < 0) {
             ClearMove(*this);
             ClearPending();
         }
