@@ -187,7 +187,7 @@ void CObjLayer::ResetSession()
     m_nLastKillerId = m_nLastVictimId = 0;
     m_nLastOwnX = m_nLastOwnY = -1;
     ClearPending();
-    m_nMoneyMoves = 0;
+    m_MoneyMoves.clear();
     std::memset(m_abyBattleBlock, 0, sizeof m_abyBattleBlock);
     m_bDead = 0;
     std::memset(m_anCursor, 0, sizeof m_anCursor);

@@ -13,6 +13,7 @@
 #include "client/world/MapTransition.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -648,10 +649,12 @@ private:
         int code, itemId, amount;
     };
     void NoteMoneyMoveSent(int code, int itemId, int amount);
-    // The oldest move still out of the given code (0: of either); -1 when none is.
-    int FindMoneyMove(int code) const;
-    // Takes that move out; nothing when none is.
+    // Takes out the oldest move still out of the given code (0: of either); nothing
+    // when none is.
     std::optional<MoneyMove> TakeMoneyMove(int code);
+    // The pending request is a money move and every money move has its answer: the
+    // latest, which the pending move holds, has had its own.
+    bool MoneyMovesAnswered() const;
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();
@@ -729,10 +732,9 @@ private:
     int m_nLastVictimId = 0;
     int m_nPendingCommand = 0;
     int m_nPendingCode = 0;
-    // A player sends a few at a time; past this many the oldest is forgotten.
-    static constexpr int kMoneyMovesKept = 32;
-    MoneyMove m_aMoneyMoves[kMoneyMovesKept] = {};
-    int m_nMoneyMoves = 0;
+    // Grows with the moves the player sends and empties with their answers and the
+    // session: a move forgotten while out would put every later answer one off.
+    std::deque<MoneyMove> m_MoneyMoves;
     // The own cell when the character leaves the map for a battle's end.
     int m_nLastOwnX = -1;
     int m_nLastOwnY = -1;

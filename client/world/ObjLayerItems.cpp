@@ -52,6 +52,10 @@ bool CursorHoldsPendingMoney()
            g_CursorItem.GetCount() == g_PendingMove.GetCount();
 }
 
+// Refused money may come back onto the cursor: an item taken onto it meanwhile would
+// be lost in its place, and the purse never lost the money.
+bool CursorTakesMoney() { return g_CursorItem.GetItemId() == 0 || g_CursorItem.GetItemId() == kMoneyId; }
+
 }  // namespace
 
 // ---- The pending move --------------------------------------------------------------------------------
@@ -76,29 +80,21 @@ void CObjLayer::ClearPending()
 
 void CObjLayer::NoteMoneyMoveSent(int code, int itemId, int amount)
 {
-    if (m_nMoneyMoves == kMoneyMovesKept)
-        TakeMoneyMove(0);
-    m_aMoneyMoves[m_nMoneyMoves++] = MoneyMove{code, itemId, amount};
-}
-
-int CObjLayer::FindMoneyMove(int code) const
-{
-    for (int i = 0; i < m_nMoneyMoves; ++i)
-        if (code == 0 || m_aMoneyMoves[i].code == code)
-            return i;
-    return -1;
+    m_MoneyMoves.push_back(MoneyMove{code, itemId, amount});
 }
 
 std::optional<CObjLayer::MoneyMove> CObjLayer::TakeMoneyMove(int code)
 {
-    const int i = FindMoneyMove(code);
-    if (i < 0)
+    const auto it = std::find_if(m_MoneyMoves.begin(), m_MoneyMoves.end(),
+                                 [code](const MoneyMove& m) { return code == 0 || m.code == code; });
+    if (it == m_MoneyMoves.end())
         return std::nullopt;
-    const MoneyMove taken = m_aMoneyMoves[i];
-    std::copy(m_aMoneyMoves + i + 1, m_aMoneyMoves + m_nMoneyMoves, m_aMoneyMoves + i);
-    --m_nMoneyMoves;
+    const MoneyMove taken = *it;
+    m_MoneyMoves.erase(it);
     return taken;
 }
+
+bool CObjLayer::MoneyMovesAnswered() const { return IsPending(17) && m_MoneyMoves.empty(); }
 
 namespace {
 void ClearMove(CObjLayer&)
@@ -484,26 +480,24 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
 {
     CWireReader r(body, 8);
     CCharRecord* rec = OwnRecord(m_pMyChar);
-    if (!rec)
-        return;
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        // The answer is the oldest gift's: its amount, whatever the purse says (a gift
-        // to the own character from a giver off the map leaves the purse behind the
-        // server's). A gift this client did not send reads as the purse's loss.
-        int64_t given = 0;
-        if (const auto gift = TakeMoneyMove(1))
-            given = gift->amount;
-        else if (IsPending(17, 1))
-            given = g_PendingMove.GetCount();
-        else
-            given = std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
-        static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
-        objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
-        rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
+        // The answer is the oldest gift's, also while the own character is off the layer
+        // (a map change), where only the purse waits for the record: it names that gift's
+        // amount whatever the purse says (a gift to the own character from a giver off the
+        // map leaves the purse behind the server's). A gift this client did not send reads
+        // as the purse's loss.
+        const auto gift = TakeMoneyMove(1);
+        if (gift || rec) {
+            const int64_t given = gift ? gift->amount : std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
+            static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
+            objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
+        }
+        if (rec)
+            rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
         objmsg::RefreshWindows();
-        // The last gift out ends with its answer; a later drop or item move waits for its own.
-        if (IsPending(17, 1) && FindMoneyMove(1) < 0) {
+        // The last money move out ends with its answer; an item move sent later waits for its own.
+        if (MoneyMovesAnswered()) {
             g_bMoneyOnCursor = 0;
             EndMoneyMove(*this);
             ClearPending();
@@ -512,7 +506,7 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
         return;
     }
     CCharObj* giver = FindChar(r.I16(0));
-    if (!objmsg::IsOwnId(r.I16(2)) || !giver)
+    if (!rec || !objmsg::IsOwnId(r.I16(2)) || !giver)
         return;
     objmsg::PlaySound("money.wav");
     const int64_t received = int64_t(money) - rec->GetMoney();
@@ -530,20 +524,22 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
 {
     CWireReader r(body, 10);
     const int amount = r.I16(4), x = r.I16(6), y = r.I16(8);
-    if (amount < 0)
+    const bool own = objmsg::IsOwnId(r.I16(0));
+    // A negative amount is no money, but an own drop's answer still ends its move.
+    if (amount >= 0) {
+        objmsg::PlaySound("money.wav");
+        if (IsCellOnMap(x, y))
+            SetGroundItem(x, y, r.I16(2), amount);
+        else
+            objmsg::TraceCell("dropped money cell", x, y);
+    }
+    if (!own)
         return;
-    objmsg::PlaySound("money.wav");
-    if (IsCellOnMap(x, y))
-        SetGroundItem(x, y, r.I16(2), amount);
-    else
-        objmsg::TraceCell("dropped money cell", x, y);
-    if (!objmsg::IsOwnId(r.I16(0)))
-        return;
+    // The answer is the oldest drop's, whatever amount the server took.
     TakeMoneyMove(2);
-    if (CCharRecord* rec = OwnRecord(m_pMyChar))
+    if (CCharRecord* rec = OwnRecord(m_pMyChar); rec && amount >= 0)
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
-    // The answer names its amount: a drop of another amount, or another move, still waits.
-    if (IsPending(17, 2) && g_PendingMove.GetCount() == amount) {
+    if (MoneyMovesAnswered()) {
         EndMoneyMove(*this);
         ClearPending();
     }
@@ -572,26 +568,20 @@ void CObjLayer::OnMoneyPickedUp(const BYTE* body)
 
 void CObjLayer::OnMoneyRefused(int sub)
 {
-    // Only 12 gives the money back; 11 changes nothing.
-    if (sub != 12)
-        return;
-    // The refusal is the oldest money move's: its money comes back, and a later one,
-    // which the pending move holds, still waits.
-    if (const auto refused = TakeMoneyMove(0)) {
-        g_CursorItem.Pick(refused->itemId, kPlaceMoney, -1, refused->amount);
-        if (IsPending(17) && FindMoneyMove(0) < 0) {
-            ClearMove(*this);
-            ClearPending();
-        }
-        return;
-    }
-    if (!IsPending(17)) {
+    // Either refuses the oldest money move, which leaves the list; only 12 gives its
+    // money back, and 11 leaves the cursor as it is.
+    const auto refused = TakeMoneyMove(0);
+    if (!refused) {
         TRACE("money refusal %d without a money move out\n", sub);
         return;
     }
-    g_CursorItem.Pick(g_PendingMove.GetItemId(), kPlaceMoney, -1, g_PendingMove.GetCount());
-    ClearMove(*this);
-    ClearPending();
+    if (sub == 12 && CursorTakesMoney())
+        g_CursorItem.Pick(refused->itemId, kPlaceMoney, -1, refused->amount);
+    // A later money move, which the pending move holds, still waits.
+    if (MoneyMovesAnswered()) {
+        ClearMove(*this);
+        ClearPending();
+    }
 }
 
 // ---- Item moves, use and wear ----------------------------------------------------------------------------

@@ -404,22 +404,23 @@ TEST_F(Messages, AnswersNineteenToTwentyTwoChangeNothing)
     }
 }
 
-TEST_F(Messages, OwnMoneyPickedUpLeavesTheWaitingDropAndRefusal11DoesNothing)
+TEST_F(Messages, OwnMoneyPickedUpLeavesTheWaitingDropAndRefusal11EndsItShowingNothing)
 {
     g_bMoneyOnCursor = 1;
     g_CursorItem.Pick(100, kPlaceMoney, -1, 50);
     g_PendingMove.SetMove(100, kPlaceMoney, -1, -1, 50);
     layer->SendDropMoney(100, 50, 252, 250);
     ASSERT_EQ(layer->GetPendingCommand(), 17);
-    layer->OnMoneyRefused(11);
-    EXPECT_EQ(layer->GetPendingCommand(), 17);
-    EXPECT_EQ(g_PendingMove.GetItemId(), 100) << "11 leaves the pending money";
-    EXPECT_EQ(g_CursorItem.GetCount(), 50);
     const int money = Own()->GetMoney();
     layer->OnMoneyPickedUp(Deliver(Msg().U8(17).U8(3).U16(kOwnId).U16(0).U16(20).U16(251).U16(250), 10, true));
     EXPECT_EQ(Own()->GetMoney(), money + 20);
     EXPECT_EQ(g_PendingMove.GetItemId(), 100) << "a pick-up is not the drop's answer";
     EXPECT_EQ(layer->GetPendingCommand(), 17);
+    layer->OnMoneyRefused(11);
+    EXPECT_EQ(layer->GetPendingCommand(), 0) << "11 is the drop's answer";
+    EXPECT_EQ(g_CursorItem.GetItemId(), 100) << "11 leaves the money on the cursor";
+    EXPECT_EQ(g_CursorItem.GetCount(), 50);
+    EXPECT_EQ(Own()->GetMoney(), money + 20);
     g_bMoneyOnCursor = 0;
     g_CursorItem.Reset();
 }

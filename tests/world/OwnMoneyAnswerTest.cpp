@@ -1,6 +1,7 @@
 // The server's answers to the own money moves: the own money, the sound and the text
-// follow every answer, while only the answer of the move still waiting ends it, so
-// that another money move or an item move sent meanwhile is kept for its own answer.
+// follow every answer, each answer takes the oldest money move still out, and only the
+// answer of the move still waiting ends it, so that another money move or an item
+// move sent meanwhile is kept for its own answer.
 #include "tests/world/LocaleTestUtil.h"
 #include "tests/world/ObjLayerMessageFixture.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,20 +25,31 @@ namespace {
 constexpr int kMoney = 100;
 constexpr int kItem = 61;
 constexpr int kItemSlot = 4;
+// A second item, taken onto the cursor while the first is on its way to the ground.
+constexpr int kOtherItem = 62;
+constexpr int kOtherSlot = 5;
 // A player's object ID that nobody on the map has.
 constexpr int kOffTheMap = 1234;
-// Free cells beside the own character (250, 250): two for money, one for the item.
-constexpr POINT kCellA{252, 250}, kCellB{250, 252}, kItemCell{252, 252};
+// Free cells beside the own character (250, 250): two for money, one for the item, and
+// one a gift is let go over while Bob is pointed at.
+constexpr POINT kCellA{252, 250}, kCellB{250, 252}, kItemCell{252, 252}, kGiftCell{248, 250};
 
-class OwnMoney;
-using Step = std::function<void(OwnMoney&)>;
+class MoneyMoves;
+using Step = std::function<void(MoneyMoves&)>;
+
+// What the cursor holds: money as its amount (0: nothing), or an item and its count.
+struct Carried {
+    Carried(int money) : id(money ? kMoney : 0), count(money) {}  // NOLINT: the rows give money as a number
+    Carried(int itemId, int n) : id(itemId), count(n) {}
+    int id, count;
+};
 
 struct MoneyCase {
     const char* what;
     std::vector<Step> steps;
     int money;             // the own money at the end (100 at the start)
     int pendingCommand;    // the request still waiting at the end (0 none)
-    int cursorMoney;       // the money still on the cursor
+    Carried cursor;        // what the cursor holds at the end
     int itemOnItsCell;     // what lies on the item's cell
     int moneySounds;       // "money.wav" played
     const char* text;      // the message line at the end (UTF-8), or null for none
@@ -44,22 +57,23 @@ struct MoneyCase {
 };
 void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.what; }
 
-class OwnMoney : public MessageTest, public ::testing::WithParamInterface<MoneyCase> {
+// The own character with 100 in the purse and an item in its inventory, Bob beside it.
+class MoneyMoves : public MessageTest {
 protected:
     void SetUp() override
     {
         setenv("BRAMWOLD_REGISTRY", (::testing::TempDir() + "own-money-registry.txt").c_str(), 1);
         localetest::SetLocale("00000412");
         MessageTest::SetUp();
-        InstallWorldWithItems(*layer, std::vector<objdefs::Item>(kItem + 1),
+        InstallWorldWithItems(*layer, std::vector<objdefs::Item>(kOtherItem + 1),
                               {{"money.wav", sounddata::MakeSoundEffectWav("money.wav")}});
         me = EnterAs(kHeroType, 250, 250);
         ASSERT_NE(me, nullptr);
         CentreOnCell(250, 250);
         Own()->SetI32(kRecMoney, 100);
         CCharData::SetInvenSlot(Own(), kItemSlot, kItem, 2);
-        bob = layer->AddChar(kOtherPlayer, 254, 250, kHeroType, 0, 0, 0);
-        ASSERT_NE(bob, nullptr);
+        CCharData::SetInvenSlot(Own(), kOtherSlot, kOtherItem, 1);
+        AddBob();
         m_pSavedLine = g_pMessageLine;
         g_pMessageLine = &line;
         g_SoundManager.Shutdown();
@@ -101,15 +115,38 @@ public:
     {
         TakeMoney(amount);
         layer->m_pPointedChar = bob;
-        ReleaseOver(kItemCell);
+        ReleaseOver(kGiftCell);
         layer->m_pPointedChar = nullptr;
     }
-    // The item taken out of its inventory slot as the inventory window does, let go on its cell.
+    // An item taken out of its inventory slot onto the cursor, as the inventory window does.
+    void TakeItem(int id, int slot)
+    {
+        g_CursorItem.Pick(id, kPlaceInventory, slot, CCharData::GetInvenCount(Own(), slot));
+        CCharData::SetInvenSlot(Own(), slot, 0, 0);
+    }
+    // The item taken and let go on its cell.
     void DropItem()
     {
-        g_CursorItem.Pick(kItem, kPlaceInventory, kItemSlot, 2);
-        CCharData::SetInvenSlot(Own(), kItemSlot, 0, 0);
+        TakeItem(kItem, kItemSlot);
         ReleaseOver(kItemCell);
+    }
+    // A map change: the characters leave the layer, the own one's record kept, and come back.
+    void LeaveTheLayer()
+    {
+        layer->RemoveAllChars();
+        me = nullptr;
+        bob = nullptr;
+    }
+    void BackOnTheLayer()
+    {
+        me = EnterAs(kHeroType, 250, 250);
+        ASSERT_NE(me, nullptr);
+        AddBob();
+    }
+    void AddBob()
+    {
+        bob = layer->AddChar(kOtherPlayer, 254, 250, kHeroType, 0, 0, 0);
+        ASSERT_NE(bob, nullptr);
     }
     void MoneyDropped(int amount, POINT cell)
     {
@@ -140,7 +177,7 @@ public:
     }
     void ItemDropAccepted() { layer->OnDropAnswer(1); }
     void ItemDropRefused() { layer->OnDropAnswer(2); }
-    void MoneyRefused() { layer->OnMoneyRefused(12); }
+    void MoneyRefused(int sub) { layer->OnMoneyRefused(sub); }
     static int MoneySounds()
     {
         int n = 0;
@@ -156,45 +193,80 @@ private:
     CMessageLine* m_pSavedLine = nullptr;
 };
 
+class OwnMoney : public MoneyMoves, public ::testing::WithParamInterface<MoneyCase> {};
+
 Step DropMoney(int amount, POINT cell)
 {
-    return [=](OwnMoney& t) { t.DropMoney(amount, cell); };
+    return [=](MoneyMoves& t) { t.DropMoney(amount, cell); };
 }
 Step GiveMoney(int amount)
 {
-    return [=](OwnMoney& t) { t.GiveMoney(amount); };
+    return [=](MoneyMoves& t) { t.GiveMoney(amount); };
 }
 Step DropItem()
 {
-    return [](OwnMoney& t) { t.DropItem(); };
+    return [](MoneyMoves& t) { t.DropItem(); };
 }
 Step MoneyDropped(int amount, POINT cell)
 {
-    return [=](OwnMoney& t) { t.MoneyDropped(amount, cell); };
+    return [=](MoneyMoves& t) { t.MoneyDropped(amount, cell); };
 }
 Step MoneyHandedOver(int moneyAfter)
 {
-    return [=](OwnMoney& t) { t.MoneyHandedOver(moneyAfter); };
+    return [=](MoneyMoves& t) { t.MoneyHandedOver(moneyAfter); };
 }
 Step MoneyFromOffTheMap(int moneyAfter)
 {
-    return [=](OwnMoney& t) { t.MoneyFromOffTheMap(moneyAfter); };
+    return [=](MoneyMoves& t) { t.MoneyFromOffTheMap(moneyAfter); };
 }
 Step MoneyPickedUp(int amount, POINT cell)
 {
-    return [=](OwnMoney& t) { t.MoneyPickedUp(amount, cell); };
+    return [=](MoneyMoves& t) { t.MoneyPickedUp(amount, cell); };
 }
 Step ItemDropRefused()
 {
-    return [](OwnMoney& t) { t.ItemDropRefused(); };
+    return [](MoneyMoves& t) { t.ItemDropRefused(); };
 }
 Step ItemDropAccepted()
 {
-    return [](OwnMoney& t) { t.ItemDropAccepted(); };
+    return [](MoneyMoves& t) { t.ItemDropAccepted(); };
 }
-Step MoneyRefused()
+// 12 gives the money back; 11 refuses and leaves the cursor as it is.
+Step MoneyRefused(int sub = 12)
 {
-    return [](OwnMoney& t) { t.MoneyRefused(); };
+    return [=](MoneyMoves& t) { t.MoneyRefused(sub); };
+}
+Step TakeOtherItem()
+{
+    return [](MoneyMoves& t) { t.TakeItem(kOtherItem, kOtherSlot); };
+}
+Step TakeTheItem()
+{
+    return [](MoneyMoves& t) { t.TakeItem(kItem, kItemSlot); };
+}
+Step LeaveTheLayer()
+{
+    return [](MoneyMoves& t) { t.LeaveTheLayer(); };
+}
+Step BackOnTheLayer()
+{
+    return [](MoneyMoves& t) { t.BackOnTheLayer(); };
+}
+
+// More gifts out than a player would send at once (31 of 1, one of 2, one of 3), the
+// first 32 accepted one by one and the last refused.
+std::vector<Step> ThirtyThreeGiftsTheLastRefused()
+{
+    std::vector<Step> steps;
+    for (int i = 0; i < 31; ++i)
+        steps.push_back(GiveMoney(1));
+    steps.push_back(GiveMoney(2));
+    steps.push_back(GiveMoney(3));
+    for (int i = 1; i <= 31; ++i)
+        steps.push_back(MoneyHandedOver(100 - i));
+    steps.push_back(MoneyHandedOver(67));
+    steps.push_back(MoneyRefused());
+    return steps;
 }
 
 TEST_P(OwnMoney, EveryAnswerCountsAndOnlyItsOwnMoveEnds)
@@ -204,8 +276,8 @@ TEST_P(OwnMoney, EveryAnswerCountsAndOnlyItsOwnMoveEnds)
         step(*this);
     EXPECT_EQ(Own()->GetMoney(), c.money);
     EXPECT_EQ(layer->GetPendingCommand(), c.pendingCommand);
-    EXPECT_EQ(g_CursorItem.GetItemId(), c.cursorMoney ? kMoney : 0);
-    EXPECT_EQ(g_CursorItem.GetCount(), c.cursorMoney);
+    EXPECT_EQ(g_CursorItem.GetItemId(), c.cursor.id);
+    EXPECT_EQ(g_CursorItem.GetCount(), c.cursor.count);
     EXPECT_EQ(layer->GetGroundItemId(kItemCell.x, kItemCell.y), c.itemOnItsCell);
     EXPECT_EQ(MoneySounds(), c.moneySounds);
     EXPECT_EQ(std::string(line.GetText()), c.text ? Utf8ToCp949(c.text) : std::string());
@@ -263,8 +335,189 @@ INSTANTIATE_TEST_SUITE_P(
         MoneyCase{"AnItemDropThenMoneyPickedUpThenTheDropAccepted",
                   {DropItem(), MoneyPickedUp(10, kCellA), ItemDropAccepted()}, 110, 0, 0, kItem, 0, nullptr, 0},
         MoneyCase{"AnItemDropThenMoneyPickedUpAndNoAnswerYet", {DropItem(), MoneyPickedUp(10, kCellA)}, 110, 42, 0, 0,
-                  0, nullptr, 0}),
+                  0, nullptr, 0},
+        // The drop ends with whatever amount the server took.
+        MoneyCase{"ADropAnsweredWithAnotherAmount", {DropMoney(30, kCellA), MoneyDropped(25, kCellA)}, 75, 0, 0, 0, 1,
+                  nullptr, kItem},
+        // A negative amount is no money, yet the answer is the drop's.
+        MoneyCase{"ADropAnsweredWithANegativeAmount", {DropMoney(30, kCellA), MoneyDropped(-5, kCellA)}, 100, 0, 0, 0,
+                  0, nullptr, kItem},
+        MoneyCase{"TwoDropsAnsweredWithOtherAmounts",
+                  {DropMoney(30, kCellA), DropMoney(20, kCellB), MoneyDropped(25, kCellA), MoneyDropped(15, kCellB)},
+                  60, 0, 0, 0, 2, nullptr, kItem},
+        // 11 ends the move and shows nothing: the money stays on the cursor, and in the purse.
+        MoneyCase{"AGiftRefusedWith11", {GiveMoney(30), MoneyRefused(11)}, 100, 0, 30, 0, 0, nullptr, kItem},
+        MoneyCase{"AGiftRefusedWith11ThenAGiftAndItsAnswer",
+                  {GiveMoney(30), MoneyRefused(11), GiveMoney(20), MoneyHandedOver(80)}, 80, 0, 0, 0, 1,
+                  " 20 JUNO를 주었습니다.", kItem},
+        MoneyCase{"TwoGiftsTheFirstRefusedWith11ThenTheSecondAnswered",
+                  {GiveMoney(30), GiveMoney(20), MoneyRefused(11), MoneyHandedOver(80)}, 80, 0, 0, 0, 1,
+                  " 20 JUNO를 주었습니다.", kItem},
+        MoneyCase{"ADropRefusedWith11ThenADropRefused",
+                  {DropMoney(30, kCellA), MoneyRefused(11), DropMoney(20, kCellB), MoneyRefused()}, 100, 0, 20, 0, 0,
+                  nullptr, kItem},
+        // The answer comes while the own character is off the layer: the gift still ends, the
+        // purse waits for the next answer's figure.
+        MoneyCase{"AGiftAnsweredDuringAMapChangeThenAGiftAndItsAnswer",
+                  {GiveMoney(30), LeaveTheLayer(), MoneyHandedOver(70), BackOnTheLayer(), GiveMoney(20),
+                   MoneyHandedOver(50)},
+                  50, 0, 0, 0, 2, " 20 JUNO를 주었습니다.", kItem},
+        // 16 sounds: the sound manager plays no more at once.
+        MoneyCase{"ThirtyThreeGiftsOutTheLastRefused", ThirtyThreeGiftsTheLastRefused(), 67, 0, 3, 0, 16,
+                  " 2 JUNO를 주었습니다.", kItem},
+        // An item held on the cursor stays there: the refused money never left the purse.
+        MoneyCase{"AGiftRefusedWhileAnItemIsHeld", {GiveMoney(30), TakeTheItem(), MoneyRefused()}, 100, 0,
+                  Carried(kItem, 2), 0, 0, nullptr, 0},
+        MoneyCase{"AGiftRefusedWhileAnItemIsHeldAndAnotherOnItsWay",
+                  {GiveMoney(30), DropItem(), TakeOtherItem(), MoneyRefused(), ItemDropAccepted()}, 100, 0,
+                  Carried(kOtherItem, 1), kItem, 0, nullptr, 0}),
     [](const ::testing::TestParamInfo<MoneyCase>& info) { return std::string(info.param.what); });
+
+// ---- Two money moves, every answer, in every order ------------------------------------------------------------
+
+enum class Kind { Gift, Drop };
+enum class Answer { Accepted, AcceptedLess, Refused11, Refused12 };
+// An item move beside the money: none, a drop sent after the first money move and
+// answered before the second goes out, one sent after the second, or the item taken
+// onto the cursor after the second and held. (A money move sent while an item move is
+// out takes the pending move's place, whose answer then finds nothing to apply.)
+enum class Beside { Nothing, ItemDropBetween, ItemDropAfterSecond, ItemHeld };
+
+struct TwoMoves {
+    Kind kinds[2];
+    Answer answers[2];
+    Beside beside;
+    bool oneAtATime;  // the first answered before the second goes out
+};
+
+std::string NameOf(const TwoMoves& t)
+{
+    static const char* const kinds[] = {"Gift", "Drop"};
+    static const char* const answers[] = {"Accepted", "AcceptedLess", "Refused11", "Refused12"};
+    static const char* const beside[] = {"", "ItemDropBetween", "ItemDropAfterSecond", "ItemHeld"};
+    std::string name;
+    for (int i = 0; i < 2; ++i)
+        name += std::string(kinds[int(t.kinds[i])]) + answers[int(t.answers[i])];
+    return name + beside[int(t.beside)] + (t.oneAtATime ? "OneAtATime" : "BothOut");
+}
+void PrintTo(const TwoMoves& t, std::ostream* os) { *os << NameOf(t); }
+
+std::vector<TwoMoves> EveryTwoMoves()
+{
+    std::vector<TwoMoves> out;
+    const Kind kinds[] = {Kind::Gift, Kind::Drop};
+    const Answer answers[] = {Answer::Accepted, Answer::AcceptedLess, Answer::Refused11, Answer::Refused12};
+    const Beside besides[] = {Beside::Nothing, Beside::ItemDropBetween, Beside::ItemDropAfterSecond, Beside::ItemHeld};
+    for (Kind k0 : kinds)
+        for (Kind k1 : kinds)
+            for (Answer a0 : answers)
+                for (Answer a1 : answers)
+                    for (Beside b : besides)
+                        for (bool oneAtATime : {false, true}) {
+                            // A gift's answer names no amount of its own.
+                            if ((k0 == Kind::Gift && a0 == Answer::AcceptedLess) ||
+                                (k1 == Kind::Gift && a1 == Answer::AcceptedLess))
+                                continue;
+                            out.push_back({{k0, k1}, {a0, a1}, b, oneAtATime});
+                        }
+    return out;
+}
+
+class TwoMoneyMoves : public MoneyMoves, public ::testing::WithParamInterface<TwoMoves> {
+protected:
+    // The server's side: its purse, and its answer to a move.
+    int m_nServerPurse = 100;
+    std::vector<int> m_anRefused;
+    void Send(int i)
+    {
+        const TwoMoves& t = GetParam();
+        if (t.kinds[i] == Kind::Gift)
+            GiveMoney(kAmounts[i]);
+        else
+            DropMoney(kAmounts[i], i == 0 ? kCellA : kCellB);
+    }
+    void AnswerMove(int i)
+    {
+        const TwoMoves& t = GetParam();
+        const int amount = kAmounts[i];
+        switch (t.answers[i]) {
+        case Answer::Refused11:
+        case Answer::Refused12:
+            m_anRefused.push_back(amount);
+            MoneyRefused(t.answers[i] == Answer::Refused11 ? 11 : 12);
+            return;
+        case Answer::AcceptedLess:
+        case Answer::Accepted:
+            break;
+        }
+        if (t.kinds[i] == Kind::Drop) {
+            const int taken = t.answers[i] == Answer::AcceptedLess ? amount - 5 : amount;
+            m_nServerPurse -= taken;
+            MoneyDropped(taken, i == 0 ? kCellA : kCellB);
+            return;
+        }
+        m_nServerPurse -= amount;
+        MoneyHandedOver(m_nServerPurse);
+        EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
+            << "the answer to move " << i;
+    }
+    void Beside(Beside when)
+    {
+        if (GetParam().beside != when)
+            return;
+        if (when == Beside::ItemHeld)
+            return TakeItem(kItem, kItemSlot);
+        DropItem();
+        if (when == Beside::ItemDropBetween)
+            ItemDropAccepted();
+    }
+    static constexpr int kAmounts[2] = {30, 20};
+};
+
+TEST_P(TwoMoneyMoves, EachAnswerTakesItsOwnMoveAndNothingIsLeftWaiting)
+{
+    const TwoMoves& t = GetParam();
+    Send(0);
+    if (t.oneAtATime)
+        AnswerMove(0);
+    Beside(Beside::ItemDropBetween);
+    Send(1);
+    Beside(Beside::ItemDropAfterSecond);
+    Beside(Beside::ItemHeld);
+    if (!t.oneAtATime)
+        AnswerMove(0);
+    AnswerMove(1);
+    const bool itemDropped = t.beside == Beside::ItemDropBetween || t.beside == Beside::ItemDropAfterSecond;
+    if (t.beside == Beside::ItemDropAfterSecond)
+        ItemDropAccepted();
+
+    EXPECT_EQ(Own()->GetMoney(), m_nServerPurse);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(g_PendingMove.GetItemId(), 0);
+    EXPECT_EQ(layer->GetGroundItemId(kItemCell.x, kItemCell.y), itemDropped ? kItem : 0);
+    if (t.beside == Beside::ItemHeld) {
+        EXPECT_EQ(g_CursorItem.GetItemId(), kItem) << "the held item stays on the cursor";
+        EXPECT_EQ(g_CursorItem.GetCount(), 2);
+    } else if (g_CursorItem.GetItemId() != 0) {
+        // Money on the cursor is what a refusal gave back or left there, never what the purse lost.
+        EXPECT_EQ(g_CursorItem.GetItemId(), kMoney);
+        EXPECT_NE(std::find(m_anRefused.begin(), m_anRefused.end(), g_CursorItem.GetCount()), m_anRefused.end())
+            << "the cursor holds " << g_CursorItem.GetCount();
+    }
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kItemSlot), t.beside == Beside::Nothing ? kItem : 0);
+
+    // A later gift gets its own answer.
+    g_CursorItem.Reset();
+    GiveMoney(7);
+    m_nServerPurse -= 7;
+    MoneyHandedOver(m_nServerPurse);
+    EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" 7 JUNO를 주었습니다."));
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(g_CursorItem.GetItemId(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoMoneyMoves, ::testing::ValuesIn(EveryTwoMoves()),
+                         [](const ::testing::TestParamInfo<TwoMoves>& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace objtest
