@@ -461,7 +461,7 @@ protected:
         EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
             << "the answer to move " << i;
     }
-    void Beside(Beside when)
+    void MoveTheItem(Beside when)
     {
         if (GetParam().beside != when)
             return;
@@ -480,10 +480,10 @@ TEST_P(TwoMoneyMoves, EachAnswerTakesItsOwnMoveAndNothingIsLeftWaiting)
     Send(0);
     if (t.oneAtATime)
         AnswerMove(0);
-    Beside(Beside::ItemDropBetween);
+    MoveTheItem(Beside::ItemDropBetween);
     Send(1);
-    Beside(Beside::ItemDropAfterSecond);
-    Beside(Beside::ItemHeld);
+    MoveTheItem(Beside::ItemDropAfterSecond);
+    MoveTheItem(Beside::ItemHeld);
     if (!t.oneAtATime)
         AnswerMove(0);
     AnswerMove(1);
