@@ -38,7 +38,6 @@ constexpr int kStakeRefused = 100000;
 constexpr int kMoneyItemId = 100;
 // The quality-up window's six buttons, in the order of the commands 321-326.
 constexpr int kQualityButton0 = 339;
-constexpr int kPlaceMoney = 6;
 constexpr int kMixerScale = 655;
 constexpr int kOptionNameSize = 12;
 constexpr int kOptionNames = 6;

@@ -160,10 +160,15 @@ void CCursorItem::ClearMove()
 void CCursorItem::SendMove(int code, int target)
 {
     const int source = code == kMoveWorkSlotToInventory ? 0 : m_nSlot;
+    CObjLayer* layer = ObjLayer();
+    if (!layer)
+        return;
     g_PendingMove.SetMove(m_nItemId, m_nPlace, m_nSlot, target, m_nCount);
     g_PendingMove.SetMoveCode(code);
-    if (CObjLayer* layer = ObjLayer())
-        layer->SendItemMove(code, m_nItemId, m_nCount, source, target);
+    // A request that did not go out waits for no answer: the item stays on the cursor
+    // and goes back to its source on the release.
+    if (!layer->SendItemMove(code, m_nItemId, m_nCount, source, target))
+        return;
     m_nItemId = 0;
     m_nCount = 0;
 }

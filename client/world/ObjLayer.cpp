@@ -186,8 +186,7 @@ void CObjLayer::ResetSession()
     m_nBattleCentreX = m_nBattleCentreY = 0;
     m_nLastKillerId = m_nLastVictimId = 0;
     m_nLastOwnX = m_nLastOwnY = -1;
-    ClearPending();
-    m_MoneyMoves.clear();
+    m_MovesOut.clear();
     std::memset(m_abyBattleBlock, 0, sizeof m_abyBattleBlock);
     m_bDead = 0;
     std::memset(m_anCursor, 0, sizeof m_anCursor);
@@ -283,6 +282,8 @@ bool CObjLayer::IsCellOnMap(int x, int y) const
 
 void CObjLayer::SetMyChar(CCharObj* character)
 {
+    if (!character && m_pMyChar)
+        ForgetItemMovesOut();
     m_pMyChar = character;
     g_pMyChar = character;
     if (!character)

@@ -8,12 +8,14 @@
 #include "client/gfx/Layer.h"
 #include "client/skills/AbilityRing.h"
 #include "client/world/BgLayer.h"
+#include "client/world/CarriedItem.h"
 #include "client/world/CharObj.h"
 #include "client/world/MapObj.h"
 #include "client/world/MapTransition.h"
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -512,18 +514,22 @@ public:
     // The own pick-up action reached the cell.
     void PickUpGroundItem(int x, int y);
     void SendPickUp(int itemId, int count, int x, int y);
-    void SendDrop(int itemId, int count, int slot, int x, int y);
-    void SendGive(int receiverId, int itemId, int count, int slot);
-    void SendGiveMoney(int receiverId, int amount);
-    void SendDropMoney(int itemId, int amount, int x, int y);
+    // The drops, gifts and item moves answer whether the request went out; one that did
+    // waits for its answer beside the others out.
+    bool SendDrop(int itemId, int count, int slot, int x, int y);
+    bool SendGive(int receiverId, int itemId, int count, int slot);
+    bool SendGiveMoney(int receiverId, int amount);
+    bool SendDropMoney(int itemId, int amount, int x, int y);
     void SendPickUpMoney(int itemId, int amount, int x, int y);
-    // The command (41, 42, 44, 45 or 17) and request code of the move that waits for its
-    // answer; 0 when none does.
-    int GetPendingCommand() const { return m_nPendingCommand; }
-    int GetPendingCode() const { return m_nPendingCode; }
+    // The command (42, 44, 45 or 17) and request code of the latest move still waiting
+    // for its answer, which the pending move holds; 0 when none waits.
+    int GetPendingCommand() const { return m_MovesOut.empty() ? 0 : m_MovesOut.back().command; }
+    int GetPendingCode() const { return m_MovesOut.empty() ? 0 : m_MovesOut.back().code; }
+    // How many moves wait for their answers.
+    int GetMovesOut() const { return static_cast<int>(m_MovesOut.size()); }
 
     // ---- Item moves, use, wear and the blacksmith -------------------------------------------------
-    void SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot);
+    bool SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot);
     // Place 1 inventory, 2 quick slots. Nothing is sent for an item that restores
     // HP (or ESP) while it is full.
     void SendUseItem(int place, int itemId, int count, int slot);
@@ -637,24 +643,30 @@ private:
     void ForgetPlacedObjects();
     // The steps LeaveBattle and ResetForMapChange share.
     void EndBattleView(bool leaving);
-    // Remembers the request a move answer belongs to; 0 when another is still out.
-    void SetPending(int command, int code);
-    // True when the answer's command (and code, when not 0) is the pending one.
-    bool IsPending(int command, int code = 0) const;
-    void ClearPending();
-    // The own money moves (17/1 gifts, 17/2 drops) still unanswered, oldest first: the
-    // server answers them in the order they were sent, and the pending move holds only
-    // the latest.
-    struct MoneyMove {
-        int code, itemId, amount;
+    // A move asked of the server and not yet answered: its command, its request code
+    // (45) or sub-code (42, 44 and 17: 1 a gift, 2 a drop), and the pending move as it
+    // went out.
+    struct MoveOut {
+        int command, code;
+        CCursorItem move;
     };
-    void NoteMoneyMoveSent(int code, int itemId, int amount);
-    // Takes out the oldest move still out of the given code (0: of either); nothing
-    // when none is.
-    std::optional<MoneyMove> TakeMoneyMove(int code);
-    // The pending request is a money move and every money move has its answer: the
-    // latest, which the pending move holds, has had its own.
-    bool MoneyMovesAnswered() const;
+    using MovesOut = std::deque<MoveOut>;
+    // A request the pending move was filled for: one that went out waits, with the
+    // pending move as it stands, for its answer; for one that did not, the pending move
+    // holds the latest move out again. Answers whether it went out.
+    bool NoteRequest(int command, int code, bool sent);
+    // The oldest move out of the command whose code is one of the given (none given:
+    // any code); end() when none is out.
+    MovesOut::iterator OldestMoveOut(int command, std::initializer_list<int> codes = {});
+    // The answer is this move's: it leaves the list and the pending move holds it, for
+    // the answer's steps to apply or undo.
+    void BeginAnswer(MovesOut::iterator move);
+    // After an answer or a request that did not go out: the pending move holds the
+    // latest move still out again, and is clear when none is.
+    void ShowLatestMoveOut();
+    // The own character left the layer: the answers to its item moves are dropped
+    // until it is back, so none of them may take a later move's answer.
+    void ForgetItemMovesOut();
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();
@@ -730,11 +742,10 @@ private:
     int m_nBattleCentreY = 0;
     int m_nLastKillerId = 0;
     int m_nLastVictimId = 0;
-    int m_nPendingCommand = 0;
-    int m_nPendingCode = 0;
-    // Grows with the moves the player sends and empties with their answers and the
-    // session: a move forgotten while out would put every later answer one off.
-    std::deque<MoneyMove> m_MoneyMoves;
+    // Oldest first: the server answers the moves in the order they were sent. Grows
+    // with the moves the player sends and empties with their answers and the session:
+    // a move forgotten while out would put every later answer of its kind one off.
+    MovesOut m_MovesOut;
     // The own cell when the character leaves the map for a battle's end.
     int m_nLastOwnX = -1;
     int m_nLastOwnY = -1;

@@ -1,7 +1,7 @@
 // Items and money on the ground, hand-overs between players, and the messages that
 // change the own character's items in place: moves, use, wear and the blacksmith.
-// A move request waits in g_PendingMove with its command and code; only its own
-// answer applies or undoes it.
+// Every move request waits for its answer in the order sent, with the pending move as
+// it went out; its answer puts it back into g_PendingMove and applies or undoes it.
 #include "client/world/ObjLayer.h"
 
 #include "client/ingame/GameUI.h"
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kMoneyId = 100;
+constexpr int kMoneyCommand = 17;
 // Ground money travels in 16 bits.
 constexpr int kGroundMoneyMax = 32767;
 constexpr int kHudTop = 510;
@@ -56,73 +57,80 @@ bool CursorHoldsPendingMoney()
 // be lost in its place, and the purse never lost the money.
 bool CursorTakesMoney() { return g_CursorItem.GetItemId() == 0 || g_CursorItem.GetItemId() == kMoneyId; }
 
-}  // namespace
-
-// ---- The pending move --------------------------------------------------------------------------------
-
-void CObjLayer::SetPending(int command, int code)
-{
-    m_nPendingCommand = command;
-    m_nPendingCode = code;
-    g_PendingMove.SetMoveCode(code);
-}
-
-bool CObjLayer::IsPending(int command, int code) const
-{
-    return m_nPendingCommand == command && (code == 0 || m_nPendingCode == code);
-}
-
-void CObjLayer::ClearPending()
-{
-    m_nPendingCommand = 0;
-    m_nPendingCode = 0;
-}
-
-void CObjLayer::NoteMoneyMoveSent(int code, int itemId, int amount)
-{
-    m_MoneyMoves.push_back(MoneyMove{code, itemId, amount});
-}
-
-std::optional<CObjLayer::MoneyMove> CObjLayer::TakeMoneyMove(int code)
-{
-    const auto it = std::find_if(m_MoneyMoves.begin(), m_MoneyMoves.end(),
-                                 [code](const MoneyMove& m) { return code == 0 || m.code == code; });
-    if (it == m_MoneyMoves.end())
-        return std::nullopt;
-    const MoneyMove taken = *it;
-    m_MoneyMoves.erase(it);
-    return taken;
-}
-
-bool CObjLayer::MoneyMovesAnswered() const { return IsPending(17) && m_MoneyMoves.empty(); }
-
-namespace {
-void ClearMove(CObjLayer&)
+void ClearMove()
 {
     g_PendingMove.ClearMove();
     g_PendingMove.SetDropCell(0, 0);
 }
 
+}  // namespace
+
+// ---- The moves out ---------------------------------------------------------------------------------
+
+bool CObjLayer::NoteRequest(int command, int code, bool sent)
+{
+    if (!sent) {
+        ShowLatestMoveOut();
+        return false;
+    }
+    g_PendingMove.SetMoveCode(code);
+    m_MovesOut.push_back(MoveOut{command, code, g_PendingMove});
+    return true;
+}
+
+CObjLayer::MovesOut::iterator CObjLayer::OldestMoveOut(int command, std::initializer_list<int> codes)
+{
+    return std::find_if(m_MovesOut.begin(), m_MovesOut.end(), [&](const MoveOut& m) {
+        return m.command == command &&
+               (codes.size() == 0 || std::find(codes.begin(), codes.end(), m.code) != codes.end());
+    });
+}
+
+void CObjLayer::BeginAnswer(MovesOut::iterator move)
+{
+    g_PendingMove = move->move;
+    m_MovesOut.erase(move);
+}
+
+void CObjLayer::ShowLatestMoveOut()
+{
+    if (!m_MovesOut.empty())
+        g_PendingMove = m_MovesOut.back().move;
+    else
+        ClearMove();
+}
+
+void CObjLayer::ForgetItemMovesOut()
+{
+    const auto before = m_MovesOut.size();
+    std::erase_if(m_MovesOut, [](const MoveOut& m) { return m.command != kMoneyCommand; });
+    if (m_MovesOut.size() != before) {
+        TRACE("%d item moves out forgotten: the own character left the layer\n", int(before - m_MovesOut.size()));
+        ShowLatestMoveOut();
+    }
+}
+
+namespace {
 // An accepted drop or gift: the item leaves its inventory slot, the cursor lets it go
 // and the windows are refreshed.
-void ItemHandedOver(CObjLayer& layer, CCharObj* me)
+void ItemHandedOver(CCharObj* me)
 {
     if (CCharRecord* rec = OwnRecord(me))
         CCharData::SetInvenSlot(rec, g_PendingMove.GetFromSlot(), 0, 0);
     g_LastCursorItem.ResetRankItem();
     g_LastCursorItem.Reset();
-    ClearMove(layer);
+    ClearMove();
     objmsg::PushUiCommand(kUiRefresh);
 }
 
 // An answered money move ends; the cursor lets the money go when it still holds it.
-void EndMoneyMove(CObjLayer& layer)
+void EndMoneyMove()
 {
     if (CursorHoldsPendingMoney()) {
         g_CursorItem.Reset();
         g_bMoneyOnCursor = 0;
     }
-    ClearMove(layer);
+    ClearMove();
 }
 }  // namespace
 
@@ -154,52 +162,43 @@ int SendGroundMoney(int code, int itemId, int amount, int x, int y)
 
 void CObjLayer::SendPickUp(int itemId, int count, int x, int y) { SendGroundItem(41, itemId, count, 0, x, y); }
 
-void CObjLayer::SendDrop(int itemId, int count, int slot, int x, int y)
+bool CObjLayer::SendDrop(int itemId, int count, int slot, int x, int y)
 {
-    if (SendGroundItem(42, itemId, count, slot, x, y))
-        SetPending(42, 1);
+    return NoteRequest(42, 1, SendGroundItem(42, itemId, count, slot, x, y));
 }
 
-void CObjLayer::SendGive(int receiverId, int itemId, int count, int slot)
+bool CObjLayer::SendGive(int receiverId, int itemId, int count, int slot)
 {
     BYTE msg[11];
     CWireWriter w(msg, sizeof msg);
     w.U8(44).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(receiverId));
     w.U16(static_cast<unsigned>(itemId)).U16(static_cast<unsigned>(count)).U8(static_cast<unsigned>(slot));
-    if (objmsg::Send(w, msg))
-        SetPending(44, 1);
+    return NoteRequest(44, 1, objmsg::Send(w, msg));
 }
 
-void CObjLayer::SendGiveMoney(int receiverId, int amount)
+bool CObjLayer::SendGiveMoney(int receiverId, int amount)
 {
     BYTE msg[10];
     CWireWriter w(msg, sizeof msg);
     w.U8(17).U8(1).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(receiverId));
     w.U32(static_cast<uint32_t>(amount));
-    if (objmsg::Send(w, msg)) {
-        SetPending(17, 1);
-        NoteMoneyMoveSent(1, kMoneyId, amount);
-    }
+    return NoteRequest(kMoneyCommand, 1, objmsg::Send(w, msg));
 }
 
-void CObjLayer::SendDropMoney(int itemId, int amount, int x, int y)
+bool CObjLayer::SendDropMoney(int itemId, int amount, int x, int y)
 {
-    if (SendGroundMoney(2, itemId, amount, x, y)) {
-        SetPending(17, 2);
-        NoteMoneyMoveSent(2, itemId, amount);
-    }
+    return NoteRequest(kMoneyCommand, 2, SendGroundMoney(2, itemId, amount, x, y));
 }
 
 void CObjLayer::SendPickUpMoney(int itemId, int amount, int x, int y) { SendGroundMoney(3, itemId, amount, x, y); }
 
-void CObjLayer::SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot)
+bool CObjLayer::SendItemMove(int code, int itemId, int count, int sourceSlot, int targetSlot)
 {
     BYTE msg[10];
     CWireWriter w(msg, sizeof msg);
     w.U8(45).U8(static_cast<unsigned>(code)).U16(static_cast<unsigned>(g_nMyObjId)).U16(static_cast<unsigned>(itemId));
     w.U16(static_cast<unsigned>(count)).U8(static_cast<unsigned>(sourceSlot)).U8(static_cast<unsigned>(targetSlot));
-    if (objmsg::Send(w, msg))
-        SetPending(45, code);
+    return NoteRequest(45, code, objmsg::Send(w, msg));
 }
 
 void CObjLayer::SendUseItem(int place, int itemId, int count, int slot)
@@ -267,21 +266,20 @@ void CObjLayer::DropCarriedItem(int screenX, int screenY)
     const bool toPlayer = pointed && pointed->GetObjId() < kFirstNpcId && pointed != m_pMyChar;
     const int id = g_CursorItem.GetItemId();
     const int count = g_CursorItem.GetCount();
-    if (g_bMoneyOnCursor) {
+    // Only money on the cursor goes out as money: the flag still tells of the money the
+    // cursor showed when an item was pressed onto it (a gift's money shows until its answer).
+    if (g_bMoneyOnCursor && id == kMoneyId && place == kPlaceMoney) {
         if (pointed && !toPlayer)
             return;
         // Ground money is 16-bit on the wire: a larger amount stays on the cursor.
         if (count <= 0 || (!pointed && count > kGroundMoneyMax))
             return;
         g_PendingMove.SetMove(id, kPlaceMoney, -1, -1, count);
-        // The new request takes the pending move's place; the mark tells whether it went out.
-        ClearPending();
+        g_PendingMove.SetDropCell(0, 0);
         if (pointed)
             SendGiveMoney(pointed->GetObjId(), count);
         else
             SendDropMoney(kMoneyId, count, x, y);
-        if (m_nPendingCommand == 0)
-            g_PendingMove.ClearMove();
         return;
     }
     if (pointed && (!toPlayer || objmsg::IsWindowOpen(kStorageWindow)))
@@ -292,18 +290,12 @@ void CObjLayer::DropCarriedItem(int screenX, int screenY)
         return;
     }
     g_PendingMove.SetMove(id, place, g_CursorItem.GetSlot(), 0, count);
-    ClearPending();
-    if (pointed)
-        SendGive(pointed->GetObjId(), id, count, g_CursorItem.GetSlot());
-    else
-        SendDrop(id, count, g_CursorItem.GetSlot(), x, y);
-    if (m_nPendingCommand == 0) {
-        // Nothing went out (offline): the item stays where it was.
-        g_PendingMove.ClearMove();
-        return;
-    }
-    g_CursorItem.Clear();
     g_PendingMove.SetDropCell(x, y);
+    const bool sent = pointed ? SendGive(pointed->GetObjId(), id, count, g_CursorItem.GetSlot())
+                              : SendDrop(id, count, g_CursorItem.GetSlot(), x, y);
+    // Nothing went out (offline): the item stays where it was.
+    if (sent)
+        g_CursorItem.Clear();
 }
 
 void CObjLayer::PickUpGroundItem(int x, int y)
@@ -373,21 +365,23 @@ void CObjLayer::OnPickUpNotice(const BYTE* body)
 
 void CObjLayer::OnDropAnswer(int sub)
 {
-    if (!IsPending(42)) {
+    const auto drop = OldestMoveOut(42);
+    if (drop == m_MovesOut.end()) {
         TRACE("drop answer %d without a drop out\n", sub);
         return;
     }
+    BeginAnswer(drop);
     if (sub == 1) {
         int x = 0, y = 0;
         g_PendingMove.GetDropCell(&x, &y);
         SetGroundItem(x, y, g_PendingMove.GetItemId(), g_PendingMove.GetCount());
-        ItemHandedOver(*this, m_pMyChar);
+        ItemHandedOver(m_pMyChar);
     } else {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
-        ClearMove(*this);
+        ClearMove();
     }
-    ClearPending();
+    ShowLatestMoveOut();
 }
 
 void CObjLayer::OnGroundItem(const BYTE* body)
@@ -425,10 +419,12 @@ void CObjLayer::OnGroundItems()
 
 void CObjLayer::OnGiveAnswer(int sub)
 {
-    if (!IsPending(44)) {
+    const auto gift = OldestMoveOut(44);
+    if (gift == m_MovesOut.end()) {
         TRACE("give answer %d without a gift out\n", sub);
         return;
     }
+    BeginAnswer(gift);
     if (sub == 1) {
         const int id = g_PendingMove.GetItemId();
         const char* name = ItemName(*this, id);
@@ -438,14 +434,14 @@ void CObjLayer::OnGiveAnswer(int sub)
         const char* particle =
             g_HangulConv.HasFinalConsonant(name) ? objectParticle.GetKorean() : otherParticle.GetKorean();
         objmsg::ShowLang(given, {TextArg(name), TextArg(particle)});
-        ItemHandedOver(*this, m_pMyChar);
+        ItemHandedOver(m_pMyChar);
     } else {
         g_PendingMove.UndoPendingMove();
-        ClearMove(*this);
+        ClearMove();
         static const CLangText refused(LangLiteral("더 이상 받을 수 없습니다.\0A item is not transfered."));
         objmsg::ShowLang(refused, {});
     }
-    ClearPending();
+    ShowLatestMoveOut();
 }
 
 void CObjLayer::OnItemReceived(const BYTE* body)
@@ -479,32 +475,36 @@ void CObjLayer::OnItemReceived(const BYTE* body)
 void CObjLayer::OnMoneyHandedOver(const BYTE* body)
 {
     CWireReader r(body, 8);
-    CCharRecord* rec = OwnRecord(m_pMyChar);
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        // The answer is the oldest gift's, also while the own character is off the layer
-        // (a map change), where only the purse waits for the record: it names that gift's
-        // amount whatever the purse says (a gift to the own character from a giver off the
-        // map leaves the purse behind the server's). A gift this client did not send reads
-        // as the purse's loss.
-        const auto gift = TakeMoneyMove(1);
-        if (gift || rec) {
-            const int64_t given = gift ? gift->amount : std::max<int64_t>(rec->GetMoney() - int64_t(money), 0);
-            static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
-            objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
-        }
-        if (rec)
-            rec->SetI32(kRecMoney, objmsg::NotBelowZero(money));
+        // While the own character is off the layer (a map change) the purse is the saved
+        // record's, which it comes back with.
+        CCharRecord* own = m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
+        // The answer is the oldest gift's; the server answers in order, so with no gift
+        // out it is the oldest money move's. It names that move's amount whatever the
+        // purse says (a gift to the own character from a giver off the map leaves the
+        // purse behind the server's); an answer to no move reads as the purse's loss.
+        auto gift = OldestMoveOut(kMoneyCommand, {1});
+        if (gift == m_MovesOut.end())
+            gift = OldestMoveOut(kMoneyCommand);
+        const bool answers = gift != m_MovesOut.end();
+        if (answers)
+            BeginAnswer(gift);
+        const int64_t given =
+            answers ? g_PendingMove.GetCount() : std::max<int64_t>(own->GetMoney() - int64_t(money), 0);
+        static const CLangText givenText(LangLiteral(" %d JUNO를 주었습니다.\0s has presented a %s."));
+        objmsg::ShowLang(givenText, {TextArg(static_cast<long long>(given))});
+        own->SetI32(kRecMoney, objmsg::NotBelowZero(money));
         objmsg::RefreshWindows();
-        // The last money move out ends with its answer; an item move sent later waits for its own.
-        if (MoneyMovesAnswered()) {
+        if (answers) {
             g_bMoneyOnCursor = 0;
-            EndMoneyMove(*this);
-            ClearPending();
+            EndMoneyMove();
+            ShowLatestMoveOut();
         }
         objmsg::PlaySound("money.wav");
         return;
     }
+    CCharRecord* rec = OwnRecord(m_pMyChar);
     CCharObj* giver = FindChar(r.I16(0));
     if (!rec || !objmsg::IsOwnId(r.I16(2)) || !giver)
         return;
@@ -535,14 +535,19 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
     }
     if (!own)
         return;
-    // The answer is the oldest drop's, whatever amount the server took.
-    TakeMoneyMove(2);
-    if (CCharRecord* rec = OwnRecord(m_pMyChar); rec && amount >= 0)
+    // The answer is the oldest drop's, whatever amount the server took; with no drop out,
+    // the oldest money move's. Off the layer the purse is the saved record's.
+    CCharRecord* rec = m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
+    if (amount >= 0)
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
-    if (MoneyMovesAnswered()) {
-        EndMoneyMove(*this);
-        ClearPending();
-    }
+    auto drop = OldestMoveOut(kMoneyCommand, {2});
+    if (drop == m_MovesOut.end())
+        drop = OldestMoveOut(kMoneyCommand);
+    if (drop == m_MovesOut.end())
+        return;
+    BeginAnswer(drop);
+    EndMoneyMove();
+    ShowLatestMoveOut();
 }
 
 void CObjLayer::OnMoneyPickedUp(const BYTE* body)
@@ -568,49 +573,53 @@ void CObjLayer::OnMoneyPickedUp(const BYTE* body)
 
 void CObjLayer::OnMoneyRefused(int sub)
 {
-    // Either refuses the oldest money move, which leaves the list; only 12 gives its
-    // money back, and 11 leaves the cursor as it is.
-    const auto refused = TakeMoneyMove(0);
-    if (!refused) {
+    // Either refuses the oldest money move; only 12 gives its money back, and 11 leaves
+    // the cursor as it is.
+    const auto refused = OldestMoveOut(kMoneyCommand);
+    if (refused == m_MovesOut.end()) {
         TRACE("money refusal %d without a money move out\n", sub);
         return;
     }
+    BeginAnswer(refused);
     if (sub == 12 && CursorTakesMoney())
-        g_CursorItem.Pick(refused->itemId, kPlaceMoney, -1, refused->amount);
-    // A later money move, which the pending move holds, still waits.
-    if (MoneyMovesAnswered()) {
-        ClearMove(*this);
-        ClearPending();
-    }
+        g_CursorItem.Pick(g_PendingMove.GetItemId(), kPlaceMoney, -1, g_PendingMove.GetCount());
+    ClearMove();
+    ShowLatestMoveOut();
 }
 
 // ---- Item moves, use and wear ----------------------------------------------------------------------------
 
 void CObjLayer::OnItemMoveAnswer(int code)
 {
-    const int asked = m_nPendingCode;
-    if (m_nPendingCommand != 45 || (code != asked && code != asked + 1)) {
-        TRACE("item-move answer %d does not belong to request %d\n", code, asked);
+    // The answer is the oldest item move of its request code, which it repeats to accept
+    // and adds 1 to to refuse (request codes are odd).
+    const auto asked = OldestMoveOut(45, {code, code - 1});
+    if (asked == m_MovesOut.end()) {
+        TRACE("item-move answer %d belongs to no item move out\n", code);
         return;
     }
     CCharRecord* rec = OwnRecord(m_pMyChar);
     if (!rec)
         return;
+    // The refusals are the even codes up to 18; 19 to 22 change nothing, and neither does
+    // an equipment answer to a move from elsewhere than the inventory: such a move stays out.
+    const bool refused = code % 2 == 0 && code >= 2 && code <= kLastRefusal;
+    const bool applies = code % 2 == 1 && code <= kMoveInInventory &&
+                         (code != kMoveToEquipment || asked->move.GetPlace() == kPlaceInventory);
+    if (!refused && !applies)
+        return;
+    BeginAnswer(asked);
     const int id = g_PendingMove.GetItemId(), count = g_PendingMove.GetCount();
     const int from = g_PendingMove.GetFromSlot(), to = g_PendingMove.GetToSlot();
-    // The refusals are the even codes up to 18; 19 to 22 change nothing.
-    if (code % 2 == 0 && code >= 2 && code <= kLastRefusal) {
+    if (refused) {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
-        ClearMove(*this);
-        ClearPending();
+        ClearMove();
+        ShowLatestMoveOut();
         return;
     }
     switch (code) {
     case kMoveToEquipment:
-        // From elsewhere than the inventory nothing is applied, and the move stays.
-        if (g_PendingMove.GetPlace() != kPlaceInventory)
-            return;
         if (id == kRankItem && rec->GetClassRank() < kRankCap) {
             rec->SetU8(kRecClassRank, GetBaseClassRank(AsCharRecord(m_abyMyRecord)) + 1);
             SetMyRecord(rec->aby);
@@ -651,11 +660,10 @@ void CObjLayer::OnItemMoveAnswer(int code)
         g_PendingMove.MoveInInventory(from, to, id, count);
         break;
     default:
-        // Codes 19 to 22 change nothing.
-        return;
+        break;
     }
-    ClearMove(*this);
-    ClearPending();
+    ClearMove();
+    ShowLatestMoveOut();
 }
 
 void CObjLayer::OnItemUsed(const BYTE* body)
