@@ -17,7 +17,6 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 
 class CGameScreen;
 class CBgLayer;

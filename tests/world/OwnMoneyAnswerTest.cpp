@@ -1,7 +1,6 @@
-// The server's answers to the own money moves: the own money, the sound and the text
-// follow every answer, each answer takes the oldest money move still out, and only the
-// answer of the move still waiting ends it, so that another money move or an item
-// move sent meanwhile is kept for its own answer.
+// The server's answers to the own moves: the own money, the sound and the text follow
+// every money answer, and each answer takes the oldest move of its kind still out, so
+// that a money move or an item move sent meanwhile is kept for its own answer.
 #include "tests/world/LocaleTestUtil.h"
 #include "tests/world/ObjLayerMessageFixture.h"
 
@@ -33,6 +32,9 @@ constexpr int kOffTheMap = 1234;
 // Free cells beside the own character (250, 250): two for money, one for the item, and
 // one a gift is let go over while Bob is pointed at.
 constexpr POINT kCellA{252, 250}, kCellB{250, 252}, kItemCell{252, 252}, kGiftCell{248, 250};
+// Where the second item is dropped, and the inventory slots the two items are moved to.
+constexpr POINT kOtherItemCell{248, 248};
+constexpr int kItemTarget = 10, kOtherTarget = 11;
 
 class MoneyMoves;
 using Step = std::function<void(MoneyMoves&)>;
@@ -65,8 +67,10 @@ protected:
         setenv("BRAMWOLD_REGISTRY", (::testing::TempDir() + "own-money-registry.txt").c_str(), 1);
         localetest::SetLocale("00000412");
         MessageTest::SetUp();
-        InstallWorldWithItems(*layer, std::vector<objdefs::Item>(kOtherItem + 1),
-                              {{"money.wav", sounddata::MakeSoundEffectWav("money.wav")}});
+        std::vector<objdefs::Item> items(kOtherItem + 1);
+        items[kItem].name = "Axe";
+        items[kOtherItem].name = "Bow";
+        InstallWorldWithItems(*layer, items, {{"money.wav", sounddata::MakeSoundEffectWav("money.wav")}});
         me = EnterAs(kHeroType, 250, 250);
         ASSERT_NE(me, nullptr);
         CentreOnCell(250, 250);
@@ -92,13 +96,15 @@ protected:
     }
 
 public:
-    // A release of the carried thing over a map cell, as the interface gives it.
+    // A release of the carried thing over a map cell, as the interface gives it: the
+    // drop, then the flag cleared and what nobody took back where it came from.
     void ReleaseOver(POINT cell)
     {
         int sx = 0, sy = 0;
         bg->WorldToScreen(32 * cell.x - 32 * cell.y, 16 * cell.x + 16 * cell.y + 16, &sx, &sy);
         layer->DropCarriedItem(sx, sy);
         g_bMoneyOnCursor = 0;
+        g_CursorItem.ReturnToSource();
     }
     void TakeMoney(int amount)
     {
@@ -118,17 +124,35 @@ public:
         ReleaseOver(kGiftCell);
         layer->m_pPointedChar = nullptr;
     }
-    // An item taken out of its inventory slot onto the cursor, as the inventory window does.
+    // An item taken out of its inventory slot onto the cursor, as the inventory window
+    // does; money that a gift or drop still shows on the cursor has set the money flag in
+    // the frame of the press, as the interface's frame does.
     void TakeItem(int id, int slot)
     {
+        if (g_CursorItem.GetItemId() == kMoney)
+            g_bMoneyOnCursor = 1;
         g_CursorItem.Pick(id, kPlaceInventory, slot, CCharData::GetInvenCount(Own(), slot));
         CCharData::SetInvenSlot(Own(), slot, 0, 0);
     }
-    // The item taken and let go on its cell.
-    void DropItem()
+    // The item taken and let go on its cell, onto Bob, or onto another inventory slot.
+    void DropItem(int id = kItem, int slot = kItemSlot, POINT cell = kItemCell)
     {
-        TakeItem(kItem, kItemSlot);
-        ReleaseOver(kItemCell);
+        TakeItem(id, slot);
+        ReleaseOver(cell);
+    }
+    void GiveItem(int id, int slot)
+    {
+        TakeItem(id, slot);
+        layer->m_pPointedChar = bob;
+        ReleaseOver(kGiftCell);
+        layer->m_pPointedChar = nullptr;
+    }
+    void MoveItem(int id, int slot, int target)
+    {
+        TakeItem(id, slot);
+        g_CursorItem.DropToInventory(target);
+        g_bMoneyOnCursor = 0;
+        g_CursorItem.ReturnToSource();
     }
     // A map change: the characters leave the layer, the own one's record kept, and come back.
     void LeaveTheLayer()
@@ -167,6 +191,13 @@ public:
         m.U8(17).U8(1).U16(kOwnId).U16(kOtherPlayer).U32(uint32_t(moneyAfter));
         layer->OnMoneyHandedOver(Deliver(m, 8, true));
     }
+    // Bob gives the own character money.
+    void MoneyFromBob(int moneyAfter)
+    {
+        Msg m;
+        m.U8(17).U8(1).U16(kOtherPlayer).U16(kOwnId).U32(uint32_t(moneyAfter));
+        layer->OnMoneyHandedOver(Deliver(m, 8, true));
+    }
     // The own character walked onto money: the server's answer, with no request of the client's.
     void MoneyPickedUp(int amount, POINT cell)
     {
@@ -176,6 +207,8 @@ public:
         layer->OnMoneyPickedUp(Deliver(m, 10, true));
     }
     void ItemDropAccepted() { layer->OnDropAnswer(1); }
+    void ItemGiftAnswered(int sub) { layer->OnGiveAnswer(sub); }
+    void ItemMoveAnswered(int code) { layer->OnItemMoveAnswer(code); }
     void ItemDropRefused() { layer->OnDropAnswer(2); }
     void MoneyRefused(int sub) { layer->OnMoneyRefused(sub); }
     static int MoneySounds()
@@ -214,6 +247,18 @@ Step MoneyDropped(int amount, POINT cell)
 Step MoneyHandedOver(int moneyAfter)
 {
     return [=](MoneyMoves& t) { t.MoneyHandedOver(moneyAfter); };
+}
+Step MoneyFromBob(int moneyAfter)
+{
+    return [=](MoneyMoves& t) { t.MoneyFromBob(moneyAfter); };
+}
+Step GiveItem()
+{
+    return [](MoneyMoves& t) { t.GiveItem(kItem, kItemSlot); };
+}
+Step ItemGiftAccepted()
+{
+    return [](MoneyMoves& t) { t.ItemGiftAnswered(1); };
 }
 Step MoneyFromOffTheMap(int moneyAfter)
 {
@@ -370,7 +415,38 @@ INSTANTIATE_TEST_SUITE_P(
                   Carried(kItem, 2), 0, 0, nullptr, 0},
         MoneyCase{"AGiftRefusedWhileAnItemIsHeldAndAnotherOnItsWay",
                   {GiveMoney(30), DropItem(), TakeOtherItem(), MoneyRefused(), ItemDropAccepted()}, 100, 0,
-                  Carried(kOtherItem, 1), kItem, 0, nullptr, 0}),
+                  Carried(kOtherItem, 1), kItem, 0, nullptr, 0},
+        // An item pressed onto the cursor while a gift's money still shows there goes out as
+        // itself, onto the map or to the player, never as money.
+        MoneyCase{"AnItemPressedWhileMoneyShowsIsDroppedAsItself", {GiveMoney(28), DropItem()}, 100, 42, 0, 0, 0,
+                  nullptr, 0},
+        MoneyCase{"AnItemPressedWhileMoneyShowsIsDroppedAsItselfAndBothAnswered",
+                  {GiveMoney(28), DropItem(), MoneyHandedOver(72), ItemDropAccepted()}, 72, 0, 0, kItem, 1,
+                  " 28 JUNO를 주었습니다.", 0},
+        MoneyCase{"AnItemPressedWhileMoneyShowsIsGivenAsItself", {GiveMoney(28), GiveItem()}, 100, 44, 0, 0, 0,
+                  nullptr, 0},
+        MoneyCase{"AnItemPressedWhileMoneyShowsIsGivenAsItselfAndBothAnswered",
+                  {GiveMoney(28), GiveItem(), MoneyHandedOver(72), ItemGiftAccepted()}, 72, 0, 0, 0, 1,
+                  "Axe를 주었습니다.", 0},
+        // An own answer while the own character is off the layer goes into the record it
+        // comes back with, and a gift received later counts from there.
+        MoneyCase{"AGiftAnsweredDuringAMapChangeThenMoneyFromBob",
+                  {GiveMoney(67), LeaveTheLayer(), MoneyHandedOver(33), BackOnTheLayer(), MoneyFromBob(53)}, 53, 0, 0,
+                  0, 2, "20JUNO를  받았습니다.", kItem},
+        MoneyCase{"ADropAnsweredDuringAMapChange",
+                  {DropMoney(30, kCellA), LeaveTheLayer(), MoneyDropped(30, kCellA), BackOnTheLayer()}, 70, 0, 0, 0,
+                  1, nullptr, kItem},
+        MoneyCase{"AGiftAndADropAnsweredDuringAMapChangeThenMoneyFromBob",
+                  {GiveMoney(30), DropMoney(20, kCellB), LeaveTheLayer(), MoneyHandedOver(70), MoneyDropped(20, kCellB),
+                   BackOnTheLayer(), MoneyFromBob(60)},
+                  60, 0, 0, 0, 3, "10JUNO를  받았습니다.", kItem},
+        // The server answers in order: an own answer of the other kind is the oldest money move's.
+        MoneyCase{"ADropAnsweredAsAGiftThenAGiftAndItsAnswer",
+                  {DropMoney(30, kCellA), MoneyHandedOver(70), GiveMoney(20), MoneyHandedOver(50)}, 50, 0, 0, 0, 2,
+                  " 20 JUNO를 주었습니다.", kItem},
+        MoneyCase{"AGiftAnsweredAsADropThenAGiftAndItsAnswer",
+                  {GiveMoney(30), MoneyDropped(30, kCellA), GiveMoney(20), MoneyHandedOver(50)}, 50, 0, 0, 0, 2,
+                  " 20 JUNO를 주었습니다.", kItem}),
     [](const ::testing::TestParamInfo<MoneyCase>& info) { return std::string(info.param.what); });
 
 // ---- Two money moves, every answer, in every order ------------------------------------------------------------
@@ -379,8 +455,8 @@ enum class Kind { Gift, Drop };
 enum class Answer { Accepted, AcceptedLess, Refused11, Refused12 };
 // An item move beside the money: none, a drop sent after the first money move and
 // answered before the second goes out, one sent after the second, or the item taken
-// onto the cursor after the second and held. (A money move sent while an item move is
-// out takes the pending move's place, whose answer then finds nothing to apply.)
+// onto the cursor after the second and held. (Item moves out before money moves are
+// the table below.)
 enum class Beside { Nothing, ItemDropBetween, ItemDropAfterSecond, ItemHeld };
 
 struct TwoMoves {
@@ -518,6 +594,208 @@ TEST_P(TwoMoneyMoves, EachAnswerTakesItsOwnMoveAndNothingIsLeftWaiting)
 
 INSTANTIATE_TEST_SUITE_P(Orders, TwoMoneyMoves, ::testing::ValuesIn(EveryTwoMoves()),
                          [](const ::testing::TestParamInfo<TwoMoves>& info) { return NameOf(info.param); });
+
+// ---- One or two moves of any kind out at once, answered in order ----------------------------------------------
+
+// The moves: an item dropped (42), given to Bob (44) or moved to another inventory slot
+// (45, code 17); money given to Bob (17/1) or dropped (17/2).
+enum class Move { ItemDrop, ItemGift, ItemMove, MoneyGift, MoneyDrop };
+constexpr Move kEveryMove[] = {Move::ItemDrop, Move::ItemGift, Move::ItemMove, Move::MoneyGift, Move::MoneyDrop};
+
+struct MovesAtOnce {
+    std::vector<Move> moves;
+    std::vector<bool> accepted;  // each move's answer: accepted, or refused (17/12 for money)
+};
+
+std::string NameOf(const MovesAtOnce& t)
+{
+    static const char* const moves[] = {"ItemDrop", "ItemGift", "ItemMove", "MoneyGift", "MoneyDrop"};
+    std::string name;
+    for (size_t i = 0; i < t.moves.size(); ++i)
+        name += std::string(moves[int(t.moves[i])]) + (t.accepted[i] ? "Accepted" : "Refused");
+    return name;
+}
+void PrintTo(const MovesAtOnce& t, std::ostream* os) { *os << NameOf(t); }
+
+std::vector<MovesAtOnce> EveryOneOrTwoMoves()
+{
+    std::vector<MovesAtOnce> out;
+    for (Move m : kEveryMove)
+        for (bool a : {true, false})
+            out.push_back({{m}, {a}});
+    for (Move m0 : kEveryMove)
+        for (Move m1 : kEveryMove)
+            for (bool a0 : {true, false})
+                for (bool a1 : {true, false})
+                    out.push_back({{m0, m1}, {a0, a1}});
+    return out;
+}
+
+class MovesOut : public MoneyMoves, public ::testing::WithParamInterface<MovesAtOnce> {
+protected:
+    // The first item move carries the axe, the second the bow; the first money move 30,
+    // the second 20, each onto a cell of its own.
+    struct Item {
+        int id, slot, target;
+        POINT cell;
+    };
+    static constexpr Item kItems[2] = {{kItem, kItemSlot, kItemTarget, kItemCell},
+                                       {kOtherItem, kOtherSlot, kOtherTarget, kOtherItemCell}};
+    static constexpr int kAmounts[2] = {30, 20};
+    static constexpr POINT kMoneyCells[2] = {kCellA, kCellB};
+    static bool IsMoney(Move m) { return m == Move::MoneyGift || m == Move::MoneyDrop; }
+    // Which of the two items the move carries (the first item move the axe).
+    int ItemOf(size_t i) const
+    {
+        const auto& moves = GetParam().moves;
+        return i > 0 && !IsMoney(moves[0]) ? 1 : 0;
+    }
+    void Send(size_t i)
+    {
+        const Move m = GetParam().moves[i];
+        const Item& item = kItems[ItemOf(i)];
+        switch (m) {
+        case Move::ItemDrop: return DropItem(item.id, item.slot, item.cell);
+        case Move::ItemGift: return GiveItem(item.id, item.slot);
+        case Move::ItemMove: return MoveItem(item.id, item.slot, item.target);
+        case Move::MoneyGift: return GiveMoney(kAmounts[i]);
+        case Move::MoneyDrop: return DropMoney(kAmounts[i], kMoneyCells[i]);
+        }
+    }
+    void Answer(size_t i)
+    {
+        const Move m = GetParam().moves[i];
+        const bool accepted = GetParam().accepted[i];
+        const int amount = kAmounts[i];
+        if (IsMoney(m) && !accepted) {
+            m_anRefused.push_back(amount);
+            return MoneyRefused(12);
+        }
+        switch (m) {
+        case Move::ItemDrop: return layer->OnDropAnswer(accepted ? 1 : 2);
+        case Move::ItemGift: return ItemGiftAnswered(accepted ? 1 : 2);
+        case Move::ItemMove: return ItemMoveAnswered(accepted ? kMoveInInventory : kMoveInInventory + 1);
+        case Move::MoneyGift:
+            m_nServerPurse -= amount;
+            MoneyHandedOver(m_nServerPurse);
+            EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
+                << "the answer to move " << i;
+            return;
+        case Move::MoneyDrop:
+            m_nServerPurse -= amount;
+            return MoneyDropped(amount, kMoneyCells[i]);
+        }
+    }
+    // Where the item or money of move i ends, by its own answer.
+    void ExpectWhereItEnds(size_t i)
+    {
+        const Move m = GetParam().moves[i];
+        const bool accepted = GetParam().accepted[i];
+        if (m == Move::MoneyDrop) {
+            EXPECT_EQ(layer->GetGroundItemId(kMoneyCells[i].x, kMoneyCells[i].y), accepted ? kMoney : 0);
+            return;
+        }
+        if (IsMoney(m))
+            return;
+        const Item& item = kItems[ItemOf(i)];
+        const bool inItsSlot = !accepted;
+        EXPECT_EQ(CCharData::GetInvenId(Own(), item.slot), inItsSlot ? item.id : 0) << "move " << i << "'s slot";
+        EXPECT_EQ(CCharData::GetInvenId(Own(), item.target), m == Move::ItemMove && accepted ? item.id : 0)
+            << "move " << i << "'s target slot";
+        EXPECT_EQ(layer->GetGroundItemId(item.cell.x, item.cell.y), m == Move::ItemDrop && accepted ? item.id : 0)
+            << "move " << i << "'s cell";
+    }
+
+    int m_nServerPurse = 100;
+    std::vector<int> m_anRefused;
+};
+
+TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
+{
+    const MovesAtOnce& t = GetParam();
+    for (size_t i = 0; i < t.moves.size(); ++i)
+        Send(i);
+    EXPECT_EQ(layer->GetMovesOut(), int(t.moves.size())) << "every move went out";
+    for (size_t i = 0; i < t.moves.size(); ++i)
+        Answer(i);
+
+    for (size_t i = 0; i < t.moves.size(); ++i)
+        ExpectWhereItEnds(i);
+    EXPECT_EQ(Own()->GetMoney(), m_nServerPurse);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(layer->GetMovesOut(), 0);
+    EXPECT_EQ(g_PendingMove.GetItemId(), 0);
+    if (g_CursorItem.GetItemId() != 0) {
+        EXPECT_EQ(g_CursorItem.GetItemId(), kMoney) << "no item is left on the cursor";
+        EXPECT_NE(std::find(m_anRefused.begin(), m_anRefused.end(), g_CursorItem.GetCount()), m_anRefused.end())
+            << "the cursor holds " << g_CursorItem.GetCount();
+    }
+
+    // A later gift and a later item move get their own answers.
+    g_CursorItem.Reset();
+    GiveMoney(7);
+    m_nServerPurse -= 7;
+    MoneyHandedOver(m_nServerPurse);
+    EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" 7 JUNO를 주었습니다."));
+    CCharData::SetInvenSlot(Own(), 20, kItem, 1);
+    MoveItem(kItem, 20, 21);
+    ItemMoveAnswered(kMoveInInventory);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), 21), kItem);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), 20), 0);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(g_CursorItem.GetItemId(), 0);
+    EXPECT_EQ(Own()->GetMoney(), m_nServerPurse);
+}
+
+INSTANTIATE_TEST_SUITE_P(InOrder, MovesOut, ::testing::ValuesIn(EveryOneOrTwoMoves()),
+                         [](const ::testing::TestParamInfo<MovesAtOnce>& info) { return NameOf(info.param); });
+
+// The dispatcher drops the item answers while the own character is off the layer: a
+// drop out when it leaves takes no answer of a drop sent after it is back. A gift out
+// meanwhile still gets its own.
+TEST_F(MoneyMoves, AnItemDropOutAcrossAMapChangeTakesNoLaterAnswer)
+{
+    GiveMoney(30);
+    DropItem();
+    ASSERT_EQ(layer->GetMovesOut(), 2);
+    LeaveTheLayer();
+    EXPECT_EQ(layer->GetMovesOut(), 1);
+    EXPECT_EQ(layer->GetPendingCommand(), 17);
+    EXPECT_EQ(g_PendingMove.GetCount(), 30) << "the pending move is the gift again";
+    MoneyHandedOver(70);
+    BackOnTheLayer();
+    DropItem(kOtherItem, kOtherSlot, kOtherItemCell);
+    ItemDropAccepted();
+    EXPECT_EQ(layer->GetGroundItemId(kOtherItemCell.x, kOtherItemCell.y), kOtherItem);
+    EXPECT_EQ(layer->GetGroundItemId(kItemCell.x, kItemCell.y), 0);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kOtherSlot), 0);
+    EXPECT_EQ(Own()->GetMoney(), 70);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+    EXPECT_EQ(g_PendingMove.GetItemId(), 0);
+}
+
+// With nothing to send it on, an item move stays on the cursor and goes back on the
+// release; the move already out keeps the pending move and its answer.
+TEST_F(MoneyMoves, AnItemMoveThatDidNotGoOutStaysOnTheCursor)
+{
+    MoveItem(kItem, kItemSlot, kItemTarget);
+    ASSERT_EQ(layer->GetPendingCommand(), 45);
+    g_pfnRequestObserver = nullptr;
+    TakeItem(kOtherItem, kOtherSlot);
+    g_CursorItem.DropToInventory(kOtherTarget);
+    EXPECT_EQ(g_CursorItem.GetItemId(), kOtherItem) << "nothing went out";
+    g_CursorItem.ReturnToSource();
+    DropItem(kOtherItem, kOtherSlot, kOtherItemCell);
+    g_pfnRequestObserver = CatchRequest;
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kOtherSlot), kOtherItem);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kOtherTarget), 0);
+    EXPECT_EQ(layer->GetMovesOut(), 1);
+    EXPECT_EQ(g_PendingMove.GetItemId(), kItem);
+    ItemMoveAnswered(kMoveInInventory);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kItemTarget), kItem);
+    EXPECT_EQ(CCharData::GetInvenId(Own(), kItemSlot), 0);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
+}
 
 }  // namespace
 }  // namespace objtest
