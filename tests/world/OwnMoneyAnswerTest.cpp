@@ -595,39 +595,69 @@ TEST_P(TwoMoneyMoves, EachAnswerTakesItsOwnMoveAndNothingIsLeftWaiting)
 INSTANTIATE_TEST_SUITE_P(Orders, TwoMoneyMoves, ::testing::ValuesIn(EveryTwoMoves()),
                          [](const ::testing::TestParamInfo<TwoMoves>& info) { return NameOf(info.param); });
 
-// ---- One or two moves of any kind out at once, answered in order ----------------------------------------------
+// ---- One or two moves of any kind out at once, every answer -------------------------------------------------
 
-// The moves: an item dropped (42), given to Bob (44) or moved to another inventory slot
-// (45, code 17); money given to Bob (17/1) or dropped (17/2).
-enum class Move { ItemDrop, ItemGift, ItemMove, MoneyGift, MoneyDrop };
-constexpr Move kEveryMove[] = {Move::ItemDrop, Move::ItemGift, Move::ItemMove, Move::MoneyGift, Move::MoneyDrop};
+// The moves: an item dropped (42), given to Bob (44), moved to another inventory slot
+// (45, code 17) or into the storage cabinet (45, code 5, for a fee of 10); money given
+// to Bob (17/1) or dropped (17/2).
+enum class Move { ItemDrop, ItemGift, ItemMove, ItemStore, MoneyGift, MoneyDrop };
+constexpr Move kEveryMove[] = {Move::ItemDrop,  Move::ItemGift,  Move::ItemMove,
+                               Move::ItemStore, Move::MoneyGift, Move::MoneyDrop};
+// Refused is 17/12 for money, which gives it back; 17/11 leaves the cursor as it is.
+enum class Reply { Accepted, Refused, Refused11 };
+
+bool IsMoney(Move m) { return m == Move::MoneyGift || m == Move::MoneyDrop; }
+// Which moves out an answer can be meant for: those of its command, and for 45 of its code.
+int AnswerKind(Move m)
+{
+    switch (m) {
+    case Move::ItemDrop: return 42;
+    case Move::ItemGift: return 44;
+    case Move::ItemMove: return 45 * 100 + kMoveInInventory;
+    case Move::ItemStore: return 45 * 100 + kMoveToStorage;
+    default: return 17;
+    }
+}
 
 struct MovesAtOnce {
     std::vector<Move> moves;
-    std::vector<bool> accepted;  // each move's answer: accepted, or refused (17/12 for money)
+    std::vector<Reply> replies;
+    // The second move's answer first: the server answers in order only the moves an
+    // answer can be meant for, so two such moves are never answered the other way round.
+    bool secondAnsweredFirst;
 };
 
 std::string NameOf(const MovesAtOnce& t)
 {
-    static const char* const moves[] = {"ItemDrop", "ItemGift", "ItemMove", "MoneyGift", "MoneyDrop"};
+    static const char* const moves[] = {"ItemDrop", "ItemGift", "ItemMove", "ItemStore", "MoneyGift", "MoneyDrop"};
+    static const char* const replies[] = {"Accepted", "Refused", "Refused11"};
     std::string name;
     for (size_t i = 0; i < t.moves.size(); ++i)
-        name += std::string(moves[int(t.moves[i])]) + (t.accepted[i] ? "Accepted" : "Refused");
-    return name;
+        name += std::string(moves[int(t.moves[i])]) + replies[int(t.replies[i])];
+    return name + (t.secondAnsweredFirst ? "SecondAnsweredFirst" : "");
 }
 void PrintTo(const MovesAtOnce& t, std::ostream* os) { *os << NameOf(t); }
+
+std::vector<Reply> RepliesTo(Move m)
+{
+    if (IsMoney(m))
+        return {Reply::Accepted, Reply::Refused, Reply::Refused11};
+    return {Reply::Accepted, Reply::Refused};
+}
 
 std::vector<MovesAtOnce> EveryOneOrTwoMoves()
 {
     std::vector<MovesAtOnce> out;
     for (Move m : kEveryMove)
-        for (bool a : {true, false})
-            out.push_back({{m}, {a}});
+        for (Reply r : RepliesTo(m))
+            out.push_back({{m}, {r}, false});
     for (Move m0 : kEveryMove)
         for (Move m1 : kEveryMove)
-            for (bool a0 : {true, false})
-                for (bool a1 : {true, false})
-                    out.push_back({{m0, m1}, {a0, a1}});
+            for (Reply r0 : RepliesTo(m0))
+                for (Reply r1 : RepliesTo(m1))
+                    for (bool secondFirst : {false, true})
+                        if (!secondFirst || AnswerKind(m0) != AnswerKind(m1))
+                            out.push_back({{m0, m1}, {r0, r1}, secondFirst});
     return out;
 }
 
@@ -643,7 +673,6 @@ protected:
                                        {kOtherItem, kOtherSlot, kOtherTarget, kOtherItemCell}};
     static constexpr int kAmounts[2] = {30, 20};
     static constexpr POINT kMoneyCells[2] = {kCellA, kCellB};
-    static bool IsMoney(Move m) { return m == Move::MoneyGift || m == Move::MoneyDrop; }
     // Which of the two items the move carries (the first item move the axe).
     int ItemOf(size_t i) const
     {
@@ -658,6 +687,11 @@ protected:
         case Move::ItemDrop: return DropItem(item.id, item.slot, item.cell);
         case Move::ItemGift: return GiveItem(item.id, item.slot);
         case Move::ItemMove: return MoveItem(item.id, item.slot, item.target);
+        case Move::ItemStore:
+            TakeItem(item.id, item.slot);
+            g_CursorItem.DropToStorage(item.target);
+            g_bMoneyOnCursor = 0;
+            return g_CursorItem.ReturnToSource();
         case Move::MoneyGift: return GiveMoney(kAmounts[i]);
         case Move::MoneyDrop: return DropMoney(kAmounts[i], kMoneyCells[i]);
         }
@@ -665,16 +699,20 @@ protected:
     void Answer(size_t i)
     {
         const Move m = GetParam().moves[i];
-        const bool accepted = GetParam().accepted[i];
+        const bool accepted = GetParam().replies[i] == Reply::Accepted;
         const int amount = kAmounts[i];
         if (IsMoney(m) && !accepted) {
             m_anRefused.push_back(amount);
-            return MoneyRefused(12);
+            return MoneyRefused(GetParam().replies[i] == Reply::Refused11 ? 11 : 12);
         }
         switch (m) {
         case Move::ItemDrop: return layer->OnDropAnswer(accepted ? 1 : 2);
         case Move::ItemGift: return ItemGiftAnswered(accepted ? 1 : 2);
         case Move::ItemMove: return ItemMoveAnswered(accepted ? kMoveInInventory : kMoveInInventory + 1);
+        case Move::ItemStore:
+            if (accepted)
+                m_nServerPurse -= kStorageFee;
+            return ItemMoveAnswered(accepted ? kMoveToStorage : kMoveToStorage + 1);
         case Move::MoneyGift:
             m_nServerPurse -= amount;
             MoneyHandedOver(m_nServerPurse);
@@ -690,7 +728,7 @@ protected:
     void ExpectWhereItEnds(size_t i)
     {
         const Move m = GetParam().moves[i];
-        const bool accepted = GetParam().accepted[i];
+        const bool accepted = GetParam().replies[i] == Reply::Accepted;
         if (m == Move::MoneyDrop) {
             EXPECT_EQ(layer->GetGroundItemId(kMoneyCells[i].x, kMoneyCells[i].y), accepted ? kMoney : 0);
             return;
@@ -698,10 +736,12 @@ protected:
         if (IsMoney(m))
             return;
         const Item& item = kItems[ItemOf(i)];
-        const bool inItsSlot = !accepted;
-        EXPECT_EQ(CCharData::GetInvenId(Own(), item.slot), inItsSlot ? item.id : 0) << "move " << i << "'s slot";
+        EXPECT_EQ(CCharData::GetInvenId(Own(), item.slot), accepted ? 0 : item.id) << "move " << i << "'s slot";
         EXPECT_EQ(CCharData::GetInvenId(Own(), item.target), m == Move::ItemMove && accepted ? item.id : 0)
             << "move " << i << "'s target slot";
+        EXPECT_EQ(CCharData::GetStorageId(me->GetExtraBlock(), item.target),
+                  m == Move::ItemStore && accepted ? item.id : 0)
+            << "move " << i << "'s storage slot";
         EXPECT_EQ(layer->GetGroundItemId(item.cell.x, item.cell.y), m == Move::ItemDrop && accepted ? item.id : 0)
             << "move " << i << "'s cell";
     }
@@ -716,8 +756,13 @@ TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
     for (size_t i = 0; i < t.moves.size(); ++i)
         Send(i);
     EXPECT_EQ(layer->GetMovesOut(), int(t.moves.size())) << "every move went out";
-    for (size_t i = 0; i < t.moves.size(); ++i)
-        Answer(i);
+    if (t.secondAnsweredFirst) {
+        Answer(1);
+        Answer(0);
+    } else {
+        for (size_t i = 0; i < t.moves.size(); ++i)
+            Answer(i);
+    }
 
     for (size_t i = 0; i < t.moves.size(); ++i)
         ExpectWhereItEnds(i);
@@ -747,7 +792,7 @@ TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
     EXPECT_EQ(Own()->GetMoney(), m_nServerPurse);
 }
 
-INSTANTIATE_TEST_SUITE_P(InOrder, MovesOut, ::testing::ValuesIn(EveryOneOrTwoMoves()),
+INSTANTIATE_TEST_SUITE_P(Answers, MovesOut, ::testing::ValuesIn(EveryOneOrTwoMoves()),
                          [](const ::testing::TestParamInfo<MovesAtOnce>& info) { return NameOf(info.param); });
 
 // The dispatcher drops the item answers while the own character is off the layer: a
