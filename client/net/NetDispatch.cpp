@@ -74,6 +74,10 @@ void DispatchCommand(int command, CObjLayer* obj, CLoginLayer* login)
     bool worldMessage = command == 7 || command == 8 || (command >= 40 && command <= 45) || command == 48;
     if (worldMessage && (!obj || !obj->HasMyChar())) {
         Route(command, "dropped");
+        // An answer to an own item move is lost with it (a map change), and so is the move:
+        // it must not take the answer of one sent later.
+        if (obj && (command == 42 || command == 44 || command == 45) && Read(1))
+            obj->OnItemAnswerDropped(command, body[0]);
         return;
     }
     switch (command) {

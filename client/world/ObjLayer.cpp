@@ -186,7 +186,9 @@ void CObjLayer::ResetSession()
     m_nBattleCentreX = m_nBattleCentreY = 0;
     m_nLastKillerId = m_nLastVictimId = 0;
     m_nLastOwnX = m_nLastOwnY = -1;
+    // No answer of the session's moves comes any more: the pending move goes with them.
     m_MovesOut.clear();
+    ShowLatestMoveOut();
     std::memset(m_abyBattleBlock, 0, sizeof m_abyBattleBlock);
     m_bDead = 0;
     std::memset(m_anCursor, 0, sizeof m_anCursor);
@@ -282,8 +284,6 @@ bool CObjLayer::IsCellOnMap(int x, int y) const
 
 void CObjLayer::SetMyChar(CCharObj* character)
 {
-    if (!character && m_pMyChar)
-        ForgetItemMovesOut();
     m_pMyChar = character;
     g_pMyChar = character;
     if (!character)

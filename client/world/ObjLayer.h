@@ -430,6 +430,9 @@ public:
     void OnMoneyDropped(const BYTE* body);    // 17/2
     void OnMoneyPickedUp(const BYTE* body);   // 17/3
     void OnMoneyRefused(int sub);             // 17/11, 17/12
+    // An answer to an own item move that the dispatcher dropped, the own character being
+    // off the layer: the move it answered is out no more, and nothing of it is applied.
+    void OnItemAnswerDropped(int command, int sub);
     void OnSkillLearned(const BYTE* body);    // 18
     void OnWantedCount(const BYTE* body);     // 19
     void OnDeathmatchChallenge(const BYTE* body);  // 20/1
@@ -663,9 +666,10 @@ private:
     // After an answer or a request that did not go out: the pending move holds the
     // latest move still out again, and is clear when none is.
     void ShowLatestMoveOut();
-    // The own character left the layer: the answers to its item moves are dropped
-    // until it is back, so none of them may take a later move's answer.
-    void ForgetItemMovesOut();
+    // The item move out that an answer of command 42, 44 or 45 (with its sub-code or
+    // answer code) ends, when it ends one; end() otherwise. Codes 19 to 22, and an
+    // equipment answer to a move from elsewhere than the inventory, leave their move out.
+    MovesOut::iterator MoveAnsweredBy(int command, int sub);
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();

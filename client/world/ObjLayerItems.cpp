@@ -100,14 +100,31 @@ void CObjLayer::ShowLatestMoveOut()
         ClearMove();
 }
 
-void CObjLayer::ForgetItemMovesOut()
+CObjLayer::MovesOut::iterator CObjLayer::MoveAnsweredBy(int command, int sub)
 {
-    const auto before = m_MovesOut.size();
-    std::erase_if(m_MovesOut, [](const MoveOut& m) { return m.command != kMoneyCommand; });
-    if (m_MovesOut.size() != before) {
-        TRACE("%d item moves out forgotten: the own character left the layer\n", int(before - m_MovesOut.size()));
-        ShowLatestMoveOut();
-    }
+    if (command == 42 || command == 44)
+        return sub == 1 || sub == 2 ? OldestMoveOut(command) : m_MovesOut.end();
+    if (command != 45)
+        return m_MovesOut.end();
+    // The answer is the oldest item move of its request code, which it repeats to accept
+    // and adds 1 to to refuse (request codes are odd).
+    const auto asked = OldestMoveOut(45, {sub, sub - 1});
+    if (asked == m_MovesOut.end())
+        return asked;
+    const bool refused = sub % 2 == 0 && sub >= 2 && sub <= kLastRefusal;
+    const bool applies = sub % 2 == 1 && sub <= kMoveInInventory &&
+                         (sub != kMoveToEquipment || asked->move.GetPlace() == kPlaceInventory);
+    return refused || applies ? asked : m_MovesOut.end();
+}
+
+void CObjLayer::OnItemAnswerDropped(int command, int sub)
+{
+    const auto answered = MoveAnsweredBy(command, sub);
+    if (answered == m_MovesOut.end())
+        return;
+    TRACE("answer %d/%d lost with the own character off the layer\n", command, sub);
+    m_MovesOut.erase(answered);
+    ShowLatestMoveOut();
 }
 
 namespace {
@@ -365,7 +382,7 @@ void CObjLayer::OnPickUpNotice(const BYTE* body)
 
 void CObjLayer::OnDropAnswer(int sub)
 {
-    const auto drop = OldestMoveOut(42);
+    const auto drop = MoveAnsweredBy(42, sub);
     if (drop == m_MovesOut.end()) {
         TRACE("drop answer %d without a drop out\n", sub);
         return;
@@ -419,7 +436,7 @@ void CObjLayer::OnGroundItems()
 
 void CObjLayer::OnGiveAnswer(int sub)
 {
-    const auto gift = OldestMoveOut(44);
+    const auto gift = MoveAnsweredBy(44, sub);
     if (gift == m_MovesOut.end()) {
         TRACE("give answer %d without a gift out\n", sub);
         return;
@@ -591,27 +608,19 @@ void CObjLayer::OnMoneyRefused(int sub)
 
 void CObjLayer::OnItemMoveAnswer(int code)
 {
-    // The answer is the oldest item move of its request code, which it repeats to accept
-    // and adds 1 to to refuse (request codes are odd).
-    const auto asked = OldestMoveOut(45, {code, code - 1});
-    if (asked == m_MovesOut.end()) {
-        TRACE("item-move answer %d belongs to no item move out\n", code);
-        return;
-    }
     CCharRecord* rec = OwnRecord(m_pMyChar);
     if (!rec)
         return;
-    // The refusals are the even codes up to 18; 19 to 22 change nothing, and neither does
-    // an equipment answer to a move from elsewhere than the inventory: such a move stays out.
-    const bool refused = code % 2 == 0 && code >= 2 && code <= kLastRefusal;
-    const bool applies = code % 2 == 1 && code <= kMoveInInventory &&
-                         (code != kMoveToEquipment || asked->move.GetPlace() == kPlaceInventory);
-    if (!refused && !applies)
+    const auto asked = MoveAnsweredBy(45, code);
+    if (asked == m_MovesOut.end()) {
+        TRACE("item-move answer %d ends no item move out\n", code);
         return;
+    }
     BeginAnswer(asked);
     const int id = g_PendingMove.GetItemId(), count = g_PendingMove.GetCount();
     const int from = g_PendingMove.GetFromSlot(), to = g_PendingMove.GetToSlot();
-    if (refused) {
+    // The refusals are the even codes up to 18.
+    if (code % 2 == 0) {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
         ClearMove();

@@ -1,10 +1,13 @@
 // The server's answers to the own moves: the own money, the sound and the text follow
 // every money answer, and each answer takes the oldest move of its kind still out, so
 // that a money move or an item move sent meanwhile is kept for its own answer.
+#include "tests/net/NetTestUtil.h"
 #include "tests/world/LocaleTestUtil.h"
 #include "tests/world/ObjLayerMessageFixture.h"
 
 #include "client/ingame/MessageLine.h"
+#include "client/net/MySocket.h"
+#include "client/net/NetDispatch.h"
 #include "client/sound/SoundManager.h"
 #include "platform/DSound.h"
 #include "platform/Text.h"
@@ -795,16 +798,22 @@ TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
 INSTANTIATE_TEST_SUITE_P(Answers, MovesOut, ::testing::ValuesIn(EveryOneOrTwoMoves()),
                          [](const ::testing::TestParamInfo<MovesAtOnce>& info) { return NameOf(info.param); });
 
-// The dispatcher drops the item answers while the own character is off the layer: a
-// drop out when it leaves takes no answer of a drop sent after it is back. A gift out
-// meanwhile still gets its own.
-TEST_F(MoneyMoves, AnItemDropOutAcrossAMapChangeTakesNoLaterAnswer)
+// The dispatcher drops the item answers while the own character is off the layer (a map
+// change): the move a dropped answer was meant for takes no answer of a move sent after
+// it is back. A gift out meanwhile still gets its own answer.
+TEST_F(MoneyMoves, AnItemDropAnsweredDuringAMapChangeTakesNoLaterAnswer)
 {
     GiveMoney(30);
     DropItem();
     ASSERT_EQ(layer->GetMovesOut(), 2);
     LeaveTheLayer();
-    EXPECT_EQ(layer->GetMovesOut(), 1);
+    nettest::OwnerWnd owner;
+    CMySocket socket(&owner, INVALID_SOCKET);
+    for (const std::vector<BYTE>& answer : {std::vector<BYTE>{42, 2}, std::vector<BYTE>{45, 18}}) {
+        socket.QueueReceived(answer.data(), int(answer.size()));
+        DispatchNetMessageFrom(&socket, layer.get(), nullptr);
+    }
+    EXPECT_EQ(layer->GetMovesOut(), 1) << "45/18 answers no move out";
     EXPECT_EQ(layer->GetPendingCommand(), 17);
     EXPECT_EQ(g_PendingMove.GetCount(), 30) << "the pending move is the gift again";
     MoneyHandedOver(70);
@@ -817,6 +826,18 @@ TEST_F(MoneyMoves, AnItemDropOutAcrossAMapChangeTakesNoLaterAnswer)
     EXPECT_EQ(Own()->GetMoney(), 70);
     EXPECT_EQ(layer->GetPendingCommand(), 0);
     EXPECT_EQ(g_PendingMove.GetItemId(), 0);
+}
+
+// The own character taken off the layer and put straight back (as a battle starts) loses
+// no answer: the drop out still gets its own.
+TEST_F(MoneyMoves, AnItemDropOutWhileTheOwnCharacterIsPutBackGetsItsAnswer)
+{
+    DropItem();
+    LeaveTheLayer();
+    BackOnTheLayer();
+    ItemDropAccepted();
+    EXPECT_EQ(layer->GetGroundItemId(kItemCell.x, kItemCell.y), kItem);
+    EXPECT_EQ(layer->GetPendingCommand(), 0);
 }
 
 // With nothing to send it on, an item move stays on the cursor and goes back on the
