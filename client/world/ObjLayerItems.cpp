@@ -57,12 +57,6 @@ bool CursorHoldsPendingMoney()
 // be lost in its place, and the purse never lost the money.
 bool CursorTakesMoney() { return g_CursorItem.GetItemId() == 0 || g_CursorItem.GetItemId() == kMoneyId; }
 
-void ClearMove()
-{
-    g_PendingMove.ClearMove();
-    g_PendingMove.SetDropCell(0, 0);
-}
-
 }  // namespace
 
 // ---- The moves out ---------------------------------------------------------------------------------
@@ -94,10 +88,12 @@ void CObjLayer::BeginAnswer(MovesOut::iterator move)
 
 void CObjLayer::ShowLatestMoveOut()
 {
-    if (!m_MovesOut.empty())
+    if (!m_MovesOut.empty()) {
         g_PendingMove = m_MovesOut.back().move;
-    else
-        ClearMove();
+        return;
+    }
+    g_PendingMove.ClearMove();
+    g_PendingMove.SetDropCell(0, 0);
 }
 
 CObjLayer::MovesOut::iterator CObjLayer::MoveAnsweredBy(int command, int sub)
@@ -136,18 +132,16 @@ void ItemHandedOver(CCharObj* me)
         CCharData::SetInvenSlot(rec, g_PendingMove.GetFromSlot(), 0, 0);
     g_LastCursorItem.ResetRankItem();
     g_LastCursorItem.Reset();
-    ClearMove();
     objmsg::PushUiCommand(kUiRefresh);
 }
 
-// An answered money move ends; the cursor lets the money go when it still holds it.
+// An answered money move ends: the cursor lets the money go when it still holds it.
 void EndMoneyMove()
 {
     if (CursorHoldsPendingMoney()) {
         g_CursorItem.Reset();
         g_bMoneyOnCursor = 0;
     }
-    ClearMove();
 }
 }  // namespace
 
@@ -396,7 +390,6 @@ void CObjLayer::OnDropAnswer(int sub)
     } else {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
-        ClearMove();
     }
     ShowLatestMoveOut();
 }
@@ -454,7 +447,6 @@ void CObjLayer::OnGiveAnswer(int sub)
         ItemHandedOver(m_pMyChar);
     } else {
         g_PendingMove.UndoPendingMove();
-        ClearMove();
         static const CLangText refused(LangLiteral("더 이상 받을 수 없습니다.\0A item is not transfered."));
         objmsg::ShowLang(refused, {});
     }
@@ -600,7 +592,6 @@ void CObjLayer::OnMoneyRefused(int sub)
     BeginAnswer(refused);
     if (sub == 12 && CursorTakesMoney())
         g_CursorItem.Pick(g_PendingMove.GetItemId(), kPlaceMoney, -1, g_PendingMove.GetCount());
-    ClearMove();
     ShowLatestMoveOut();
 }
 
@@ -623,7 +614,6 @@ void CObjLayer::OnItemMoveAnswer(int code)
     if (code % 2 == 0) {
         g_PendingMove.SetDropCell(0, 0);
         g_PendingMove.UndoPendingMove();
-        ClearMove();
         ShowLatestMoveOut();
         return;
     }
@@ -671,7 +661,6 @@ void CObjLayer::OnItemMoveAnswer(int code)
     default:
         break;
     }
-    ClearMove();
     ShowLatestMoveOut();
 }
 
