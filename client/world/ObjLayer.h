@@ -666,10 +666,13 @@ private:
     // After an answer or a request that did not go out: the pending move holds the
     // latest move still out again, and is clear when none is.
     void ShowLatestMoveOut();
-    // The item move out that an answer of command 42, 44 or 45 (with its sub-code or
+    // The move out that an own answer of command 42, 44, 45 or 17 (with its sub-code or
     // answer code) ends, when it ends one; end() otherwise. Codes 19 to 22, and an
     // equipment answer to a move from elsewhere than the inventory, leave their move out.
     MovesOut::iterator MoveAnsweredBy(int command, int sub);
+    // The own record: the own character's, or while it is off the layer (a map change,
+    // a battle's end) the saved copy it comes back with.
+    CCharRecord* OwnOrSavedRecord();
     // The group table changed: the own character takes a copy.
     void CopyGroupToMyChar();
     void ResetGroupToSelf();

@@ -512,7 +512,7 @@ void CObjLayer::OnBattleResult(const BYTE* body)
     const unsigned result = r.U8(0);
     if (result != 1 && result != 2)
         return;
-    CCharRecord* own = m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
+    CCharRecord* own = OwnOrSavedRecord();
     m_nBattleResult = static_cast<int>(result);
     own->SetI16(result == 1 ? kRecWins : kRecLosses, r.I16(1));
     own->SetI16(kRecRating, r.I16(3));

@@ -100,6 +100,16 @@ CObjLayer::MovesOut::iterator CObjLayer::MoveAnsweredBy(int command, int sub)
 {
     if (command == 42 || command == 44)
         return sub == 1 || sub == 2 ? OldestMoveOut(command) : m_MovesOut.end();
+    if (command == kMoneyCommand) {
+        if (sub == 11 || sub == 12)
+            return OldestMoveOut(kMoneyCommand);
+        if (sub != 1 && sub != 2)
+            return m_MovesOut.end();
+        // A gift's answer is the oldest gift's, a drop's the oldest drop's; the server
+        // answers in order, so with none of its kind out it is the oldest money move's.
+        const auto own = OldestMoveOut(kMoneyCommand, {sub});
+        return own != m_MovesOut.end() ? own : OldestMoveOut(kMoneyCommand);
+    }
     if (command != 45)
         return m_MovesOut.end();
     // The answer is the oldest item move of its request code, which it repeats to accept
@@ -111,6 +121,11 @@ CObjLayer::MovesOut::iterator CObjLayer::MoveAnsweredBy(int command, int sub)
     const bool applies = sub % 2 == 1 && sub <= kMoveInInventory &&
                          (sub != kMoveToEquipment || asked->move.GetPlace() == kPlaceInventory);
     return refused || applies ? asked : m_MovesOut.end();
+}
+
+CCharRecord* CObjLayer::OwnOrSavedRecord()
+{
+    return m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
 }
 
 void CObjLayer::OnItemAnswerDropped(int command, int sub)
@@ -486,16 +501,12 @@ void CObjLayer::OnMoneyHandedOver(const BYTE* body)
     CWireReader r(body, 8);
     const int32_t money = r.I32(4);
     if (objmsg::IsOwnId(r.I16(0))) {
-        // While the own character is off the layer (a map change) the purse is the saved
-        // record's, which it comes back with.
-        CCharRecord* own = m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
-        // The answer is the oldest gift's; the server answers in order, so with no gift
-        // out it is the oldest money move's. It names that move's amount whatever the
-        // purse says (a gift to the own character from a giver off the map leaves the
-        // purse behind the server's); an answer to no move reads as the purse's loss.
-        auto gift = OldestMoveOut(kMoneyCommand, {1});
-        if (gift == m_MovesOut.end())
-            gift = OldestMoveOut(kMoneyCommand);
+        // Off the layer (a map change) the purse is the saved record's.
+        CCharRecord* own = OwnOrSavedRecord();
+        // The answer names its move's amount whatever the purse says (a gift to the own
+        // character from a giver off the map leaves the purse behind the server's); an
+        // answer to no move reads as the purse's loss.
+        const auto gift = MoveAnsweredBy(kMoneyCommand, 1);
         const bool answers = gift != m_MovesOut.end();
         if (answers)
             BeginAnswer(gift);
@@ -544,14 +555,12 @@ void CObjLayer::OnMoneyDropped(const BYTE* body)
     }
     if (!own)
         return;
-    // The answer is the oldest drop's, whatever amount the server took; with no drop out,
-    // the oldest money move's. Off the layer the purse is the saved record's.
-    CCharRecord* rec = m_pMyChar ? m_pMyChar->GetRecord() : AsCharRecord(m_abyMyRecord);
+    // Off the layer the purse is the saved record's. The answer ends its move whatever
+    // amount the server took.
+    CCharRecord* rec = OwnOrSavedRecord();
     if (amount >= 0)
         rec->SetI32(kRecMoney, objmsg::NotBelowZero(int64_t(rec->GetMoney()) - amount));
-    auto drop = OldestMoveOut(kMoneyCommand, {2});
-    if (drop == m_MovesOut.end())
-        drop = OldestMoveOut(kMoneyCommand);
+    const auto drop = MoveAnsweredBy(kMoneyCommand, 2);
     if (drop == m_MovesOut.end())
         return;
     BeginAnswer(drop);
@@ -584,7 +593,7 @@ void CObjLayer::OnMoneyRefused(int sub)
 {
     // Either refuses the oldest money move; only 12 gives its money back, and 11 leaves
     // the cursor as it is.
-    const auto refused = OldestMoveOut(kMoneyCommand);
+    const auto refused = MoveAnsweredBy(kMoneyCommand, sub);
     if (refused == m_MovesOut.end()) {
         TRACE("money refusal %d without a money move out\n", sub);
         return;

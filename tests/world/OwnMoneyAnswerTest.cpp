@@ -452,6 +452,44 @@ INSTANTIATE_TEST_SUITE_P(
                   " 20 JUNO를 주었습니다.", kItem}),
     [](const ::testing::TestParamInfo<MoneyCase>& info) { return std::string(info.param.what); });
 
+// The server's side of a run of moves: its purse, and the amounts it refused.
+class ServerAnswers : public MoneyMoves {
+protected:
+    void Refuse(int amount, int sub)
+    {
+        m_anRefused.push_back(amount);
+        MoneyRefused(sub);
+    }
+    // The gift's answer with the server's purse after it; its text names its own amount.
+    void AcceptGift(int amount, size_t move)
+    {
+        m_nServerPurse -= amount;
+        MoneyHandedOver(m_nServerPurse);
+        EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
+            << "the answer to move " << move;
+    }
+    // Money on the cursor is what a refusal gave back or left there, never what the purse lost.
+    void ExpectOnlyRefusedMoneyOnTheCursor() const
+    {
+        if (g_CursorItem.GetItemId() == 0)
+            return;
+        EXPECT_EQ(g_CursorItem.GetItemId(), kMoney) << "no item is left on the cursor";
+        EXPECT_NE(std::find(m_anRefused.begin(), m_anRefused.end(), g_CursorItem.GetCount()), m_anRefused.end())
+            << "the cursor holds " << g_CursorItem.GetCount();
+    }
+    void ExpectALaterGiftGetsItsOwnAnswer()
+    {
+        g_CursorItem.Reset();
+        GiveMoney(7);
+        m_nServerPurse -= 7;
+        MoneyHandedOver(m_nServerPurse);
+        EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" 7 JUNO를 주었습니다."));
+    }
+
+    int m_nServerPurse = 100;
+    std::vector<int> m_anRefused;
+};
+
 // ---- Two money moves, every answer, in every order ------------------------------------------------------------
 
 enum class Kind { Gift, Drop };
@@ -502,11 +540,8 @@ std::vector<TwoMoves> EveryTwoMoves()
     return out;
 }
 
-class TwoMoneyMoves : public MoneyMoves, public ::testing::WithParamInterface<TwoMoves> {
+class TwoMoneyMoves : public ServerAnswers, public ::testing::WithParamInterface<TwoMoves> {
 protected:
-    // The server's side: its purse, and its answer to a move.
-    int m_nServerPurse = 100;
-    std::vector<int> m_anRefused;
     void Send(int i)
     {
         const TwoMoves& t = GetParam();
@@ -522,9 +557,7 @@ protected:
         switch (t.answers[i]) {
         case Answer::Refused11:
         case Answer::Refused12:
-            m_anRefused.push_back(amount);
-            MoneyRefused(t.answers[i] == Answer::Refused11 ? 11 : 12);
-            return;
+            return Refuse(amount, t.answers[i] == Answer::Refused11 ? 11 : 12);
         case Answer::AcceptedLess:
         case Answer::Accepted:
             break;
@@ -535,10 +568,7 @@ protected:
             MoneyDropped(taken, i == 0 ? kCellA : kCellB);
             return;
         }
-        m_nServerPurse -= amount;
-        MoneyHandedOver(m_nServerPurse);
-        EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
-            << "the answer to move " << i;
+        AcceptGift(amount, size_t(i));
     }
     void MoveTheItem(Beside when)
     {
@@ -577,20 +607,12 @@ TEST_P(TwoMoneyMoves, EachAnswerTakesItsOwnMoveAndNothingIsLeftWaiting)
     if (t.beside == Beside::ItemHeld) {
         EXPECT_EQ(g_CursorItem.GetItemId(), kItem) << "the held item stays on the cursor";
         EXPECT_EQ(g_CursorItem.GetCount(), 2);
-    } else if (g_CursorItem.GetItemId() != 0) {
-        // Money on the cursor is what a refusal gave back or left there, never what the purse lost.
-        EXPECT_EQ(g_CursorItem.GetItemId(), kMoney);
-        EXPECT_NE(std::find(m_anRefused.begin(), m_anRefused.end(), g_CursorItem.GetCount()), m_anRefused.end())
-            << "the cursor holds " << g_CursorItem.GetCount();
+    } else {
+        ExpectOnlyRefusedMoneyOnTheCursor();
     }
     EXPECT_EQ(CCharData::GetInvenId(Own(), kItemSlot), t.beside == Beside::Nothing ? kItem : 0);
 
-    // A later gift gets its own answer.
-    g_CursorItem.Reset();
-    GiveMoney(7);
-    m_nServerPurse -= 7;
-    MoneyHandedOver(m_nServerPurse);
-    EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" 7 JUNO를 주었습니다."));
+    ExpectALaterGiftGetsItsOwnAnswer();
     EXPECT_EQ(layer->GetPendingCommand(), 0);
     EXPECT_EQ(g_CursorItem.GetItemId(), 0);
 }
@@ -664,7 +686,7 @@ std::vector<MovesAtOnce> EveryOneOrTwoMoves()
     return out;
 }
 
-class MovesOut : public MoneyMoves, public ::testing::WithParamInterface<MovesAtOnce> {
+class MovesOut : public ServerAnswers, public ::testing::WithParamInterface<MovesAtOnce> {
 protected:
     // The first item move carries the axe, the second the bow; the first money move 30,
     // the second 20, each onto a cell of its own.
@@ -704,10 +726,8 @@ protected:
         const Move m = GetParam().moves[i];
         const bool accepted = GetParam().replies[i] == Reply::Accepted;
         const int amount = kAmounts[i];
-        if (IsMoney(m) && !accepted) {
-            m_anRefused.push_back(amount);
-            return MoneyRefused(GetParam().replies[i] == Reply::Refused11 ? 11 : 12);
-        }
+        if (IsMoney(m) && !accepted)
+            return Refuse(amount, GetParam().replies[i] == Reply::Refused11 ? 11 : 12);
         switch (m) {
         case Move::ItemDrop: return layer->OnDropAnswer(accepted ? 1 : 2);
         case Move::ItemGift: return ItemGiftAnswered(accepted ? 1 : 2);
@@ -716,12 +736,7 @@ protected:
             if (accepted)
                 m_nServerPurse -= kStorageFee;
             return ItemMoveAnswered(accepted ? kMoveToStorage : kMoveToStorage + 1);
-        case Move::MoneyGift:
-            m_nServerPurse -= amount;
-            MoneyHandedOver(m_nServerPurse);
-            EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" " + std::to_string(amount) + " JUNO를 주었습니다."))
-                << "the answer to move " << i;
-            return;
+        case Move::MoneyGift: return AcceptGift(amount, i);
         case Move::MoneyDrop:
             m_nServerPurse -= amount;
             return MoneyDropped(amount, kMoneyCells[i]);
@@ -748,9 +763,6 @@ protected:
         EXPECT_EQ(layer->GetGroundItemId(item.cell.x, item.cell.y), m == Move::ItemDrop && accepted ? item.id : 0)
             << "move " << i << "'s cell";
     }
-
-    int m_nServerPurse = 100;
-    std::vector<int> m_anRefused;
 };
 
 TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
@@ -773,18 +785,10 @@ TEST_P(MovesOut, EveryMoveEndsWhereItsOwnAnswerPutsIt)
     EXPECT_EQ(layer->GetPendingCommand(), 0);
     EXPECT_EQ(layer->GetMovesOut(), 0);
     EXPECT_EQ(g_PendingMove.GetItemId(), 0);
-    if (g_CursorItem.GetItemId() != 0) {
-        EXPECT_EQ(g_CursorItem.GetItemId(), kMoney) << "no item is left on the cursor";
-        EXPECT_NE(std::find(m_anRefused.begin(), m_anRefused.end(), g_CursorItem.GetCount()), m_anRefused.end())
-            << "the cursor holds " << g_CursorItem.GetCount();
-    }
+    ExpectOnlyRefusedMoneyOnTheCursor();
 
     // A later gift and a later item move get their own answers.
-    g_CursorItem.Reset();
-    GiveMoney(7);
-    m_nServerPurse -= 7;
-    MoneyHandedOver(m_nServerPurse);
-    EXPECT_EQ(std::string(line.GetText()), Utf8ToCp949(" 7 JUNO를 주었습니다."));
+    ExpectALaterGiftGetsItsOwnAnswer();
     CCharData::SetInvenSlot(Own(), 20, kItem, 1);
     MoveItem(kItem, 20, 21);
     ItemMoveAnswered(kMoveInInventory);
